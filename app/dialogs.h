@@ -1,0 +1,47 @@
+#pragma once
+
+// One replaceable service for every message box, file dialog, folder browser and shell
+// "open" of the windows, so window tests can answer them from a script.
+
+#include <QString>
+#include <optional>
+
+namespace tarnwick {
+
+class Dialogs
+{
+public:
+    enum class Icon { Warning, Information, Question, Error };
+    enum class Buttons { Ok, YesNo, AbortRetryIgnore };
+    enum class Answer { Ok, Yes, No, Abort, Retry, Ignore };
+
+    // Options of an open or save dialog (filter in "Task List(*.tsk)|*.tsk|..." form).
+    struct FileDialogOptions {
+        QString filter;
+        QString initialFolder;
+        QString initialFileName;
+        QString defaultExtension; // without the dot
+    };
+
+    virtual ~Dialogs() = default;
+
+    // A task-modal message box; returns the button pressed (Ok for an Ok-only box).
+    virtual Answer message(const QString &title, const QString &text, Icon icon,
+                           Buttons buttons) = 0;
+    // The platform's own information dialog ("Information", OK).
+    virtual void information(const QString &text) { message("Information", text, Icon::Information, Buttons::Ok); }
+    // Open dialog (the file must exist); nullopt when cancelled.
+    virtual std::optional<QString> openFile(const FileDialogOptions &options) = 0;
+    // Save dialog (asks before overwriting); nullopt when cancelled.
+    virtual std::optional<QString> saveFile(const FileDialogOptions &options) = 0;
+    // Folder browser; empty when cancelled.
+    virtual QString browseFolder(const QString &title) = 0;
+    // Opens a file or folder with the desktop's handler (path passed as an argument).
+    virtual bool openPath(const QString &path) = 0;
+    // Opens a web address in the desktop's browser.
+    virtual bool openUrl(const QString &url) = 0;
+    // Shows a file selected in the file manager, else opens its folder.
+    virtual bool showInFileManager(const QString &path) = 0;
+};
+
+} // namespace tarnwick

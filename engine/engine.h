@@ -1,0 +1,45 @@
+#pragma once
+
+// The context every engine step works in: the platform, the clock, the host, and the run's
+// state and statistics. It also provides the status sink (AddStatusLine & co).
+
+#include "engine/host.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/platform.h"
+#include "engine/runstate.h"
+
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+class Engine
+{
+public:
+    Engine(Platform &platform, Clock &clock, EngineHost &host)
+        : platform(platform), clock(clock), host(host)
+    {
+    }
+
+    // Current date and time as status lines and last run times show them.
+    std::string stamp() const;
+
+    // Appends "<date> <time> message"; error lines (image 3) are also kept in errorLines.
+    void AddStatusLine(const std::string &message, int image);
+    // The same without the time stamp (the run summary).
+    void AddPlainStatusLine(const std::string &message, int image);
+    void SetActivityText(const std::string &text) { host.setActivityText(text); }
+    void PumpMessages() { host.pumpMessages(); }
+    // Empties the status list and the copy the engine keeps of it.
+    void clearStatusList();
+
+    Platform &platform;
+    Clock &clock;
+    EngineHost &host;
+    RunState state;
+    RunStatistics stats;
+    // Texts of the status list since it was last cleared, for the run log.
+    std::vector<std::string> statusLines;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,181 @@
+#pragma once
+
+// The file and shell services that the model and the engine need from the operating system.
+// Every call that changes the disk goes through this interface, so a fake can stand in for
+// it in tests (labelled volumes, coarse file times, calls that fail) and a Win32 build can
+// provide its own implementation. No Qt type appears here.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tarnwick {
+
+// Path separator of this platform; every folder path the program builds ends with it.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Attribute word of an item, Windows-compatible in its low bits. On POSIX the permission
+// bits (st_mode & 07777) travel in the upper half so that a permission change is seen as an
+// attribute difference and can be carried over.
+namespace attr {
+inline constexpr uint32_t ReadOnly = 0x1;
+inline constexpr uint32_t Hidden = 0x2;
+inline constexpr uint32_t System = 0x4;
+inline constexpr uint32_t Directory = 0x10;
+inline constexpr uint32_t Normal = 0x80;
+inline constexpr uint32_t SymbolicLink = 0x400;
+inline constexpr int PermissionShift = 16;
+inline constexpr uint32_t PermissionMask = 07777u << PermissionShift;
+} // namespace attr
+
+// Windows file time: 100-nanosecond units since 1601-01-01 00:00 UTC.
+using FileTime = uint64_t;
+
+// Seconds between 1601-01-01 and the Unix epoch.
+inline constexpr int64_t kFileTimeEpochOffsetSeconds = 11644473600LL;
+
+// One entry of a folder listing or of a single look-up.
+struct DirEntry {
+    std::string name; // bare name, bytes as the file system gives them
+    uint32_t attributes = 0;
+    uint64_t size = 0; // 0 for folders
+    FileTime lastWriteTime = 0;
+    bool isFolder() const { return (attributes & attr::Directory) != 0; }
+};
+
+// An open folder listing (RAII: the handle closes with the object).
+class DirListing
+{
+public:
+    virtual ~DirListing() = default;
+    // Fills the next entry in the file system's order; false at the end or on a read error.
+    virtual bool next(DirEntry &entry) = 0;
+};
+
+// Calendar fields of a time in the local time zone.
+struct LocalTime {
+    int year = 0;
+    int month = 0; // 1..12
+    int day = 0;   // 1..31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// A calendar day, as read back from a short date.
+struct CalendarDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool operator==(const CalendarDate &) const = default;
+};
+
+// How a copy or move meets an existing item of the same name in the target.
+enum class TransferKind { Copy, Move };
+enum class CollisionMode { Replace, Rename };
+
+struct TransferOptions {
+    TransferKind kind = TransferKind::Copy;
+    CollisionMode collision = CollisionMode::Replace;
+};
+
+// Result of a call that changes the disk; error is a short reason for logs and tests.
+struct OpResult {
+    bool ok = false;
+    std::string error;
+    explicit operator bool() const { return ok; }
+    static OpResult success() { return {true, {}}; }
+    static OpResult failure(std::string why) { return {false, std::move(why)}; }
+};
+
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    // --- Reading the file system ---
+    // Opens a listing of folder (with or without a trailing separator). The listing yields
+    // "." and ".." too. Returns nullptr when the folder cannot be listed.
+    virtual std::unique_ptr<DirListing> listFolder(const std::string &folder) = 0;
+    // Looks up one item without following a final symbolic link; nullopt when absent.
+    virtual std::optional<DirEntry> lookUp(const std::string &path) = 0;
+    virtual bool fileExists(const std::string &path) = 0;   // regular file (or link, FIFO...)
+    virtual bool folderExists(const std::string &path) = 0; // a real folder, not a link to one
+    // Reads a whole file; nullopt when it cannot be read.
+    virtual std::optional<std::string> readFile(const std::string &path) = 0;
+
+    // --- Changing the file system ---
+    // Creates one folder level; fails when the parent is missing.
+    virtual OpResult createFolder(const std::string &path) = 0;
+    virtual OpResult deleteFile(const std::string &path) = 0;
+    // Replaces path with bytes atomically: temporary file in the same folder, then rename.
+    virtual OpResult writeFileAtomic(const std::string &path, const std::string &bytes) = 0;
+    // Copies or moves one item (a folder with everything in it, merging into an existing
+    // folder) to target, the full path of the new item. Missing parent folders are created.
+    virtual OpResult transfer(const std::string &source, const std::string &target,
+                              const TransferOptions &options) = 0;
+    // Removes one item (a folder with its contents, read-only items included), for good or
+    // to the desktop trash. A trash failure never falls back to deleting for good.
+    virtual OpResult removeItem(const std::string &path, bool toTrash) = 0;
+    // Sets the attribute word (read-only and, on POSIX, the permission bits it carries).
+    virtual OpResult setAttributes(const std::string &path, uint32_t attributes) = 0;
+
+    // --- Volumes ---
+    // Bytes available to this user on the volume holding path; nullopt when unknown.
+    virtual std::optional<uint64_t> freeSpace(const std::string &path) = 0;
+    // Label of the volume holding path (read afresh); empty when it has none or is unknown.
+    virtual std::string volumeLabel(const std::string &path) = 0;
+    // File-system name of the volume holding path, upper case ("NTFS", "FAT32", "EXFAT",
+    // "EXT4"...); empty when unknown. Cheap enough to call once per file.
+    virtual std::string fileSystemName(const std::string &path) = 0;
+
+    // --- Time and locale ---
+    virtual LocalTime toLocalTime(FileTime time) = 0;
+    // The user's short date (four-digit year, no blank) and long time (with seconds).
+    virtual std::string formatShortDate(const LocalTime &time) = 0;
+    virtual std::string formatLongTime(const LocalTime &time) = 0;
+    // Reads a text written by formatShortDate back; nullopt when it is not such a date.
+    virtual std::optional<CalendarDate> parseShortDate(const std::string &text) = 0;
+    // Lower-cases text by the user's locale rules (UTF-8 in, UTF-8 out).
+    virtual std::string toLower(const std::string &text) = 0;
+
+    // --- Places ---
+    // Folder of the running executable, ending with the separator.
+    virtual std::string executableFolder() = 0;
+    // The user's application-data folder (XDG data home on POSIX); empty when unknown.
+    virtual std::string applicationDataFolder() = 0;
+};
+
+// Milliseconds since the epoch <-> file time helpers shared by implementations.
+inline FileTime fileTimeFromUnix(int64_t seconds, int64_t nanoseconds)
+{
+    return static_cast<FileTime>((seconds + kFileTimeEpochOffsetSeconds) * 10000000LL +
+                                 nanoseconds / 100);
+}
+
+// Joins a folder and a name with exactly one separator between them.
+inline std::string joinPath(const std::string &folder, const std::string &name)
+{
+    if (folder.empty() || folder.back() == kPathSeparator)
+        return folder + name;
+    return folder + kPathSeparator + name;
+}
+
+// Returns folder with a trailing separator.
+inline std::string withTrailingSeparator(std::string folder)
+{
+    if (folder.empty() || folder.back() != kPathSeparator)
+        folder += kPathSeparator;
+    return folder;
+}
+
+// The platform the program runs on (POSIX or Win32 build).
+std::unique_ptr<Platform> createSystemPlatform();
+
+} // namespace tarnwick

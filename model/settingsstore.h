@@ -1,0 +1,45 @@
+#pragma once
+
+// The settings store: the lines of Settings.sts, "[key]" tag lines each followed by a value.
+
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+class Platform;
+
+// What a WriteSetting saw when it saved the file; the window turns each flag into the
+// "Can not save settings to: " warning.
+struct SettingsWriteResult {
+    bool writeFailed = false;   // the write itself failed
+    bool missingAfter = false;  // no file at the path afterwards
+};
+
+class SettingsStore
+{
+public:
+    SettingsStore(Platform &platform, std::string dataFolder);
+
+    // Fills the store from dataFolder + "Settings.sts" if it exists; an unreadable file leaves
+    // the store empty. Returns whether lines were loaded.
+    bool load();
+
+    std::string ReadSetting(const std::string &key) const;
+    // Changes the store and saves the whole file; the store keeps the value even when the
+    // save fails.
+    SettingsWriteResult WriteSetting(const std::string &key, const std::string &value);
+
+    const std::vector<std::string> &lines() const { return m_lines; }
+    void setLines(std::vector<std::string> lines) { m_lines = std::move(lines); }
+    bool isEmpty() const { return m_lines.empty(); }
+    const std::string &dataFolder() const { return m_dataFolder; }
+    std::string filePath() const { return m_dataFolder + "Settings.sts"; }
+
+private:
+    Platform &m_platform;
+    std::string m_dataFolder;
+    std::vector<std::string> m_lines;
+};
+
+} // namespace tarnwick
