@@ -1,0 +1,36 @@
+#pragma once
+
+// The single steps of a run: remove, space check, copy or move, the same-file rule and the
+// single-file task. Each reports its own status line and returns its result.
+
+#include "engine/engine.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tarnwick {
+
+// A file as the same-file rule sees it.
+struct FileStamp {
+    std::string path;
+    uint64_t size = 0;
+    FileTime lastWriteTime = 0;
+};
+
+bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin);
+// Bytes free to the user on the volume holding path; UINT64_MAX when it cannot be measured.
+uint64_t FreeSpaceOf(Engine &engine, const std::string &path);
+// 1 go on, 0 skip this item (Ignore), -1 the run ends (Abort).
+int CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
+               const std::string &targetFolder);
+bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target);
+bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime sourceTime,
+                       const std::string &targetPath, FileTime targetTime);
+bool IsSameFile(Engine &engine, const FileStamp &source, const FileStamp &target);
+void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
+                               const std::string &targetPath, uint32_t targetAttributes);
+// The single-file task: copies sourceFile to targetFile unless the target is the same file.
+void CopyFileIfChanged(Engine &engine, const std::string &sourceFile,
+                       const std::string &targetFile);
+
+} // namespace tarnwick

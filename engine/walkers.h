@@ -1,0 +1,19 @@
+#pragma once
+
+// The two recursive folder walkers of a folder task.
+
+#include "engine/engine.h"
+#include "model/taskentry.h"
+
+#include <string>
+
+namespace tarnwick {
+
+// SyncOneWay, SyncRemoveExtras and SyncMutual (engine.state.runMode decides).
+void SynchronizeFolder(Engine &engine, const std::string &sourceFolder,
+                       const std::string &targetFolder, const TaskOptions &options);
+// CopyOverwrite, CopyRename, MoveOverwrite and MoveRename.
+void CopyFolder(Engine &engine, const std::string &sourceFolder, const std::string &targetFolder,
+                const TaskOptions &options);
+
+} // namespace tarnwick
