@@ -16,17 +16,21 @@ struct TaskListReadResult {
     enum class Status {
         Missing,     // no file at the path: the list stays as it is
         NoTasks,     // fewer than 7 lines ("There is no task in: ")
-        Unreadable,  // the file exists but cannot be read
+        Unreadable,  // the file exists but cannot be read: the list stays as it is, the
+                     // window warns and keeps its current list file, so that the save at
+                     // exit cannot overwrite a file that was never read
         Ok
     };
     Status status = Status::Missing;
     std::vector<TaskEntry> tasks; // the sound records, in file order
+    int skippedRecords = 0;       // records left out (not sound, or cut short at the end)
 };
 
 // Reads a task list file. Records that are not sound (first line not empty, empty or
 // non-digit state line, cut short at the end of the file) are skipped, never half-read.
 TaskListReadResult readTaskListFile(Platform &platform, const std::string &path);
-// The lines of the file for tasks; line breaks inside a field become blanks.
+// The lines of the file for tasks; line breaks inside a field become blanks and a state
+// that is not a single digit is written as new (4), so every task reads back.
 std::vector<std::string> taskListLines(const std::vector<TaskEntry> &tasks);
 // Writes the file atomically; true when written and present afterwards.
 bool writeTaskListFile(Platform &platform, const std::string &path,

@@ -1,0 +1,121 @@
+#include "tasklistfile.h"
+
+#include "engine/platform/platform.h"
+#include "textfile.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr size_t kRecordLines = 7;
+
+size_t characterCount(const std::string &text)
+{
+    size_t count = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A field as one line: each line break (CR LF, CR or LF) becomes one blank.
+std::string singleLine(const std::string &field)
+{
+    if (field.find_first_of("\r\n") == std::string::npos)
+        return field;
+    std::string line;
+    line.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < field.size() && field[i + 1] == '\n')
+                ++i;
+            line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+// The state line: "state check". The reader takes one digit, so anything else is saved as new.
+std::string stateLine(const TaskEntry &task)
+{
+    const int state =
+        task.state >= 0 && task.state <= 9 ? task.state : static_cast<int>(TaskState::New);
+    return std::to_string(state) + (task.checked ? " 1" : " 0");
+}
+
+} // namespace
+
+TaskListReadResult readTaskListFile(Platform &platform, const std::string &path)
+{
+    TaskListReadResult result;
+    if (!platform.fileExists(path))
+        return result; // Missing
+    const auto lines = readTextFile(platform, path);
+    if (!lines) {
+        result.status = TaskListReadResult::Status::Unreadable;
+        return result;
+    }
+    if (lines->size() < kRecordLines) {
+        result.status = TaskListReadResult::Status::NoTasks;
+        return result;
+    }
+    result.status = TaskListReadResult::Status::Ok;
+    for (size_t at = 0; at < lines->size(); at += kRecordLines) {
+        // A record cut short at the end of the file is left out rather than half-read.
+        if (at + kRecordLines > lines->size()) {
+            ++result.skippedRecords;
+            break;
+        }
+        const std::string &first = (*lines)[at];
+        const std::string &state = (*lines)[at + 1];
+        if (!first.empty() || state.empty() || !isDigit(state.front())) {
+            ++result.skippedRecords;
+            continue;
+        }
+        TaskEntry task;
+        task.state = state.front() - '0';
+        task.checked = characterCount(state) < 3 || state.back() != '0';
+        task.name = (*lines)[at + 2];
+        task.source = (*lines)[at + 3];
+        task.target = (*lines)[at + 4];
+        task.lastRun = (*lines)[at + 5];
+        task.options = (*lines)[at + 6];
+        result.tasks.push_back(std::move(task));
+    }
+    return result;
+}
+
+std::vector<std::string> taskListLines(const std::vector<TaskEntry> &tasks)
+{
+    std::vector<std::string> lines;
+    lines.reserve(tasks.size() * kRecordLines);
+    for (const TaskEntry &task : tasks) {
+        lines.emplace_back();
+        lines.push_back(stateLine(task));
+        lines.push_back(singleLine(task.name));
+        lines.push_back(singleLine(task.source));
+        lines.push_back(singleLine(task.target));
+        lines.push_back(singleLine(task.lastRun));
+        lines.push_back(singleLine(task.options));
+    }
+    return lines;
+}
+
+bool writeTaskListFile(Platform &platform, const std::string &path,
+                       const std::vector<TaskEntry> &tasks)
+{
+    if (!writeTextFile(platform, path, taskListLines(tasks)))
+        return false;
+    return platform.fileExists(path);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,242 @@
+#include "textfile.h"
+
+#include "engine/platform/platform.h"
+
+#include <cstdint>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void appendUtf8(std::string &out, char32_t code)
+{
+    // A NUL would cut a path short at the system boundary; show it as a broken character.
+    if (code == 0)
+        code = kReplacement;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Length of the well-formed UTF-8 sequence at text[at], or 0 when there is none.
+size_t utf8SequenceLength(const std::string &text, size_t at)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong forms
+        if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+bool isValidUtf8(const std::string &text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = utf8SequenceLength(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Well-formed UTF-8 with every NUL replaced.
+std::string withoutNul(std::string text)
+{
+    if (text.find('\0') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\0')
+            appendUtf8(out, kReplacement);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// UTF-8 from a file that declares itself UTF-8: broken sequences become U+FFFD.
+std::string repairUtf8(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            appendUtf8(out, kReplacement);
+            ++i;
+            continue;
+        }
+        if (length == 1)
+            appendUtf8(out, static_cast<unsigned char>(text[i]));
+        else
+            out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
+// Windows-1252 to UTF-8. The five unassigned bytes map to the C1 controls of the same value.
+std::string fromWindows1252(const std::string &text)
+{
+    static constexpr char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 && byte < 0xA0)
+            appendUtf8(out, high[byte - 0x80]);
+        else
+            appendUtf8(out, byte);
+    }
+    return out;
+}
+
+// UTF-16 to UTF-8; unpaired surrogates and a dangling odd byte become U+FFFD.
+std::string fromUtf16(const std::string &bytes, size_t start, bool bigEndian)
+{
+    const auto unitAt = [&](size_t i) -> char16_t {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = start;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const char16_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            const char16_t next = unitAt(i + 2);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (next - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            appendUtf8(out, kReplacement);
+        else
+            appendUtf8(out, unit);
+    }
+    if (i < bytes.size())
+        appendUtf8(out, kReplacement);
+    return out;
+}
+
+// Splits at CR LF, LF and CR; a line end at the very end adds no empty line.
+std::vector<std::string> splitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.emplace_back(text, lineStart, i - lineStart);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        lineStart = i + 1;
+    }
+    if (lineStart < text.size())
+        lines.emplace_back(text, lineStart, std::string::npos);
+    return lines;
+}
+
+bool startsWith(const std::string &bytes, const char *mark, size_t length)
+{
+    return bytes.size() >= length && bytes.compare(0, length, mark, length) == 0;
+}
+
+} // namespace
+
+std::vector<std::string> decodeTextLines(const std::string &bytes)
+{
+    if (startsWith(bytes, "\xEF\xBB\xBF", 3))
+        return splitLines(repairUtf8(bytes.substr(3)));
+    if (startsWith(bytes, "\xFF\xFE", 2))
+        return splitLines(fromUtf16(bytes, 2, false));
+    if (startsWith(bytes, "\xFE\xFF", 2))
+        return splitLines(fromUtf16(bytes, 2, true));
+
+    // No mark: each line that is valid UTF-8 stays UTF-8; any other line is an old
+    // single-byte file's text. Deciding per line keeps a hand-edited line from turning the
+    // rest of the file into mojibake.
+    std::vector<std::string> lines = splitLines(bytes);
+    for (std::string &line : lines)
+        line = isValidUtf8(line) ? withoutNul(std::move(line)) : fromWindows1252(line);
+    return lines;
+}
+
+std::string encodeTextLines(const std::vector<std::string> &lines)
+{
+    size_t size = 0;
+    for (const std::string &line : lines)
+        size += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    for (const std::string &line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+std::optional<std::vector<std::string>> readTextFile(Platform &platform, const std::string &path)
+{
+    const std::optional<std::string> bytes = platform.readFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return decodeTextLines(*bytes);
+}
+
+OpResult writeTextFile(Platform &platform, const std::string &path,
+                       const std::vector<std::string> &lines)
+{
+    return platform.writeFileAtomic(path, encodeTextLines(lines));
+}
+
+} // namespace tarnwick

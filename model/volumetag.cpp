@@ -1,0 +1,80 @@
+#include "volumetag.h"
+
+#include "engine/platform/platform.h"
+
+namespace tarnwick {
+
+namespace {
+
+// A volume label is at most this many characters long.
+constexpr size_t kMaxLabelCharacters = 255;
+
+// Cuts text after maxCharacters UTF-8 characters, never inside a character.
+std::string clampCharacters(const std::string &text, size_t maxCharacters)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // continuation byte
+        if (characters == maxCharacters)
+            return text.substr(0, i);
+        ++characters;
+    }
+    return text;
+}
+
+bool isTagged(const std::string &text)
+{
+    return !text.empty() && text.front() == '[';
+}
+
+// The characters between the leading "[" and the first "]" (the rest when there is no "]").
+std::string tagOf(const std::string &text)
+{
+    const auto close = text.find(']');
+    return text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+}
+
+} // namespace
+
+std::string VolumeLabelOf(Platform &platform, const std::string &root)
+{
+    return clampCharacters(platform.volumeLabel(root), kMaxLabelCharacters);
+}
+
+std::string AddVolumeTag(Platform &platform, const std::string &plainPath)
+{
+    return "[" + VolumeLabelOf(platform, plainPath) + "]" + plainPath;
+}
+
+std::string StripVolumeTag(const std::string &text)
+{
+    if (!isTagged(text))
+        return text;
+    const auto close = text.find(']');
+    if (close == std::string::npos)
+        return {};
+    return text.substr(close + 1);
+}
+
+bool VolumeTagMatches(Platform &platform, const std::string &text)
+{
+    if (!isTagged(text))
+        return true;
+    // The platform resolves the volume that holds the path, so the plain path stands for its
+    // root here.
+    return tagOf(text) == VolumeLabelOf(platform, StripVolumeTag(text));
+}
+
+bool ExistsOnTaggedVolume(Platform &platform, const std::string &text, std::string &plainPath)
+{
+    plainPath = StripVolumeTag(text);
+    if (isTagged(text) && !VolumeTagMatches(platform, text))
+        return false;
+    if (plainPath.empty())
+        return false;
+    return platform.fileExists(plainPath) || platform.folderExists(plainPath);
+}
+
+} // namespace tarnwick
