@@ -23,6 +23,8 @@ public:
     void stop();
     // Stop All (SpeedButton7Click): asks, then stops the whole run.
     void stopAll();
+    // Stop All without the question (closing during a run, an interrupt of the command line).
+    void stopAllNow();
     // Timer1Timer: one elapsed-time tick; updates the second status panel.
     void elapsedTick();
 
@@ -31,13 +33,34 @@ public:
     const RunStatistics &statistics() const { return m_engine.stats; }
     Engine &engine() { return m_engine; }
 
+    // True when the last run could not write its run log (the run itself closed as usual).
+    bool logWriteFailed() const { return m_logFailed; }
+    const std::string &dataFolder() const { return m_dataFolder; }
+
     // "Past: 7min 5s" style text of n elapsed seconds.
     static std::string elapsedText(int seconds);
+    // Entries a source brings to the item progress: 1 for a file, the entries of a folder
+    // whose names do not begin with ".", 0 when there is nothing at the path.
+    int ItemCount(const std::string &plainSource);
 
 private:
+    int markRows();
+    void startProgress();
+    void runRows();
+    // Runs one checked row; returns the row's index after the task (rows may move meanwhile).
+    int runTask(int index, const TaskEntry &task);
+    bool checkTask(int index, const TaskEntry &task, const std::string &plainSource,
+                   const std::string &plainTarget);
+    // The row that holds task now: index when it is still there, else where it moved to,
+    // -1 when it is gone. Keeps a task's results off another row.
+    int locateRow(int index, const TaskEntry &task) const;
+    int finishRow(int index, const TaskEntry &task, int state);
+
     Engine m_engine;
     std::string m_dataFolder;
     std::string m_elapsedText;
+    int m_progressMaximum = 0;
+    bool m_logFailed = false;
 };
 
 } // namespace tarnwick

@@ -1,0 +1,241 @@
+#include "cli/cliapp.h"
+
+#include "cli/clihost.h"
+#include "engine/runner.h"
+#include "model/datafolder.h"
+#include "model/settingsstore.h"
+#include "model/tasklistfile.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tarnwick::cli {
+
+namespace {
+
+constexpr const char *kProgram = "tarnwick-cli";
+
+std::optional<SpaceAnswer> spaceAnswerFrom(const std::string &text)
+{
+    if (text == "abort")
+        return SpaceAnswer::Abort;
+    if (text == "ignore")
+        return SpaceAnswer::Ignore;
+    return std::nullopt;
+}
+
+// "1" on, "0" off, anything else keeps the default.
+bool flagSetting(const SettingsStore &store, const std::string &key, bool fallback)
+{
+    const std::string value = store.ReadSetting(key);
+    if (value == "1")
+        return true;
+    if (value == "0")
+        return false;
+    return fallback;
+}
+
+void fail(std::ostream &err, const std::string &reason)
+{
+    err << kProgram << ": " << reason << '\n';
+    err.flush();
+}
+
+} // namespace
+
+std::string usageText()
+{
+    return "Usage: tarnwick-cli run [--all] [--data-dir DIR] [--no-space=abort|ignore] LIST.tsk\n"
+           "\n"
+           "Runs the checked tasks of the task list LIST.tsk and prints each status line.\n"
+           "Afterwards the list is written back with the tasks' states and last run times.\n"
+           "\n"
+           "  --all               run every task, checked or not (they are all checked after)\n"
+           "  --data-dir DIR      folder of Settings.sts and logs.log (default: the program's\n"
+           "                      data folder)\n"
+           "  --no-space ANSWER   when a target disk is full: abort (default) ends the run,\n"
+           "                      ignore skips the item and goes on\n"
+           "  -h, --help          show this text\n"
+           "\n"
+           "Ctrl+C stops all tasks as Stop All does; the summary and the run log still follow.\n"
+           "Press it twice to end the program at once.\n"
+           "\n"
+           "Exit status: 0 the run had no error, 1 it had errors (or the list could not be\n"
+           "written back), 2 wrong arguments or a list that cannot be read, 130 stopped by\n"
+           "Ctrl+C.\n";
+}
+
+std::optional<CliArguments> parseArguments(const std::vector<std::string> &args, std::string &error)
+{
+    CliArguments parsed;
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end()) {
+        parsed.help = true;
+        return parsed;
+    }
+    if (args.empty()) {
+        error = "no command given (see tarnwick-cli --help)";
+        return std::nullopt;
+    }
+    if (args[0] != "run") {
+        error = "unknown command: " + args[0] + " (see tarnwick-cli --help)";
+        return std::nullopt;
+    }
+    bool optionsEnded = false;
+    std::vector<std::string> files;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--all") {
+            parsed.all = true;
+        } else if (arg == "--data-dir" || arg.rfind("--data-dir=", 0) == 0) {
+            std::string value;
+            if (arg == "--data-dir") {
+                if (i + 1 >= args.size()) {
+                    error = "--data-dir needs a folder";
+                    return std::nullopt;
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(std::string("--data-dir=").size());
+            }
+            if (value.empty()) {
+                error = "--data-dir needs a folder";
+                return std::nullopt;
+            }
+            parsed.dataDir = value;
+        } else if (arg == "--no-space" || arg.rfind("--no-space=", 0) == 0) {
+            std::string value;
+            if (arg == "--no-space") {
+                if (i + 1 >= args.size()) {
+                    error = "--no-space needs abort or ignore";
+                    return std::nullopt;
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(std::string("--no-space=").size());
+            }
+            const auto answer = spaceAnswerFrom(value);
+            if (!answer) {
+                error = "--no-space takes abort or ignore, not: " + value;
+                return std::nullopt;
+            }
+            parsed.noSpace = *answer;
+        } else {
+            error = "unknown option: " + arg + " (see tarnwick-cli --help)";
+            return std::nullopt;
+        }
+    }
+    if (files.empty()) {
+        error = "no task list given (see tarnwick-cli --help)";
+        return std::nullopt;
+    }
+    if (files.size() > 1) {
+        error = "one task list at a time, got: " + files[0] + " and " + files[1];
+        return std::nullopt;
+    }
+    parsed.listFile = files[0];
+    return parsed;
+}
+
+LiveSettings readRunSettings(Platform &platform, const std::string &dataFolder)
+{
+    SettingsStore store(platform, dataFolder);
+    store.load();
+    LiveSettings settings;
+    settings.log = flagSetting(store, "log", true);
+    settings.logSummary = flagSetting(store, "logtype", true);
+    settings.deleteToBin = flagSetting(store, "deletetobin", true);
+    settings.logDays = 30;
+    const std::string days = store.ReadSetting("logdays");
+    int value = 0;
+    const auto [end, ec] = std::from_chars(days.data(), days.data() + days.size(), value);
+    if (!days.empty() && ec == std::errc() && end == days.data() + days.size())
+        settings.logDays = std::clamp(value, 0, 100); // the settings dialog's range
+    settings.showResult = false;
+    return settings;
+}
+
+int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clock &clock,
+                   std::ostream &out, std::ostream &err)
+{
+    std::string error;
+    const auto parsed = parseArguments(args, error);
+    if (!parsed) {
+        fail(err, error);
+        return kExitBadInput;
+    }
+    if (parsed->help) {
+        out << usageText();
+        out.flush();
+        return kExitOk;
+    }
+
+    std::string dataFolder;
+    if (!parsed->dataDir.empty()) {
+        if (!platform.folderExists(parsed->dataDir)) {
+            fail(err, "no such data folder: " + parsed->dataDir);
+            return kExitBadInput;
+        }
+        dataFolder = withTrailingSeparator(parsed->dataDir);
+    } else {
+        dataFolder = ChooseDataFolder(platform);
+    }
+
+    const std::string &listFile = parsed->listFile;
+    TaskListReadResult list = readTaskListFile(platform, listFile);
+    switch (list.status) {
+    case TaskListReadResult::Status::Missing:
+        fail(err, "no task list at: " + listFile);
+        return kExitBadInput;
+    case TaskListReadResult::Status::Unreadable:
+        fail(err, "can not read the task list: " + listFile);
+        return kExitBadInput;
+    case TaskListReadResult::Status::NoTasks:
+        fail(err, "There is no task in: " + listFile);
+        return kExitBadInput;
+    case TaskListReadResult::Status::Ok:
+        break;
+    }
+    if (list.tasks.empty()) {
+        fail(err, "There is no task in: " + listFile);
+        return kExitBadInput;
+    }
+    const int skipped = list.skippedRecords;
+
+    CliHost host(clock, out, std::move(list.tasks), readRunSettings(platform, dataFolder),
+                 parsed->noSpace);
+    Runner runner(platform, clock, host, dataFolder);
+    host.attach(runner);
+    if (parsed->all)
+        runner.runAll();
+    else
+        runner.run();
+
+    int exitCode = host.errorLineCount() > 0 ? kExitRunErrors : kExitOk;
+    if (runner.statistics().rowsToRun == 0) {
+        fail(err, "no checked task in: " + listFile + " (--all runs every task)");
+        return exitCode;
+    }
+    if (runner.logWriteFailed())
+        fail(err, "warning: can not write the run log: " + dataFolder + "logs.log");
+    if (skipped > 0) {
+        // Writing the list back would drop the records that could not be read.
+        fail(err, "warning: " + std::to_string(skipped) +
+                      " record(s) of the task list could not be read; the list is not "
+                      "written back: " +
+                      listFile);
+        exitCode = std::max(exitCode, kExitRunErrors);
+    } else if (!writeTaskListFile(platform, listFile, host.rows())) {
+        fail(err, "can not write the task list back: " + listFile);
+        exitCode = std::max(exitCode, kExitRunErrors);
+    }
+    if (host.interrupted())
+        return kExitInterrupted;
+    return exitCode;
+}
+
+} // namespace tarnwick::cli

@@ -1,0 +1,80 @@
+#include "cli/clihost.h"
+
+#include "cli/interrupt.h"
+#include "engine/runner.h"
+
+#include <utility>
+
+namespace tarnwick::cli {
+
+CliHost::CliHost(Clock &clock, std::ostream &out, std::vector<TaskEntry> rows,
+                 LiveSettings settings, SpaceAnswer noSpaceAnswer)
+    : m_clock(clock), m_out(out), m_rows(std::move(rows)), m_settings(settings),
+      m_noSpaceAnswer(noSpaceAnswer)
+{
+}
+
+void CliHost::appendStatusLine(const std::string &text, int image)
+{
+    if (image == kImageError)
+        ++m_errorLines;
+    m_out << text << '\n';
+    m_out.flush();
+}
+
+void CliHost::pumpMessages()
+{
+    if (!m_runner)
+        return;
+    if (takeInterrupt() && m_runner->inProgress()) {
+        m_interrupted = true;
+        m_runner->stopAllNow();
+    }
+    if (!m_timerOn)
+        return;
+    // One tick per whole second since the run started, so the use time is real time.
+    const int64_t seconds = (m_clock.steadyMilliseconds() - m_timerStart) / 1000;
+    while (m_timerOn && m_ticksDelivered < seconds) {
+        ++m_ticksDelivered;
+        m_runner->elapsedTick();
+    }
+}
+
+TaskEntry CliHost::row(int index) const
+{
+    return m_rows.at(static_cast<size_t>(index));
+}
+
+TaskEntry *CliHost::rowAt(int index)
+{
+    if (index < 0 || index >= rowCount())
+        return nullptr;
+    return &m_rows[static_cast<size_t>(index)];
+}
+
+void CliHost::setRowChecked(int index, bool checked)
+{
+    if (auto *entry = rowAt(index))
+        entry->checked = checked;
+}
+
+void CliHost::setRowState(int index, int state)
+{
+    if (auto *entry = rowAt(index))
+        entry->state = state;
+}
+
+void CliHost::setRowLastRun(int index, const std::string &text)
+{
+    if (auto *entry = rowAt(index))
+        entry->lastRun = text;
+}
+
+void CliHost::startElapsedTimer()
+{
+    m_timerOn = true;
+    m_timerStart = m_clock.steadyMilliseconds();
+    m_ticksDelivered = 0;
+}
+
+} // namespace tarnwick::cli
