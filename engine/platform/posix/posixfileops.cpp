@@ -1,0 +1,495 @@
+// Copy, move and removal of items, and the desktop trash.
+
+#include "posixplatform.h"
+
+#include "posixfs.h"
+#include "posixvolumes.h"
+
+#include <gio/gio.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tarnwick {
+
+using namespace posix;
+
+namespace {
+
+// Gathers the failures of a walk that goes on past them; reports the first.
+class Failures
+{
+public:
+    void add(std::string why)
+    {
+        if (m_count++ == 0)
+            m_first = std::move(why);
+    }
+    int count() const { return m_count; }
+    OpResult result() const
+    {
+        if (m_count == 0)
+            return OpResult::success();
+        if (m_count == 1)
+            return OpResult::failure(m_first);
+        return OpResult::failure(m_first + " (and " + std::to_string(m_count - 1) +
+                                 " more failures)");
+    }
+
+private:
+    std::string m_first;
+    int m_count = 0;
+};
+
+struct Child
+{
+    std::string name;
+    struct stat st;
+};
+
+// The entries of a folder (without "." and ".."), read in full before the caller changes
+// anything in it. A folder reached through a symbolic link is not opened. False when the
+// folder cannot be read.
+bool readChildren(const std::string &folder, std::vector<Child> &children, int &err)
+{
+    Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        err = errno;
+        return false;
+    }
+    DIR *dir = fdopendir(fd.get());
+    if (dir == nullptr) {
+        err = errno;
+        return false;
+    }
+    fd.release();
+    for (;;) {
+        errno = 0;
+        const dirent *item = readdir(dir);
+        if (item == nullptr) {
+            err = errno;
+            break;
+        }
+        const std::string name = item->d_name;
+        if (name == "." || name == "..")
+            continue;
+        Child child{name, {}};
+        // An entry that vanished since the listing is no longer ours to handle.
+        if (fstatat(dirfd(dir), item->d_name, &child.st, AT_SYMLINK_NOFOLLOW) == 0)
+            children.push_back(std::move(child));
+    }
+    closedir(dir);
+    return err == 0;
+}
+
+// Copies the data of in to out: a reflink where the file system shares blocks, else the
+// kernel's in-place copy, else read and write. Returns 0 or an errno value.
+int copyData(int in, int out)
+{
+#ifdef FICLONE
+    if (ioctl(out, FICLONE, in) == 0)
+        return 0;
+#endif
+    bool copiedAny = false;
+    for (;;) {
+        const ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            copiedAny = true;
+            continue;
+        }
+        if (n == 0) {
+            if (copiedAny)
+                return 0;
+            break; // some file systems report 0 for files they cannot splice: read instead
+        }
+        if (errno == EINTR)
+            continue;
+        if (copiedAny)
+            return errno;
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == EBADF || errno == ETXTBSY || errno == EPERM || errno == EIO)
+            break;
+        return errno;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        ssize_t n = read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        const char *data = buffer.data();
+        while (n > 0) {
+            const ssize_t written = write(out, data, static_cast<size_t>(n));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            data += written;
+            n -= written;
+        }
+    }
+}
+
+// Sets an item's access and last-write times from a stat record, not following a link.
+int setTimes(const std::string &path, const struct stat &st)
+{
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+bool isFolderOnDisk(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Copies a regular file to target through a temporary file beside it; the old target
+// stays whole until the new one is complete and renamed over it.
+OpResult copyRegularFile(const std::string &source, const struct stat &sourceSt,
+                         const std::string &target)
+{
+    // O_NONBLOCK and O_NOFOLLOW: if the item was swapped for a FIFO or a link since it was
+    // looked at, the open neither hangs nor follows it.
+    Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!in.valid())
+        return OpResult::failure(failureText("Can not read", source, errno));
+    struct stat st
+    {
+    };
+    if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return OpResult::failure("Can not read: " + source + ": no longer a regular file");
+    if (isFolderOnDisk(target))
+        return OpResult::failure("Can not copy to " + target + ": a folder of that name is there");
+
+    const std::string temp = joinPath(parentOf(target), temporaryName());
+    Fd out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.valid())
+        return OpResult::failure(failureText("Can not create", temp, errno));
+    auto fail = [&](const std::string &what, const std::string &path, int err) {
+        out.reset();
+        unlink(temp.c_str());
+        return OpResult::failure(failureText(what, path, err));
+    };
+    if (const int err = copyData(in.get(), out.get()); err != 0)
+        return fail("Can not copy", source, err);
+    // A disk without permission bits (FAT, exFAT) refuses or ignores this; that is fine.
+    (void)fchmod(out.get(), sourceSt.st_mode & 07777);
+    if (const int err = out.close(); err != 0)
+        return fail("Can not write", target, err);
+    if (rename(temp.c_str(), target.c_str()) != 0)
+        return fail("Can not replace", target, errno);
+    // After the rename: some FAT drivers stamp a renamed file with the current time.
+    if (const int err = setTimes(target, sourceSt); err != 0)
+        return OpResult::failure(failureText("Copied, but can not set the time of", target, err));
+    return OpResult::success();
+}
+
+// Copies a symbolic link as a link with the same text; the link is never followed.
+OpResult copySymbolicLink(const std::string &source, const struct stat &sourceSt,
+                          const std::string &target)
+{
+    std::string text(static_cast<size_t>(sourceSt.st_size > 0 ? sourceSt.st_size : 64) + 1, '\0');
+    for (;;) {
+        const ssize_t n = readlink(source.c_str(), text.data(), text.size());
+        if (n < 0)
+            return OpResult::failure(failureText("Can not read link", source, errno));
+        if (static_cast<size_t>(n) < text.size()) {
+            text.resize(static_cast<size_t>(n));
+            break;
+        }
+        text.resize(text.size() * 2);
+    }
+    if (isFolderOnDisk(target))
+        return OpResult::failure("Can not copy to " + target + ": a folder of that name is there");
+    const std::string temp = joinPath(parentOf(target), temporaryName());
+    if (symlink(text.c_str(), temp.c_str()) != 0)
+        return OpResult::failure(failureText("Can not create link", target, errno));
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        unlink(temp.c_str());
+        return OpResult::failure(failureText("Can not replace", target, err));
+    }
+    if (const int err = setTimes(target, sourceSt); err != 0)
+        return OpResult::failure(failureText("Copied, but can not set the time of", target, err));
+    return OpResult::success();
+}
+
+// Copies one item of any kind; a folder with everything in it, merging into an existing
+// folder and going on past items that fail.
+void copyItem(const std::string &source, const struct stat &sourceSt, const std::string &target,
+              Failures &failures)
+{
+    if (S_ISREG(sourceSt.st_mode)) {
+        if (OpResult r = copyRegularFile(source, sourceSt, target); !r)
+            failures.add(r.error);
+        return;
+    }
+    if (S_ISLNK(sourceSt.st_mode)) {
+        if (OpResult r = copySymbolicLink(source, sourceSt, target); !r)
+            failures.add(r.error);
+        return;
+    }
+    if (!S_ISDIR(sourceSt.st_mode)) {
+        failures.add("Can not copy " + std::string(specialKindName(sourceSt.st_mode)) + ": " +
+                     source);
+        return;
+    }
+    struct stat targetSt
+    {
+    };
+    bool created = false;
+    if (lstat(target.c_str(), &targetSt) == 0) {
+        if (!S_ISDIR(targetSt.st_mode)) {
+            failures.add("Can not copy to " + target + ": an item that is no folder is there");
+            return;
+        }
+    } else {
+        // Owner-only until the contents are in; the source's permissions come last.
+        if (mkdir(target.c_str(), 0700) != 0) {
+            failures.add(failureText("Can not create folder", target, errno));
+            return;
+        }
+        created = true;
+    }
+    std::vector<Child> children;
+    int err = 0;
+    if (!readChildren(source, children, err))
+        failures.add(failureText("Can not read folder", source, err));
+    for (const Child &child : children)
+        copyItem(joinPath(source, child.name), child.st, joinPath(target, child.name), failures);
+    if (created) {
+        (void)chmod(target.c_str(), sourceSt.st_mode & 07777);
+        (void)setTimes(target, sourceSt);
+    }
+}
+
+// Moves one item: a rename where source and target share a file system, else a copy and
+// the removal of what was copied. A folder moved onto an existing folder merges into it.
+void moveItem(const std::string &source, const struct stat &sourceSt, const std::string &target,
+              Failures &failures)
+{
+    struct stat targetSt
+    {
+    };
+    const bool exists = lstat(target.c_str(), &targetSt) == 0;
+    const bool sourceIsFolder = S_ISDIR(sourceSt.st_mode);
+    if (exists && sourceIsFolder != S_ISDIR(targetSt.st_mode)) {
+        failures.add("Can not move to " + target + ": an item of another kind is there");
+        return;
+    }
+    if (!exists || !sourceIsFolder) {
+        if (rename(source.c_str(), target.c_str()) == 0)
+            return;
+        if (errno != EXDEV) {
+            failures.add(failureText("Can not move", source, errno));
+            return;
+        }
+        if (!sourceIsFolder) {
+            const int before = failures.count();
+            copyItem(source, sourceSt, target, failures);
+            if (failures.count() == before && unlink(source.c_str()) != 0)
+                failures.add(failureText("Copied, but can not remove", source, errno));
+            return;
+        }
+    }
+    // A folder into an existing folder, or into a new one on another file system.
+    bool created = false;
+    if (!exists) {
+        if (mkdir(target.c_str(), 0700) != 0) {
+            failures.add(failureText("Can not create folder", target, errno));
+            return;
+        }
+        created = true;
+    }
+    // The entries leave the source folder, which needs its owner's write permission.
+    if ((sourceSt.st_mode & S_IWUSR) == 0)
+        (void)chmod(source.c_str(), (sourceSt.st_mode & 07777) | S_IRWXU);
+    const int before = failures.count();
+    std::vector<Child> children;
+    int err = 0;
+    if (!readChildren(source, children, err))
+        failures.add(failureText("Can not read folder", source, err));
+    for (const Child &child : children)
+        moveItem(joinPath(source, child.name), child.st, joinPath(target, child.name), failures);
+    if (created) {
+        (void)chmod(target.c_str(), sourceSt.st_mode & 07777);
+        (void)setTimes(target, sourceSt);
+    }
+    if (failures.count() == before && rmdir(source.c_str()) != 0)
+        failures.add(failureText("Can not remove folder", source, errno));
+}
+
+// Removes an item for good; a folder with all its contents, read-only parts included.
+void removeTree(const std::string &path, const struct stat &st, Failures &failures)
+{
+    if (!S_ISDIR(st.st_mode)) {
+        if (unlink(path.c_str()) != 0 && errno != ENOENT)
+            failures.add(failureText("Can not remove", path, errno));
+        return;
+    }
+    // A folder without its owner's read, write or search permission cannot be emptied.
+    if ((st.st_mode & S_IRWXU) != S_IRWXU)
+        (void)chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU);
+    std::vector<Child> children;
+    int err = 0;
+    if (!readChildren(path, children, err))
+        failures.add(failureText("Can not read folder", path, err));
+    for (const Child &child : children)
+        removeTree(joinPath(path, child.name), child.st, failures);
+    if (rmdir(path.c_str()) != 0 && errno != ENOENT)
+        failures.add(failureText("Can not remove folder", path, errno));
+}
+
+// Creates every missing folder of path. False with err set when one cannot be made.
+bool makeFolders(const std::string &path, int &err)
+{
+    struct stat st
+    {
+    };
+    if (stat(path.c_str(), &st) == 0) {
+        err = S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        return err == 0;
+    }
+    const std::string parent = parentOf(path);
+    if (parent != path && !makeFolders(parent, err))
+        return false;
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        err = errno;
+        return false;
+    }
+    return true;
+}
+
+// The path with its existing part resolved through links, to tell whether one path lies
+// inside another.
+std::string resolvedPath(const std::string &path)
+{
+    const std::string normal = normalizedPath(path);
+    const std::string existing = existingAncestor(normal);
+    char buffer[PATH_MAX];
+    if (realpath(existing.c_str(), buffer) == nullptr)
+        return normal;
+    return std::string(buffer) + normal.substr(existing == "/" ? 0 : existing.size());
+}
+
+bool isInside(const std::string &path, const std::string &folder)
+{
+    const std::string base = folder == "/" ? std::string() : folder;
+    return path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
+           path[base.size()] == '/';
+}
+
+// The first free name for target in its folder by the rename-on-collision rule.
+std::optional<std::string> freeName(const std::string &target, bool isFolder)
+{
+    const std::string folder = parentOf(target);
+    const std::string name = baseNameOf(target);
+    for (int number = 2; number < 1000000; ++number) {
+        const std::string candidate = joinPath(folder, collisionName(name, number, isFolder));
+        struct stat st
+        {
+        };
+        if (lstat(candidate.c_str(), &st) != 0 && errno == ENOENT)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string collisionName(const std::string &name, int number, bool isFolder)
+{
+    const std::string suffix = " (" + std::to_string(number) + ")";
+    const auto dot = name.find_last_of('.');
+    if (isFolder || dot == std::string::npos || dot == 0)
+        return name + suffix;
+    return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+OpResult PosixPlatform::transfer(const std::string &source, const std::string &target,
+                                 const TransferOptions &options)
+{
+    const std::string from = stripTrailingSeparators(source);
+    std::string to = stripTrailingSeparators(target);
+    struct stat sourceSt
+    {
+    };
+    if (lstat(from.c_str(), &sourceSt) != 0)
+        return OpResult::failure(failureText("Can not find", source, errno));
+    const bool sourceIsFolder = S_ISDIR(sourceSt.st_mode);
+
+    if (sourceIsFolder && (isInside(resolvedPath(to), resolvedPath(from)) ||
+                           isInside(normalizedPath(to), normalizedPath(from))))
+        return OpResult::failure("Can not copy " + source + " into itself");
+    int err = 0;
+    if (!makeFolders(parentOf(to), err))
+        return OpResult::failure(failureText("Can not create folder", parentOf(to), err));
+
+    struct stat targetSt
+    {
+    };
+    if (lstat(to.c_str(), &targetSt) == 0) {
+        if (options.collision == CollisionMode::Rename) {
+            const auto free = freeName(to, sourceIsFolder);
+            if (!free)
+                return OpResult::failure("No free name for " + target);
+            to = *free;
+        } else if (targetSt.st_dev == sourceSt.st_dev && targetSt.st_ino == sourceSt.st_ino) {
+            if (options.kind == TransferKind::Move)
+                return OpResult::success(); // already where it is to go
+            return OpResult::failure("Can not copy " + source + " onto itself");
+        }
+    }
+
+    Failures failures;
+    if (options.kind == TransferKind::Move)
+        moveItem(from, sourceSt, to, failures);
+    else
+        copyItem(from, sourceSt, to, failures);
+    return failures.result();
+}
+
+OpResult PosixPlatform::removeItem(const std::string &path, bool toTrash)
+{
+    const std::string item = stripTrailingSeparators(path);
+    struct stat st
+    {
+    };
+    if (lstat(item.c_str(), &st) != 0)
+        return OpResult::failure(failureText("Can not remove", path, errno));
+    if (!toTrash) {
+        Failures failures;
+        removeTree(item, st, failures);
+        return failures.result();
+    }
+    // Moving a folder to another parent rewrites its "..": it needs its owner's write bit.
+    if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+        (void)chmod(item.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    GFile *file = g_file_new_for_path(item.c_str());
+    GError *error = nullptr;
+    const gboolean trashed = g_file_trash(file, nullptr, &error);
+    g_object_unref(file);
+    if (trashed)
+        return OpResult::success();
+    const std::string why = error != nullptr ? error->message : "the trash refused it";
+    g_clear_error(&error);
+    return OpResult::failure("Can not move to the trash: " + path + ": " + why);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,115 @@
+#include "posixfs.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace tarnwick::posix {
+
+int Fd::close()
+{
+    if (m_fd < 0)
+        return 0;
+    const int rc = ::close(m_fd);
+    m_fd = -1;
+    // Linux releases the descriptor even when close reports EINTR; do not retry.
+    return rc == 0 || errno == EINTR ? 0 : errno;
+}
+
+std::string errorText(int err)
+{
+    char buffer[256];
+    // GNU strerror_r may return a static string instead of filling the buffer.
+    return strerror_r(err, buffer, sizeof buffer);
+}
+
+std::string failureText(const std::string &what, const std::string &path, int err)
+{
+    return what + ": " + path + ": " + errorText(err);
+}
+
+FileTime fileTimeOf(const struct timespec &ts)
+{
+    return fileTimeFromUnix(ts.tv_sec, ts.tv_nsec);
+}
+
+struct timespec timespecOf(FileTime time)
+{
+    const int64_t units = static_cast<int64_t>(time) - kFileTimeEpochOffsetSeconds * 10000000LL;
+    int64_t seconds = units / 10000000LL;
+    int64_t rest = units % 10000000LL;
+    if (rest < 0) {
+        rest += 10000000LL;
+        --seconds;
+    }
+    struct timespec ts
+    {
+    };
+    ts.tv_sec = static_cast<time_t>(seconds);
+    ts.tv_nsec = static_cast<long>(rest * 100);
+    return ts;
+}
+
+uint32_t attributesOf(const std::string &name, const struct stat &st)
+{
+    uint32_t word = (static_cast<uint32_t>(st.st_mode) & 07777u) << attr::PermissionShift;
+    if (S_ISDIR(st.st_mode))
+        word |= attr::Directory;
+    else if (S_ISLNK(st.st_mode))
+        word |= attr::SymbolicLink;
+    else if (!S_ISREG(st.st_mode))
+        word |= attr::System;
+    if ((st.st_mode & S_IWUSR) == 0 && !S_ISLNK(st.st_mode))
+        word |= attr::ReadOnly;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..")
+        word |= attr::Hidden;
+    return word;
+}
+
+std::string stripTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string parentOf(const std::string &path)
+{
+    const std::string stripped = stripTrailingSeparators(path);
+    const auto slash = stripped.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    std::string parent = stripTrailingSeparators(stripped.substr(0, slash));
+    return parent.empty() ? "/" : parent;
+}
+
+std::string baseNameOf(const std::string &path)
+{
+    const std::string stripped = stripTrailingSeparators(path);
+    const auto slash = stripped.find_last_of('/');
+    return slash == std::string::npos ? stripped : stripped.substr(slash + 1);
+}
+
+std::string temporaryName()
+{
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    return ".tarnwick-" + std::to_string(getpid()) + "-" + std::to_string(seed % 100000) + "-" +
+           std::to_string(counter++) + ".tmp";
+}
+
+const char *specialKindName(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "FIFO";
+    if (S_ISSOCK(mode))
+        return "socket";
+    if (S_ISCHR(mode))
+        return "character device";
+    if (S_ISBLK(mode))
+        return "block device";
+    return "special file";
+}
+
+} // namespace tarnwick::posix

@@ -1,0 +1,79 @@
+#pragma once
+
+// Small helpers shared by the POSIX service files: file descriptors, errno texts, path
+// pieces and the attribute word of a stat record.
+
+#include "engine/platform/platform.h"
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick::posix {
+
+// Owns one file descriptor.
+class Fd
+{
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    Fd(Fd &&other) noexcept : m_fd(other.release()) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = other.release();
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    // Closes now; the result of close(2) matters after writing (some file systems report
+    // write errors only there). Returns 0 or an errno value.
+    int close();
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The system's text for an errno value.
+std::string errorText(int err);
+
+// "what: path: reason" for the current errno.
+std::string failureText(const std::string &what, const std::string &path, int err);
+
+FileTime fileTimeOf(const struct timespec &ts);
+struct timespec timespecOf(FileTime time);
+
+// The attribute word of an item named name with stat record st.
+uint32_t attributesOf(const std::string &name, const struct stat &st);
+
+// Path without trailing separators ("/" stays "/").
+std::string stripTrailingSeparators(std::string path);
+// Folder part of a path, without trailing separator; "." for a bare name, "/" for "/x".
+std::string parentOf(const std::string &path);
+// Last component of a path (after stripping trailing separators).
+std::string baseNameOf(const std::string &path);
+
+// A hidden name for a temporary file, unique in this process and unlikely to meet another's.
+std::string temporaryName();
+
+// Words for a file type that is neither file, folder nor link ("FIFO", "socket"...).
+const char *specialKindName(mode_t mode);
+
+} // namespace tarnwick::posix

@@ -1,0 +1,422 @@
+#include "posixplatform.h"
+
+#include "posixfs.h"
+#include "posixvolumes.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QStringDecoder>
+#include <QTime>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+using namespace posix;
+
+// The user's short date and long time formats, read once from the system locale and
+// adjusted so that a written date reads back: four-digit year, no blank; long time with
+// seconds and without a time-zone part.
+class LocaleFormats
+{
+public:
+    LocaleFormats() : m_locale(QLocale::system())
+    {
+        m_shortDate = shortDateFormat(m_locale.dateFormat(QLocale::ShortFormat));
+        m_longTime = longTimeFormat(m_locale.timeFormat(QLocale::LongFormat));
+    }
+
+    const QLocale &locale() const { return m_locale; }
+    const QString &shortDate() const { return m_shortDate; }
+    const QString &longTime() const { return m_longTime; }
+
+private:
+    static QString shortDateFormat(QString format)
+    {
+        if (!format.contains(QLatin1String("yyyy")) && format.contains(QLatin1String("yy")))
+            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        const bool hasFields = format.contains(QLatin1Char('d')) &&
+                               format.contains(QLatin1Char('M')) &&
+                               format.contains(QLatin1String("yyyy"));
+        bool hasBlank = false;
+        for (QChar c : format)
+            hasBlank = hasBlank || c.isSpace();
+        if (!hasFields || hasBlank || format.contains(QLatin1String("yyyyy")))
+            return QStringLiteral("yyyy-MM-dd");
+        return format;
+    }
+
+    static QString longTimeFormat(const QString &format)
+    {
+        // Drop every unquoted run of 't' (time zone) together with the blanks before it.
+        QString result;
+        bool quoted = false;
+        for (qsizetype i = 0; i < format.size(); ++i) {
+            const QChar c = format.at(i);
+            if (c == QLatin1Char('\''))
+                quoted = !quoted;
+            if (!quoted && c == QLatin1Char('t')) {
+                while (!result.isEmpty() && result.back().isSpace())
+                    result.chop(1);
+                while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('t'))
+                    ++i;
+                continue;
+            }
+            result += c;
+        }
+        result = result.trimmed();
+        if (!result.contains(QLatin1Char('s')) || !result.contains(QLatin1Char('m')))
+            return QStringLiteral("HH:mm:ss");
+        return result;
+    }
+
+    QLocale m_locale;
+    QString m_shortDate;
+    QString m_longTime;
+};
+
+namespace {
+
+// An open folder read with readdir; each entry is looked up relative to the folder's
+// descriptor without following links. An entry that vanishes before it is looked up is
+// passed over.
+class PosixDirListing : public DirListing
+{
+public:
+    explicit PosixDirListing(DIR *dir) : m_dir(dir) {}
+    ~PosixDirListing() override { closedir(m_dir); }
+
+    bool next(DirEntry &entry) override
+    {
+        for (;;) {
+            errno = 0;
+            const dirent *item = readdir(m_dir);
+            if (item == nullptr)
+                return false;
+            struct stat st
+            {
+            };
+            if (fstatat(dirfd(m_dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            entry.name = item->d_name;
+            entry.attributes = attributesOf(entry.name, st);
+            entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+            entry.lastWriteTime = fileTimeOf(st.st_mtim);
+            return true;
+        }
+    }
+
+private:
+    DIR *m_dir;
+};
+
+bool isValidUtf8(const std::string &text)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(QByteArrayView(text.data(), qsizetype(text.size())));
+    return !decoder.hasError();
+}
+
+} // namespace
+
+PosixPlatform::PosixPlatform()
+    : m_mounts(std::make_unique<MountTable>()), m_formats(std::make_unique<LocaleFormats>())
+{
+}
+
+PosixPlatform::~PosixPlatform() = default;
+
+std::unique_ptr<DirListing> PosixPlatform::listFolder(const std::string &folder)
+{
+    const std::string path = folder.empty() ? std::string(".") : folder;
+    DIR *dir = opendir(path.c_str());
+    if (dir == nullptr)
+        return nullptr;
+    return std::make_unique<PosixDirListing>(dir);
+}
+
+std::optional<DirEntry> PosixPlatform::lookUp(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    const std::string stripped = stripTrailingSeparators(path);
+    if (lstat(stripped.c_str(), &st) != 0)
+        return std::nullopt;
+    DirEntry entry;
+    entry.name = baseNameOf(stripped);
+    entry.attributes = attributesOf(entry.name, st);
+    entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    entry.lastWriteTime = fileTimeOf(st.st_mtim);
+    return entry;
+}
+
+bool PosixPlatform::fileExists(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    return lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool PosixPlatform::folderExists(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    return lstat(stripTrailingSeparators(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> PosixPlatform::readFile(const std::string &path)
+{
+    // O_NONBLOCK so that a FIFO under this name cannot block the open.
+    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid())
+        return std::nullopt;
+    struct stat st
+    {
+    };
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+OpResult PosixPlatform::createFolder(const std::string &path)
+{
+    if (mkdir(path.c_str(), 0777) != 0)
+        return OpResult::failure(failureText("Can not create folder", path, errno));
+    return OpResult::success();
+}
+
+OpResult PosixPlatform::deleteFile(const std::string &path)
+{
+    if (unlink(path.c_str()) != 0)
+        return OpResult::failure(failureText("Can not delete", path, errno));
+    return OpResult::success();
+}
+
+OpResult PosixPlatform::writeFileAtomic(const std::string &path, const std::string &bytes)
+{
+    // Write through a symbolic link to the file it names, so the link stays.
+    std::string finalPath = path;
+    char resolved[PATH_MAX];
+    struct stat st
+    {
+    };
+    bool existed = false;
+    if (lstat(path.c_str(), &st) == 0) {
+        existed = true;
+        if (S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
+            finalPath = resolved;
+            if (stat(finalPath.c_str(), &st) != 0)
+                existed = false;
+        }
+        if (existed && S_ISDIR(st.st_mode))
+            return OpResult::failure("Can not write: " + path + ": it is a folder");
+    }
+    const std::string temp = joinPath(parentOf(finalPath), temporaryName());
+    // 0666 lets the umask decide, as a plain create would.
+    Fd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.valid())
+        return OpResult::failure(failureText("Can not write", path, errno));
+    auto fail = [&](int err) {
+        fd.reset();
+        unlink(temp.c_str());
+        return OpResult::failure(failureText("Can not write", path, err));
+    };
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (existed)
+        fchmod(fd.get(), st.st_mode & 07777); // keep the old file's permissions
+    if (fsync(fd.get()) != 0)
+        return fail(errno);
+    if (const int err = fd.close(); err != 0)
+        return fail(err);
+    if (rename(temp.c_str(), finalPath.c_str()) != 0) {
+        const int err = errno;
+        unlink(temp.c_str());
+        return OpResult::failure(failureText("Can not write", path, err));
+    }
+    Fd folder(open(parentOf(finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        fsync(folder.get());
+    return OpResult::success();
+}
+
+OpResult PosixPlatform::setAttributes(const std::string &path, uint32_t attributes)
+{
+    const std::string stripped = stripTrailingSeparators(path);
+    struct stat st
+    {
+    };
+    if (lstat(stripped.c_str(), &st) != 0)
+        return OpResult::failure(failureText("Can not set attributes", path, errno));
+    if (S_ISLNK(st.st_mode))
+        return OpResult::success(); // a link has no permissions of its own here
+    mode_t mode = st.st_mode & 07777;
+    if ((attributes & attr::PermissionMask) != 0)
+        mode = static_cast<mode_t>((attributes & attr::PermissionMask) >> attr::PermissionShift);
+    if ((attributes & attr::Normal) != 0)
+        mode |= S_IRUSR | S_IWUSR | (S_ISDIR(st.st_mode) ? S_IXUSR : 0);
+    if ((attributes & attr::ReadOnly) != 0)
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= S_IWUSR;
+    if (mode == (st.st_mode & 07777))
+        return OpResult::success();
+    if (chmod(stripped.c_str(), mode) != 0)
+        return OpResult::failure(failureText("Can not set attributes", path, errno));
+    return OpResult::success();
+}
+
+std::optional<uint64_t> PosixPlatform::freeSpace(const std::string &path)
+{
+    return freeSpaceAt(existingAncestor(path));
+}
+
+std::string PosixPlatform::volumeLabel(const std::string &path)
+{
+    return m_mounts->labelOf(path);
+}
+
+std::string PosixPlatform::fileSystemName(const std::string &path)
+{
+    return m_mounts->fileSystemNameOf(path);
+}
+
+std::string PosixPlatform::volumeRoot(const std::string &path)
+{
+    return withTrailingSeparator(m_mounts->mountPointOf(existingAncestor(path)));
+}
+
+LocalTime PosixPlatform::toLocalTime(FileTime time)
+{
+    const struct timespec ts = timespecOf(time);
+    struct tm fields
+    {
+    };
+    const time_t seconds = ts.tv_sec;
+    LocalTime local;
+    if (localtime_r(&seconds, &fields) == nullptr)
+        return local;
+    local.year = fields.tm_year + 1900;
+    local.month = fields.tm_mon + 1;
+    local.day = fields.tm_mday;
+    local.hour = fields.tm_hour;
+    local.minute = fields.tm_min;
+    local.second = fields.tm_sec > 59 ? 59 : fields.tm_sec;
+    local.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+    return local;
+}
+
+std::string PosixPlatform::formatShortDate(const LocalTime &time)
+{
+    const QDate date(time.year, time.month, time.day);
+    if (!date.isValid())
+        return {};
+    return m_formats->locale().toString(date, m_formats->shortDate()).toStdString();
+}
+
+std::string PosixPlatform::formatLongTime(const LocalTime &time)
+{
+    const QTime clock(time.hour, time.minute, time.second, time.millisecond);
+    if (!clock.isValid())
+        return {};
+    return m_formats->locale().toString(clock, m_formats->longTime()).toStdString();
+}
+
+std::optional<CalendarDate> PosixPlatform::parseShortDate(const std::string &text)
+{
+    const QDate date =
+        m_formats->locale().toDate(QString::fromStdString(text).trimmed(), m_formats->shortDate());
+    if (!date.isValid())
+        return std::nullopt;
+    return CalendarDate{date.year(), date.month(), date.day()};
+}
+
+std::string PosixPlatform::toLower(const std::string &text)
+{
+    bool ascii = true;
+    for (unsigned char c : text)
+        ascii = ascii && c < 0x80;
+    if (ascii || !isValidUtf8(text)) {
+        // Bytes that are not UTF-8 pass through; only ASCII letters change.
+        std::string lower = text;
+        for (char &c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    }
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
+}
+
+std::string PosixPlatform::executableFolder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return "./";
+    const std::string exe(buffer, static_cast<size_t>(n));
+    return withTrailingSeparator(parentOf(exe));
+}
+
+std::string PosixPlatform::applicationDataFolder()
+{
+    // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
+    if (const char *data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+        return withTrailingSeparator(data);
+    std::string home;
+    if (const char *env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
+        home = env;
+    } else {
+        struct passwd record
+        {
+        };
+        struct passwd *found = nullptr;
+        char buffer[4096];
+        if (getpwuid_r(getuid(), &record, buffer, sizeof buffer, &found) == 0 && found &&
+            found->pw_dir && found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    if (home.empty())
+        return {};
+    return withTrailingSeparator(joinPath(home, ".local/share"));
+}
+
+std::unique_ptr<Platform> createSystemPlatform()
+{
+    return std::make_unique<PosixPlatform>();
+}
+
+} // namespace tarnwick

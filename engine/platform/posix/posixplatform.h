@@ -1,0 +1,74 @@
+#pragma once
+
+// The file and shell services on Linux and other POSIX systems. Public face of the
+// implementation: the engine only sees Platform, tests may construct this directly.
+
+#include "engine/platform/platform.h"
+
+#include <memory>
+#include <string>
+
+namespace tarnwick {
+
+class MountTable;
+class LocaleFormats;
+
+// Services backed by POSIX calls, QtCore (locale formats), GIO (desktop trash) and, when
+// built with it, libblkid (labels of devices udev does not describe).
+//
+// Choices worth knowing:
+// - transfer copies a regular file to a hidden temporary name in the target folder and
+//   renames it into place, then stamps the source's last-write time on it; an existing
+//   target stays whole until the copy is complete.
+// - transfer of a folder goes on past an item it cannot copy (a FIFO, socket or device
+//   is never opened; a file that fails) and reports the first failure once the rest of
+//   the folder is done.
+// - Symbolic links are copied and moved as links, never followed and never entered.
+// - removeItem with toTrash uses the freedesktop trash and never deletes for good.
+class PosixPlatform : public Platform
+{
+public:
+    PosixPlatform();
+    ~PosixPlatform() override;
+
+    std::unique_ptr<DirListing> listFolder(const std::string &folder) override;
+    std::optional<DirEntry> lookUp(const std::string &path) override;
+    bool fileExists(const std::string &path) override;
+    bool folderExists(const std::string &path) override;
+    std::optional<std::string> readFile(const std::string &path) override;
+
+    OpResult createFolder(const std::string &path) override;
+    OpResult deleteFile(const std::string &path) override;
+    OpResult writeFileAtomic(const std::string &path, const std::string &bytes) override;
+    OpResult transfer(const std::string &source, const std::string &target,
+                      const TransferOptions &options) override;
+    OpResult removeItem(const std::string &path, bool toTrash) override;
+    OpResult setAttributes(const std::string &path, uint32_t attributes) override;
+
+    std::optional<uint64_t> freeSpace(const std::string &path) override;
+    std::string volumeLabel(const std::string &path) override;
+    std::string fileSystemName(const std::string &path) override;
+
+    LocalTime toLocalTime(FileTime time) override;
+    std::string formatShortDate(const LocalTime &time) override;
+    std::string formatLongTime(const LocalTime &time) override;
+    std::optional<CalendarDate> parseShortDate(const std::string &text) override;
+    std::string toLower(const std::string &text) override;
+
+    std::string executableFolder() override;
+    std::string applicationDataFolder() override;
+
+    // The mount point holding path (its nearest existing ancestor for a missing path),
+    // ending with "/"; "/" when nothing better is known.
+    std::string volumeRoot(const std::string &path);
+
+private:
+    std::unique_ptr<MountTable> m_mounts;
+    std::unique_ptr<LocaleFormats> m_formats;
+};
+
+// Name the rename-on-collision rule gives an incoming item when name is taken:
+// "name (2).ext", "name (3).ext"..., "name (2)" for a name without extension or a folder.
+std::string collisionName(const std::string &name, int number, bool isFolder);
+
+} // namespace tarnwick
