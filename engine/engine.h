@@ -33,6 +33,14 @@ public:
     // Empties the status list and the copy the engine keeps of it.
     void clearStatusList();
 
+    // File-system name of the volume holding path, asked of the platform once per folder:
+    // the last folder asked about for each side is remembered, so a walk over one folder
+    // costs one volume look-up per side. forgetFileSystemNames() drops what is remembered
+    // (each walk and single-file step starts with it, so a changed disk is seen).
+    enum class Side { Source, Target };
+    std::string fileSystemNameOf(Side side, const std::string &path);
+    void forgetFileSystemNames();
+
     Platform &platform;
     Clock &clock;
     EngineHost &host;
@@ -40,6 +48,15 @@ public:
     RunStatistics stats;
     // Texts of the status list since it was last cleared, for the run log.
     std::vector<std::string> statusLines;
+
+private:
+    struct RememberedFileSystem
+    {
+        bool known = false;
+        std::string folder;
+        std::string name;
+    };
+    RememberedFileSystem m_fileSystems[2];
 };
 
 } // namespace tarnwick

@@ -13,7 +13,8 @@ namespace tarnwick {
 class Platform;
 
 // The three attribute exclusions of a task.
-struct AttributeExclusions {
+struct AttributeExclusions
+{
     bool system = false;
     bool hidden = false;
     bool readOnly = false;
@@ -25,9 +26,13 @@ struct AttributeExclusions {
 
 bool PassesAttributeFilter(uint32_t attributes, const AttributeExclusions &exclusions);
 bool MatchPattern(const std::string &pattern, const std::string &name, bool wholeNameOnly);
-bool MatchEntry(const std::string &entry, const std::string &name, bool isFile,
+// Without a platform, an entry is never taken as naming an existing item (see BasePart).
+bool MatchEntry(const std::string &entry, const std::string &name, bool isFile, bool wholeNameOnly);
+bool MatchList(const std::string &list, const std::string &name, bool isFile, bool wholeNameOnly);
+// The same, with the platform that tells whether an entry names an existing item.
+bool MatchEntry(Platform &platform, const std::string &entry, const std::string &name, bool isFile,
                 bool wholeNameOnly);
-bool MatchList(const std::string &list, const std::string &name, bool isFile,
+bool MatchList(Platform &platform, const std::string &list, const std::string &name, bool isFile,
                bool wholeNameOnly);
 // The decision for one file (isFile) or sub-folder; platform lower-cases the type key.
 bool PassesNameFilters(Platform &platform, const std::string &name, bool isFile,

@@ -1,0 +1,202 @@
+#include "engine/fileactions.h"
+
+#include <limits>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr FileTime kTicksPerSecond = 10000000;
+
+bool startsWith(const std::string &text, const std::string &head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+bool isMoveMode(RunMode mode)
+{
+    return mode == RunMode::MoveOverwrite || mode == RunMode::MoveRename;
+}
+
+bool isRenameMode(RunMode mode)
+{
+    return mode == RunMode::CopyRename || mode == RunMode::MoveRename;
+}
+
+// A FAT copy keeps its time on a two-second step. Accepts the target when its time equals the
+// source's moved on to the next two-second step (carried into minute, hour and day, not into
+// the month), or the source's time cut down to an even second, as Linux FAT drivers store it.
+bool sameOnTwoSecondStep(const LocalTime &source, const LocalTime &target)
+{
+    if (source.year != target.year || source.month != target.month)
+        return false;
+
+    const bool evenFloorMatches = target.day == source.day && target.hour == source.hour &&
+                                  target.minute == source.minute &&
+                                  target.second == source.second - source.second % 2;
+    if (evenFloorMatches)
+        return true;
+
+    int second = source.second;
+    int minute = source.minute;
+    int hour = source.hour;
+    int day = source.day;
+    const bool odd = second % 2 != 0;
+    if (source.millisecond != 0)
+        second += odd ? 1 : 2;
+    else if (odd)
+        second += 1;
+    // An even second without milliseconds is already on the step: left as it is.
+    if (second > 59) {
+        second = 0;
+        ++minute;
+    }
+    if (minute > 59) {
+        minute = 0;
+        ++hour;
+    }
+    if (hour > 23) {
+        hour = 0;
+        ++day;
+    }
+    return target.second == second && target.minute == minute && target.hour == hour &&
+           target.day == day;
+}
+
+// Keeps the owner's write permission on a folder: a read-only folder here would refuse the
+// items the walk puts into it, where the same attribute on a Windows folder does not.
+uint32_t writableFolderAttributes(uint32_t attributes)
+{
+    constexpr uint32_t ownerWrite = 0200u << attr::PermissionShift;
+    if ((attributes & attr::PermissionMask) == 0)
+        return attributes & ~attr::ReadOnly;
+    return (attributes | ownerWrite) & ~attr::ReadOnly;
+}
+
+} // namespace
+
+bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin)
+{
+    engine.SetActivityText("Removing " + path);
+    engine.PumpMessages();
+    // Read-only items would refuse the removal; a failure here shows in the removal itself.
+    engine.platform.setAttributes(path, attr::Normal);
+    if (engine.platform.removeItem(path, toRecycleBin)) {
+        engine.SetActivityText("Removed " + path);
+        return true;
+    }
+    engine.state.errorSeen = true;
+    engine.AddStatusLine("Can not remove " + path, kImageError);
+    return false;
+}
+
+uint64_t FreeSpaceOf(Engine &engine, const std::string &path)
+{
+    return engine.platform.freeSpace(path).value_or(std::numeric_limits<uint64_t>::max());
+}
+
+int CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
+               const std::string &targetFolder)
+{
+    // Space that cannot be measured counts as enough: the copy itself then fails cleanly
+    // if the disk is full (the new file only takes its name once it is whole).
+    while (size > FreeSpaceOf(engine, targetFolder)) {
+        const SpaceAnswer answer =
+            engine.host.askNoSpace("Can not continue copy to " + targetFolder + "\n" +
+                                   "The target disk has not enough space to copy, release "
+                                   "space then retry?");
+        switch (answer) {
+        case SpaceAnswer::Retry:
+            continue;
+        case SpaceAnswer::Abort:
+            engine.state.stopRequested = true;
+            engine.state.stopAll = true;
+            engine.AddStatusLine("Stopped because not enough space when copy " + sourcePath,
+                                 kImageError);
+            return -1;
+        case SpaceAnswer::Ignore:
+            engine.AddStatusLine("Ignored by user when copy " + sourcePath, kImageInfo);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target)
+{
+    engine.SetActivityText("Copying " + source);
+    engine.PumpMessages();
+    const RunMode mode = engine.state.runMode;
+    TransferOptions options;
+    options.kind = isMoveMode(mode) ? TransferKind::Move : TransferKind::Copy;
+    options.collision = isRenameMode(mode) ? CollisionMode::Rename : CollisionMode::Replace;
+    if (engine.platform.transfer(source, target, options)) {
+        engine.SetActivityText("Copyied " + source);
+        ++engine.stats.copiedFiles;
+        return true;
+    }
+    engine.state.errorSeen = true;
+    engine.AddStatusLine("Failed copy " + source, kImageError);
+    ++engine.stats.failedCopies;
+    return false;
+}
+
+bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime sourceTime,
+                       const std::string &targetPath, FileTime targetTime)
+{
+    if (sourceTime == targetTime)
+        return true;
+    const std::string targetSystem = engine.fileSystemNameOf(Engine::Side::Target, targetPath);
+    if (startsWith(targetSystem, "FAT")) {
+        const std::string sourceSystem = engine.fileSystemNameOf(Engine::Side::Source, sourcePath);
+        if (startsWith(sourceSystem, "FAT"))
+            return false;
+        return sameOnTwoSecondStep(engine.platform.toLocalTime(sourceTime),
+                                   engine.platform.toLocalTime(targetTime));
+    }
+    // Disks that keep whole seconds (or, for exFAT, possibly less than the source had).
+    if (targetSystem == "EXFAT" || targetSystem == "EXT2" || targetSystem == "EXT3" ||
+        targetSystem == "HFS" || targetSystem == "HFSPLUS")
+        return sourceTime / kTicksPerSecond == targetTime / kTicksPerSecond;
+    return false;
+}
+
+bool IsSameFile(Engine &engine, const FileStamp &source, const FileStamp &target)
+{
+    if (source.size != target.size)
+        return false;
+    return SameLastWriteTime(engine, source.path, source.lastWriteTime, target.path,
+                             target.lastWriteTime);
+}
+
+void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
+                               const std::string &targetPath, uint32_t targetAttributes)
+{
+    // A link's attributes would be set on whatever it points to.
+    if (targetAttributes & attr::SymbolicLink)
+        return;
+    uint32_t wanted = sourceAttributes;
+    if (sourceAttributes & attr::Directory)
+        wanted = writableFolderAttributes(sourceAttributes);
+    if (wanted == targetAttributes)
+        return;
+    engine.platform.setAttributes(targetPath, wanted);
+}
+
+void CopyFileIfChanged(Engine &engine, const std::string &sourceFile, const std::string &targetFile)
+{
+    engine.forgetFileSystemNames();
+    if (engine.platform.fileExists(targetFile)) {
+        const auto source = engine.platform.lookUp(sourceFile);
+        const auto target = engine.platform.lookUp(targetFile);
+        if (source && target &&
+            IsSameFile(engine, {sourceFile, source->size, source->lastWriteTime},
+                       {targetFile, target->size, target->lastWriteTime})) {
+            CopyAttributesIfDifferent(engine, source->attributes, targetFile, target->attributes);
+            return;
+        }
+    }
+    CopyOrMoveItem(engine, sourceFile, targetFile);
+}
+
+} // namespace tarnwick

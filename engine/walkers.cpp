@@ -1,0 +1,215 @@
+#include "engine/walkers.h"
+
+#include "engine/fileactions.h"
+#include "engine/filters.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool isDotName(const std::string &name)
+{
+    return !name.empty() && name.front() == '.';
+}
+
+bool isRealFolder(const std::optional<DirEntry> &entry)
+{
+    return entry && entry->isFolder() && !(entry->attributes & attr::SymbolicLink);
+}
+
+// One walk over one task: the options and what every level needs from them.
+class Walk
+{
+public:
+    Walk(Engine &engine, const TaskOptions &options)
+        : m_engine(engine), m_platform(engine.platform), m_options(options),
+          m_exclusions(AttributeExclusions::from(options))
+    {
+    }
+
+    void synchronize(const std::string &sourceFolder, const std::string &targetFolder, int depth);
+    void copy(const std::string &sourceFolder, const std::string &targetFolder, int depth);
+
+private:
+    void giveBackTargetOnlyItems(const std::string &source, const std::string &target);
+    void synchronizeFile(const std::string &source, const std::string &target,
+                         const DirEntry &entry);
+    // The common head of a source entry: false when the entry is skipped.
+    bool takesPart(const DirEntry &entry, int depth);
+    // An existing target folder gets the source folder's attributes; a missing one is
+    // created. False (and reported) when it cannot be created.
+    bool prepareTargetFolder(const DirEntry &entry, const std::string &targetPath);
+    bool deleteToBin() const { return m_engine.host.liveSettings().deleteToBin; }
+
+    Engine &m_engine;
+    Platform &m_platform;
+    const TaskOptions &m_options;
+    const AttributeExclusions m_exclusions;
+};
+
+bool Walk::takesPart(const DirEntry &entry, int depth)
+{
+    if (!PassesAttributeFilter(entry.attributes, m_exclusions))
+        return false;
+    if (depth == 0 && m_engine.state.itemProgress)
+        m_engine.host.stepProgress();
+    m_engine.PumpMessages();
+    return PassesNameFilters(m_platform, entry.name, !entry.isFolder(), m_options);
+}
+
+bool Walk::prepareTargetFolder(const DirEntry &entry, const std::string &targetPath)
+{
+    const auto existing = m_platform.lookUp(targetPath);
+    if (isRealFolder(existing)) {
+        CopyAttributesIfDifferent(m_engine, entry.attributes, targetPath, existing->attributes);
+        return true;
+    }
+    if (m_platform.createFolder(targetPath))
+        return true;
+    m_engine.AddStatusLine("Can not create folder " + targetPath, kImageError);
+    return false;
+}
+
+void Walk::synchronize(const std::string &sourceFolder, const std::string &targetFolder, int depth)
+{
+    const std::string source = withTrailingSeparator(sourceFolder);
+    const std::string target = withTrailingSeparator(targetFolder);
+    m_engine.SetActivityText("Synchronizing " + source);
+
+    const RunMode mode = m_engine.state.runMode;
+    if (mode == RunMode::SyncRemoveExtras || mode == RunMode::SyncMutual)
+        giveBackTargetOnlyItems(source, target);
+
+    const auto listing = m_platform.listFolder(source);
+    if (!listing)
+        return;
+    DirEntry entry;
+    while (listing->next(entry)) {
+        if (isDotName(entry.name))
+            continue;
+        if (m_engine.state.stopRequested) {
+            m_engine.AddStatusLine("Stopped by user when synchronize " + source + entry.name,
+                                   kImageInfo);
+            return;
+        }
+        if (!takesPart(entry, depth))
+            continue;
+        const std::string targetPath = target + entry.name;
+        if (entry.isFolder()) {
+            if (prepareTargetFolder(entry, targetPath))
+                synchronize(source + entry.name, targetPath, depth + 1);
+            continue;
+        }
+        synchronizeFile(source, target, entry);
+    }
+}
+
+// First pass over the target: what only the target holds is removed ([Rem]) or copied back
+// into the source ([Mut]).
+void Walk::giveBackTargetOnlyItems(const std::string &source, const std::string &target)
+{
+    const auto listing = m_platform.listFolder(target);
+    if (!listing)
+        return;
+    const bool mutual = m_engine.state.runMode == RunMode::SyncMutual;
+    DirEntry entry;
+    while (listing->next(entry)) {
+        if (isDotName(entry.name))
+            continue;
+        const std::string sourcePath = source + entry.name;
+        if (m_platform.lookUp(sourcePath))
+            continue;
+        const std::string targetPath = target + entry.name;
+        if (!mutual) {
+            RemoveItem(m_engine, targetPath, deleteToBin());
+            continue;
+        }
+        const int space = CheckSpace(m_engine, entry.size, targetPath, source);
+        if (space < 0)
+            return; // Abort in the space box ends the run: no further copies back
+        if (space == 1 && PassesAttributeFilter(entry.attributes, m_exclusions))
+            CopyOrMoveItem(m_engine, targetPath, sourcePath);
+    }
+}
+
+void Walk::synchronizeFile(const std::string &source, const std::string &target,
+                           const DirEntry &entry)
+{
+    const std::string sourcePath = source + entry.name;
+    const std::string targetPath = target + entry.name;
+    const auto existing = m_platform.lookUp(targetPath);
+    if (existing && !existing->isFolder()) {
+        const FileStamp sourceStamp{sourcePath, entry.size, entry.lastWriteTime};
+        const FileStamp targetStamp{targetPath, existing->size, existing->lastWriteTime};
+        if (IsSameFile(m_engine, sourceStamp, targetStamp)) {
+            CopyAttributesIfDifferent(m_engine, entry.attributes, targetPath, existing->attributes);
+            return;
+        }
+        // Both sides changed the file: in a mutual synchronize the later one wins.
+        const bool targetIsNewer = m_engine.state.runMode == RunMode::SyncMutual &&
+                                   existing->lastWriteTime > entry.lastWriteTime &&
+                                   !SameLastWriteTime(m_engine, sourcePath, entry.lastWriteTime,
+                                                      targetPath, existing->lastWriteTime);
+        if (targetIsNewer) {
+            // The old version stays where it was when it cannot be put away.
+            if (!RemoveItem(m_engine, sourcePath, deleteToBin()))
+                return;
+            if (CheckSpace(m_engine, existing->size, targetPath, source) == 1)
+                CopyOrMoveItem(m_engine, targetPath, sourcePath);
+            return;
+        }
+        if (!RemoveItem(m_engine, targetPath, deleteToBin()))
+            return;
+    }
+    if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
+        CopyOrMoveItem(m_engine, sourcePath, targetPath);
+}
+
+void Walk::copy(const std::string &sourceFolder, const std::string &targetFolder, int depth)
+{
+    const std::string source = withTrailingSeparator(sourceFolder);
+    const std::string target = withTrailingSeparator(targetFolder);
+    m_engine.SetActivityText("Copying " + source);
+
+    const auto listing = m_platform.listFolder(source);
+    if (!listing)
+        return;
+    DirEntry entry;
+    while (listing->next(entry)) {
+        if (isDotName(entry.name))
+            continue;
+        if (m_engine.state.stopRequested) {
+            m_engine.AddStatusLine("Stopped by user when copy " + source + entry.name, kImageInfo);
+            return;
+        }
+        if (!takesPart(entry, depth))
+            continue;
+        const std::string sourcePath = source + entry.name;
+        const std::string targetPath = target + entry.name;
+        if (entry.isFolder()) {
+            if (prepareTargetFolder(entry, targetPath))
+                copy(sourcePath, targetPath, depth + 1);
+            continue;
+        }
+        if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
+            CopyOrMoveItem(m_engine, sourcePath, targetPath);
+    }
+}
+
+} // namespace
+
+void SynchronizeFolder(Engine &engine, const std::string &sourceFolder,
+                       const std::string &targetFolder, const TaskOptions &options)
+{
+    engine.forgetFileSystemNames();
+    Walk(engine, options).synchronize(sourceFolder, targetFolder, 0);
+}
+
+void CopyFolder(Engine &engine, const std::string &sourceFolder, const std::string &targetFolder,
+                const TaskOptions &options)
+{
+    engine.forgetFileSystemNames();
+    Walk(engine, options).copy(sourceFolder, targetFolder, 0);
+}
+
+} // namespace tarnwick
