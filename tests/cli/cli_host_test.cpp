@@ -1,0 +1,264 @@
+// The command line's pieces in-process: arguments, settings, and the host's interrupt and
+// elapsed-time delivery during a real run on temporary folders.
+
+#include "cli/cliapp.h"
+#include "cli/clihost.h"
+#include "cli/interrupt.h"
+#include "engine/platform/platform.h"
+#include "engine/runner.h"
+#include "model/tasklistfile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CliArguments, ParsesTheRunCommand)
+{
+    std::string error;
+    auto parsed = cli::parseArguments({"run", "list.tsk"}, error);
+    ASSERT_TRUE(parsed.has_value()) << error;
+    EXPECT_FALSE(parsed->all);
+    EXPECT_EQ(parsed->dataDir, "");
+    EXPECT_EQ(parsed->noSpace, SpaceAnswer::Abort);
+    EXPECT_EQ(parsed->listFile, "list.tsk");
+
+    parsed = cli::parseArguments(
+        {"run", "--all", "--data-dir", "/d", "--no-space", "ignore", "--", "-odd.tsk"}, error);
+    ASSERT_TRUE(parsed.has_value()) << error;
+    EXPECT_TRUE(parsed->all);
+    EXPECT_EQ(parsed->dataDir, "/d");
+    EXPECT_EQ(parsed->noSpace, SpaceAnswer::Ignore);
+    EXPECT_EQ(parsed->listFile, "-odd.tsk");
+
+    parsed = cli::parseArguments({"run", "--no-space=abort", "--data-dir=/e", "l.tsk"}, error);
+    ASSERT_TRUE(parsed.has_value()) << error;
+    EXPECT_EQ(parsed->noSpace, SpaceAnswer::Abort);
+    EXPECT_EQ(parsed->dataDir, "/e");
+
+    parsed = cli::parseArguments({"run", "l.tsk", "--help"}, error);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_TRUE(parsed->help);
+}
+
+TEST(CliArguments, RefusesWrongArgumentsWithAReason)
+{
+    const std::vector<std::vector<std::string>> cases{
+        {},
+        {"start", "l.tsk"},
+        {"run"},
+        {"run", "a.tsk", "b.tsk"},
+        {"run", "--no-space=retry", "l.tsk"},
+        {"run", "--no-space"},
+        {"run", "--data-dir"},
+        {"run", "--data-dir=", "l.tsk"},
+        {"run", "--verbose", "l.tsk"},
+    };
+    for (const auto &args : cases) {
+        std::string error;
+        EXPECT_FALSE(cli::parseArguments(args, error).has_value()) << args.size();
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/tarnwick-clihost-XXXXXX";
+        if (mkdtemp(pattern))
+            m_path = pattern;
+    }
+    ~TempFolder() { fs::remove_all(m_path); }
+    std::string operator/(const std::string &name) const { return (m_path / name).string(); }
+    std::string folder() const { return withTrailingSeparator(m_path.string()); }
+    void write(const std::string &name, const std::string &text) const
+    {
+        const fs::path file = m_path / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+private:
+    fs::path m_path;
+};
+
+TEST(CliSettings, ReadsTheRunSettingsWithDefaults)
+{
+    auto platform = createSystemPlatform();
+    struct Case
+    {
+        std::string file;
+        bool log;
+        int logDays;
+        bool logSummary;
+        bool deleteToBin;
+    };
+    const std::vector<Case> cases{
+        {"", true, 30, true, true},
+        {"[log]\r\n0\r\n[logdays]\r\n7\r\n[logtype]\r\n0\r\n[deletetobin]\r\n0\r\n", false, 7,
+         false, false},
+        {"[log]\r\nyes\r\n[logdays]\r\nseven\r\n[logtype]\r\n2\r\n", true, 30, true, true},
+        {"[logdays]\r\n250\r\n", true, 100, true, true},
+        {"[logdays]\r\n0\r\n[showresult]\r\n1\r\n", true, 0, true, true},
+    };
+    for (const auto &c : cases) {
+        TempFolder data;
+        if (!c.file.empty())
+            data.write("Settings.sts", c.file);
+        const LiveSettings settings = cli::readRunSettings(*platform, data.folder());
+        EXPECT_EQ(settings.log, c.log) << c.file;
+        EXPECT_EQ(settings.logDays, c.logDays) << c.file;
+        EXPECT_EQ(settings.logSummary, c.logSummary) << c.file;
+        EXPECT_EQ(settings.deleteToBin, c.deleteToBin) << c.file;
+        EXPECT_FALSE(settings.showResult) << c.file;
+    }
+}
+
+// A clock whose monotonic time the test moves on.
+class SteppedClock : public Clock
+{
+public:
+    FileTime now() const override { return m_system.now(); }
+    int64_t steadyMilliseconds() const override { return milliseconds; }
+    int64_t milliseconds = 1000000;
+
+private:
+    SystemClock m_system;
+};
+
+// The command line's host with a hook inside each pump, as the event loop would run one.
+class ScriptedCliHost : public cli::CliHost
+{
+public:
+    using cli::CliHost::CliHost;
+    std::function<void(int)> onPump;
+    void pumpMessages() override
+    {
+        ++pumps;
+        if (onPump)
+            onPump(pumps);
+        cli::CliHost::pumpMessages();
+    }
+    int pumps = 0;
+};
+
+class CliHostRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cli::resetInterrupt();
+        for (int i = 0; i < 5; ++i)
+            m_tree.write("src1/f" + std::to_string(i) + ".txt", "one");
+        m_tree.write("src2/g.txt", "two");
+        fs::create_directories(m_tree / "data");
+    }
+    void TearDown() override
+    {
+        cli::resetInterrupt();
+        std::signal(SIGINT, SIG_DFL);
+    }
+
+    TaskEntry task(const std::string &name, const std::string &source)
+    {
+        TaskEntry entry;
+        entry.name = name;
+        entry.source = m_tree / source;
+        entry.target = m_tree / ("dst-" + source);
+        entry.options = "[Cop][FD]";
+        return entry;
+    }
+
+    std::vector<std::string> outputLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(m_out.str());
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::unique_ptr<Platform> m_platform = createSystemPlatform();
+    SteppedClock m_clock;
+    TempFolder m_tree;
+    std::ostringstream m_out;
+};
+
+TEST_F(CliHostRun, InterruptActsAsStopAllWithoutAQuestion)
+{
+    cli::installInterruptHandler();
+    LiveSettings settings;
+    settings.log = false;
+    ScriptedCliHost host(m_clock, m_out, {task("First", "src1"), task("Second", "src2")}, settings,
+                         SpaceAnswer::Abort);
+    Runner runner(*m_platform, m_clock, host, m_tree.folder());
+    host.attach(runner);
+    host.onPump = [](int pump) {
+        if (pump == 2)
+            std::raise(SIGINT);
+    };
+
+    runner.run();
+
+    EXPECT_TRUE(host.interrupted());
+    EXPECT_TRUE(runner.state().stopAll);
+    EXPECT_EQ(host.rows()[0].state, static_cast<int>(TaskState::Stopped));
+    EXPECT_EQ(host.rows()[1].state, static_cast<int>(TaskState::Stopped));
+    EXPECT_FALSE(fs::exists(m_tree / "dst-src2/g.txt"));
+    const auto lines = outputLines();
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_NE(lines[lines.size() - 6].find("Stopped by user when copy " + (m_tree / "src2")),
+              std::string::npos);
+    EXPECT_NE(lines[lines.size() - 5].find("All tasks were stopped by user!"), std::string::npos);
+}
+
+TEST_F(CliHostRun, PumpsDeliverOneTickPerWholeSecondOfTheRun)
+{
+    LiveSettings settings;
+    settings.log = false;
+    ScriptedCliHost host(m_clock, m_out, {task("First", "src1")}, settings, SpaceAnswer::Abort);
+    Runner runner(*m_platform, m_clock, host, m_tree.folder());
+    host.attach(runner);
+    host.onPump = [this](int) { m_clock.milliseconds += 13000; };
+
+    runner.run();
+
+    EXPECT_EQ(runner.statistics().elapsedSeconds, host.pumps * 13);
+    const auto lines = outputLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "Use time: " + Runner::elapsedText(host.pumps * 13));
+}
+
+TEST_F(CliHostRun, NoCheckedTaskRunsNothingAndKeepsTheList)
+{
+    TempFolder data;
+    std::vector<TaskEntry> tasks{task("First", "src1")};
+    tasks[0].checked = false;
+    const std::string list = m_tree / "list.tsk";
+    ASSERT_TRUE(writeTaskListFile(*m_platform, list, tasks));
+    std::ostringstream err;
+
+    const int code = cli::runCommandLine({"run", "--data-dir", data.folder(), list}, *m_platform,
+                                         m_clock, m_out, err);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(m_out.str(), "");
+    EXPECT_NE(err.str().find("no checked task"), std::string::npos);
+    EXPECT_FALSE(fs::exists(data / "logs.log"));
+    EXPECT_EQ(readTaskListFile(*m_platform, list).tasks, tasks);
+}
+
+} // namespace
+} // namespace tarnwick
