@@ -159,10 +159,11 @@ std::string reportedName(const MountEntry &mount)
         return "NTFS";
     if (type == "exfat" || type == "fuse.exfat" || type == "fuse.exfat-fuse")
         return "EXFAT";
-    if (type == "fuseblk") {
+    // "fuseblk" (and a FUSE mount without subtype) hides the real type: ask the device.
+    if (type == "fuseblk" || type == "fuse") {
         const ProbeResult probe = probeDevice(deviceToProbe(mount));
         if (!probe.found)
-            return "FUSEBLK";
+            return upper(type);
         if (probe.type == "vfat" || probe.type == "msdos")
             return upper(probe.version) == "FAT32" ? "FAT32" : "FAT";
         if (probe.type == "ntfs" || probe.type == "ntfs3")

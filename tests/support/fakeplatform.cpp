@@ -1,0 +1,403 @@
+#include "fakeplatform.h"
+
+#include "engine/platform/posix/posixplatform.h"
+
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tarnwick {
+
+namespace {
+
+std::string withoutTrailingSeparator(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Whether path is prefix or lies below it, compared by whole path components when the
+// prefix names a folder.
+bool startsWith(const std::string &path, const std::string &prefix)
+{
+    const std::string base = withoutTrailingSeparator(prefix);
+    if (base == "/")
+        return !path.empty() && path[0] == '/';
+    if (path.compare(0, base.size(), base) != 0)
+        return false;
+    return path.size() == base.size() || path[base.size()] == '/' ||
+           (!base.empty() && base.back() == '/');
+}
+
+std::string parentFolder(const std::string &path)
+{
+    const std::string stripped = withoutTrailingSeparator(path);
+    const auto slash = stripped.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : stripped.substr(0, slash + 1);
+}
+
+std::string baseName(const std::string &path)
+{
+    const std::string stripped = withoutTrailingSeparator(path);
+    const auto slash = stripped.find_last_of('/');
+    return slash == std::string::npos ? stripped : stripped.substr(slash + 1);
+}
+
+// Rounds the last-write time of an item and everything below it down to an even second.
+void roundDown(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR *dir = opendir(path.c_str())) {
+            std::vector<std::string> names;
+            while (const dirent *entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    names.push_back(name);
+            }
+            closedir(dir);
+            for (const std::string &name : names)
+                roundDown(path + "/" + name);
+        }
+        return;
+    }
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = st.st_mtim.tv_sec - (st.st_mtim.tv_sec % 2 + 2) % 2;
+    times[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace
+
+FakePlatform::FakePlatform() : FakePlatform(createSystemPlatform()) {}
+
+FakePlatform::FakePlatform(std::unique_ptr<Platform> inner) : m_inner(std::move(inner)) {}
+
+FakePlatform::~FakePlatform() = default;
+
+void FakePlatform::addVolume(const std::string &prefix, const std::string &label,
+                             const std::string &fsName, std::optional<uint64_t> freeBytes)
+{
+    Volume volume{prefix, label, fsName, {}, 0};
+    if (freeBytes)
+        volume.freeBytes.push_back(*freeBytes);
+    m_volumes.push_back(std::move(volume));
+}
+
+void FakePlatform::setFreeSpace(const std::string &prefix, uint64_t bytes)
+{
+    setFreeSpaceSequence(prefix, {bytes});
+}
+
+void FakePlatform::setFreeSpaceSequence(const std::string &prefix, std::vector<uint64_t> bytes)
+{
+    for (Volume &volume : m_volumes) {
+        if (withoutTrailingSeparator(volume.prefix) == withoutTrailingSeparator(prefix)) {
+            volume.freeBytes = std::move(bytes);
+            volume.nextFree = 0;
+            return;
+        }
+    }
+    Volume volume{prefix, m_inner->volumeLabel(prefix), m_inner->fileSystemName(prefix),
+                  std::move(bytes), 0};
+    m_volumes.push_back(std::move(volume));
+}
+
+void FakePlatform::onFreeSpace(std::function<void(const std::string &path)> hook)
+{
+    m_freeSpaceHook = std::move(hook);
+}
+
+void FakePlatform::failOn(Op op, const std::string &prefix, const std::string &error)
+{
+    m_failures.push_back({op, prefix, error});
+}
+
+void FakePlatform::clearFailures()
+{
+    m_failures.clear();
+}
+
+void FakePlatform::setExecutableFolder(const std::string &folder)
+{
+    m_executableFolder = withTrailingSeparator(folder);
+}
+
+void FakePlatform::setApplicationDataFolder(const std::string &folder)
+{
+    m_applicationDataFolder = folder.empty() ? folder : withTrailingSeparator(folder);
+}
+
+FakePlatform::Volume *FakePlatform::volumeOf(const std::string &path)
+{
+    Volume *best = nullptr;
+    for (Volume &volume : m_volumes) {
+        if (startsWith(path, volume.prefix) &&
+            (best == nullptr || volume.prefix.size() > best->prefix.size()))
+            best = &volume;
+    }
+    return best;
+}
+
+const FakePlatform::Failure *FakePlatform::failing(Op op, const std::string &path) const
+{
+    for (const Failure &failure : m_failures)
+        if (failure.op == op && startsWith(path, failure.prefix))
+            return &failure;
+    return nullptr;
+}
+
+void FakePlatform::roundTimesForFat(const std::string &path)
+{
+    const Volume *volume = volumeOf(path);
+    if (volume != nullptr && volume->fsName.rfind("FAT", 0) == 0)
+        roundDown(path);
+}
+
+std::unique_ptr<DirListing> FakePlatform::listFolder(const std::string &folder)
+{
+    count(Op::ListFolder);
+    if (failing(Op::ListFolder, folder))
+        return nullptr;
+    return m_inner->listFolder(folder);
+}
+
+std::optional<DirEntry> FakePlatform::lookUp(const std::string &path)
+{
+    count(Op::LookUp);
+    if (failing(Op::LookUp, path))
+        return std::nullopt;
+    return m_inner->lookUp(path);
+}
+
+bool FakePlatform::fileExists(const std::string &path)
+{
+    count(Op::FileExists);
+    return !failing(Op::FileExists, path) && m_inner->fileExists(path);
+}
+
+bool FakePlatform::folderExists(const std::string &path)
+{
+    count(Op::FolderExists);
+    return !failing(Op::FolderExists, path) && m_inner->folderExists(path);
+}
+
+std::optional<std::string> FakePlatform::readFile(const std::string &path)
+{
+    count(Op::ReadFile);
+    if (failing(Op::ReadFile, path))
+        return std::nullopt;
+    return m_inner->readFile(path);
+}
+
+OpResult FakePlatform::createFolder(const std::string &path)
+{
+    count(Op::CreateFolder);
+    if (const Failure *failure = failing(Op::CreateFolder, path))
+        return OpResult::failure(failure->error);
+    return m_inner->createFolder(path);
+}
+
+OpResult FakePlatform::deleteFile(const std::string &path)
+{
+    count(Op::DeleteFile);
+    if (const Failure *failure = failing(Op::DeleteFile, path))
+        return OpResult::failure(failure->error);
+    return m_inner->deleteFile(path);
+}
+
+OpResult FakePlatform::writeFileAtomic(const std::string &path, const std::string &bytes)
+{
+    count(Op::WriteFile);
+    if (const Failure *failure = failing(Op::WriteFile, path))
+        return OpResult::failure(failure->error);
+    return m_inner->writeFileAtomic(path, bytes);
+}
+
+OpResult FakePlatform::transfer(const std::string &source, const std::string &target,
+                                const TransferOptions &options)
+{
+    count(Op::Transfer);
+    const Failure *failure = failing(Op::Transfer, source);
+    if (failure == nullptr)
+        failure = failing(Op::Transfer, target);
+    if (failure != nullptr)
+        return OpResult::failure(failure->error);
+    // Work out where a renamed item will land, to give it FAT times afterwards.
+    std::string landing = withoutTrailingSeparator(target);
+    struct stat st
+    {
+    };
+    if (options.collision == CollisionMode::Rename && lstat(landing.c_str(), &st) == 0) {
+        struct stat sourceSt
+        {
+        };
+        const bool isFolder = lstat(withoutTrailingSeparator(source).c_str(), &sourceSt) == 0 &&
+                              S_ISDIR(sourceSt.st_mode);
+        for (int number = 2;; ++number) {
+            const std::string candidate =
+                parentFolder(landing) + collisionName(baseName(landing), number, isFolder);
+            if (lstat(candidate.c_str(), &st) != 0) {
+                landing = candidate;
+                break;
+            }
+        }
+    }
+    OpResult result = m_inner->transfer(source, target, options);
+    if (result)
+        roundTimesForFat(landing);
+    return result;
+}
+
+OpResult FakePlatform::removeItem(const std::string &path, bool toTrash)
+{
+    count(Op::Remove);
+    if (const Failure *failure = failing(Op::Remove, path))
+        return OpResult::failure(failure->error);
+    if (!toTrash)
+        return m_inner->removeItem(path, false);
+    const std::string slot = m_trash.folder(std::to_string(m_trashed.size() + 1));
+    const std::string trashPath = slot + baseName(path);
+    OpResult result =
+        m_inner->transfer(path, trashPath, {TransferKind::Move, CollisionMode::Replace});
+    if (result)
+        m_trashed.push_back({path, trashPath});
+    return result;
+}
+
+OpResult FakePlatform::setAttributes(const std::string &path, uint32_t attributes)
+{
+    count(Op::SetAttributes);
+    if (const Failure *failure = failing(Op::SetAttributes, path))
+        return OpResult::failure(failure->error);
+    return m_inner->setAttributes(path, attributes);
+}
+
+std::optional<uint64_t> FakePlatform::freeSpace(const std::string &path)
+{
+    count(Op::FreeSpace);
+    if (m_freeSpaceHook)
+        m_freeSpaceHook(path);
+    if (failing(Op::FreeSpace, path))
+        return std::nullopt;
+    Volume *volume = volumeOf(path);
+    if (volume == nullptr || volume->freeBytes.empty())
+        return m_inner->freeSpace(path);
+    const uint64_t bytes = volume->freeBytes[volume->nextFree];
+    if (volume->nextFree + 1 < volume->freeBytes.size())
+        ++volume->nextFree;
+    return bytes;
+}
+
+std::string FakePlatform::volumeLabel(const std::string &path)
+{
+    count(Op::VolumeLabel);
+    if (failing(Op::VolumeLabel, path))
+        return {};
+    if (const Volume *volume = volumeOf(path))
+        return volume->label;
+    return m_inner->volumeLabel(path);
+}
+
+std::string FakePlatform::fileSystemName(const std::string &path)
+{
+    count(Op::FileSystemName);
+    if (failing(Op::FileSystemName, path))
+        return {};
+    if (const Volume *volume = volumeOf(path))
+        return volume->fsName;
+    return m_inner->fileSystemName(path);
+}
+
+LocalTime FakePlatform::toLocalTime(FileTime time)
+{
+    count(Op::ToLocalTime);
+    const int64_t units = static_cast<int64_t>(time) - kFileTimeEpochOffsetSeconds * 10000000LL;
+    int64_t seconds = units / 10000000LL;
+    int64_t rest = units % 10000000LL;
+    if (rest < 0) {
+        rest += 10000000LL;
+        --seconds;
+    }
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm fields
+    {
+    };
+    gmtime_r(&t, &fields);
+    return LocalTime{fields.tm_year + 1900,
+                     fields.tm_mon + 1,
+                     fields.tm_mday,
+                     fields.tm_hour,
+                     fields.tm_min,
+                     fields.tm_sec,
+                     static_cast<int>(rest / 10000)};
+}
+
+std::string FakePlatform::formatShortDate(const LocalTime &time)
+{
+    count(Op::FormatShortDate);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", time.year, time.month, time.day);
+    return buffer;
+}
+
+std::string FakePlatform::formatLongTime(const LocalTime &time)
+{
+    count(Op::FormatLongTime);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", time.hour, time.minute, time.second);
+    return buffer;
+}
+
+std::optional<CalendarDate> FakePlatform::parseShortDate(const std::string &text)
+{
+    count(Op::ParseShortDate);
+    int year = 0, month = 0, day = 0, used = 0;
+    if (text.size() != 10 ||
+        std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) != 3 || used != 10)
+        return std::nullopt;
+    struct tm fields
+    {
+    };
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = 12;
+    const time_t t = timegm(&fields);
+    struct tm back
+    {
+    };
+    gmtime_r(&t, &back);
+    if (back.tm_year != year - 1900 || back.tm_mon != month - 1 || back.tm_mday != day)
+        return std::nullopt; // 2024-02-30 and the like
+    return CalendarDate{year, month, day};
+}
+
+std::string FakePlatform::toLower(const std::string &text)
+{
+    count(Op::ToLower);
+    return m_inner->toLower(text);
+}
+
+std::string FakePlatform::executableFolder()
+{
+    count(Op::ExecutableFolder);
+    return m_executableFolder ? *m_executableFolder : m_inner->executableFolder();
+}
+
+std::string FakePlatform::applicationDataFolder()
+{
+    count(Op::ApplicationDataFolder);
+    return m_applicationDataFolder ? *m_applicationDataFolder : m_inner->applicationDataFolder();
+}
+
+} // namespace tarnwick

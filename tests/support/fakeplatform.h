@@ -1,0 +1,164 @@
+#pragma once
+
+// A Platform for tests: the real services of this system underneath, with what a test
+// cannot arrange on a real disk laid over them.
+//
+//   FakePlatform fake;                                   // wraps createSystemPlatform()
+//   fake.addVolume(tree.path("usb"), "BACKUP", "FAT32"); // labelled FAT stick
+//   fake.setFreeSpace(tree.path("usb"), 100);            // nearly full
+//   fake.failOn(FakePlatform::Op::Transfer, tree.path("src/locked"));
+//   ... run the code under test with `fake` as its Platform ...
+//   EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 1);
+//   EXPECT_EQ(fake.trashed().at(0).originalPath, tree.path("target/old.txt"));
+//
+// What it changes:
+// - Volumes: paths under a prefix given to addVolume report that label, file-system name
+//   and (when set) free space; the longest matching prefix wins; other paths go to the
+//   real platform.
+// - FAT times: after a transfer into a volume whose name begins with "FAT", the new item's
+//   last-write time (every file and link of a copied folder) is rounded down to an even
+//   second, as Linux's FAT drivers keep it.
+// - Failures: an operation named with failOn fails, without touching the disk, for every
+//   path that begins with the prefix (for Transfer: the source or the target).
+// - Dates and times come out as "yyyy-MM-dd" and "HH:mm:ss" of the UTC time, whatever
+//   the locale and time zone.
+// - removeItem(path, true) moves the item into a trash folder of this fake (removed with
+//   it) and records where it came from, instead of using the desktop trash.
+// - Places: executableFolder and applicationDataFolder can be set.
+// - Every call is counted per operation.
+
+#include "engine/platform/platform.h"
+#include "temptree.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+class FakePlatform : public Platform
+{
+public:
+    enum class Op {
+        ListFolder,
+        LookUp,
+        FileExists,
+        FolderExists,
+        ReadFile,
+        CreateFolder,
+        DeleteFile,
+        WriteFile,
+        Transfer,
+        Remove,
+        SetAttributes,
+        FreeSpace,
+        VolumeLabel,
+        FileSystemName,
+        ToLocalTime,
+        FormatShortDate,
+        FormatLongTime,
+        ParseShortDate,
+        ToLower,
+        ExecutableFolder,
+        ApplicationDataFolder,
+        Count_ // number of operations, not an operation
+    };
+
+    // One item that removeItem(path, true) took.
+    struct TrashedItem
+    {
+        std::string originalPath; // as passed to removeItem
+        std::string trashPath;    // where it now lies, inside trashFolder()
+    };
+
+    FakePlatform();
+    explicit FakePlatform(std::unique_ptr<Platform> inner);
+    ~FakePlatform() override;
+
+    // --- Arranging ---
+    void addVolume(const std::string &prefix, const std::string &label, const std::string &fsName,
+                   std::optional<uint64_t> freeBytes = std::nullopt);
+    // Free space under prefix (a volume is added for it when there is none yet, with the
+    // real label and file-system name).
+    void setFreeSpace(const std::string &prefix, uint64_t bytes);
+    // Successive freeSpace calls under prefix give these values; the last one repeats
+    // (e.g. {10, 10, 1000000}: still short on the first Retry, enough on the second).
+    void setFreeSpaceSequence(const std::string &prefix, std::vector<uint64_t> bytes);
+    // Called before every freeSpace answer with the path asked about; may call
+    // setFreeSpace to change the answer.
+    void onFreeSpace(std::function<void(const std::string &path)> hook);
+    // Makes op fail for paths beginning with prefix; error is the reported reason.
+    void failOn(Op op, const std::string &prefix, const std::string &error = "injected failure");
+    void clearFailures();
+    void setExecutableFolder(const std::string &folder);
+    void setApplicationDataFolder(const std::string &folder);
+
+    // --- Observing ---
+    int calls(Op op) const { return m_calls[static_cast<size_t>(op)]; }
+    void resetCalls() { m_calls.fill(0); }
+    const std::vector<TrashedItem> &trashed() const { return m_trashed; }
+    // The folder that stands for the trash, ending with "/".
+    const std::string &trashFolder() const { return m_trash.path(); }
+    Platform &inner() { return *m_inner; }
+
+    // --- Platform ---
+    std::unique_ptr<DirListing> listFolder(const std::string &folder) override;
+    std::optional<DirEntry> lookUp(const std::string &path) override;
+    bool fileExists(const std::string &path) override;
+    bool folderExists(const std::string &path) override;
+    std::optional<std::string> readFile(const std::string &path) override;
+    OpResult createFolder(const std::string &path) override;
+    OpResult deleteFile(const std::string &path) override;
+    OpResult writeFileAtomic(const std::string &path, const std::string &bytes) override;
+    OpResult transfer(const std::string &source, const std::string &target,
+                      const TransferOptions &options) override;
+    OpResult removeItem(const std::string &path, bool toTrash) override;
+    OpResult setAttributes(const std::string &path, uint32_t attributes) override;
+    std::optional<uint64_t> freeSpace(const std::string &path) override;
+    std::string volumeLabel(const std::string &path) override;
+    std::string fileSystemName(const std::string &path) override;
+    LocalTime toLocalTime(FileTime time) override;
+    std::string formatShortDate(const LocalTime &time) override;
+    std::string formatLongTime(const LocalTime &time) override;
+    std::optional<CalendarDate> parseShortDate(const std::string &text) override;
+    std::string toLower(const std::string &text) override;
+    std::string executableFolder() override;
+    std::string applicationDataFolder() override;
+
+private:
+    struct Volume
+    {
+        std::string prefix;
+        std::string label;
+        std::string fsName;
+        std::vector<uint64_t> freeBytes; // empty: ask the real platform
+        size_t nextFree = 0;
+    };
+    struct Failure
+    {
+        Op op;
+        std::string prefix;
+        std::string error;
+    };
+
+    void count(Op op) { ++m_calls[static_cast<size_t>(op)]; }
+    Volume *volumeOf(const std::string &path);
+    const Failure *failing(Op op, const std::string &path) const;
+    void roundTimesForFat(const std::string &path);
+
+    std::unique_ptr<Platform> m_inner;
+    std::vector<Volume> m_volumes;
+    std::vector<Failure> m_failures;
+    std::function<void(const std::string &)> m_freeSpaceHook;
+    std::optional<std::string> m_executableFolder;
+    std::optional<std::string> m_applicationDataFolder;
+    std::array<int, static_cast<size_t>(Op::Count_)> m_calls{};
+    TempTree m_trash;
+    std::vector<TrashedItem> m_trashed;
+};
+
+} // namespace tarnwick
