@@ -1,0 +1,61 @@
+#include "app/application.h"
+
+#include "app/taboutbox.h"
+#include "app/tform1.h"
+#include "app/tform3.h"
+#include "app/tform4.h"
+#include "app/tform5.h"
+#include "app/tform6.h"
+
+#include <QCoreApplication>
+
+namespace tarnwick {
+
+Application::Application(Platform &platform, Clock &clock, Dialogs &dialogs,
+                         std::string programFolder)
+    : m_ctx{.platform = platform,
+            .clock = clock,
+            .dialogs = dialogs,
+            .programFolder = std::move(programFolder)}
+{
+    m_form1 = std::make_unique<TForm1>(m_ctx);
+    m_ctx.form1 = m_form1.get();
+    m_aboutBox = std::make_unique<TAboutBox>(m_ctx);
+    m_ctx.aboutBox = m_aboutBox.get();
+    m_form3 = std::make_unique<TForm3>(m_ctx);
+    m_ctx.form3 = m_form3.get();
+    m_form4 = std::make_unique<TForm4>(m_ctx);
+    m_ctx.form4 = m_form4.get();
+    m_form5 = std::make_unique<TForm5>(m_ctx);
+    m_ctx.form5 = m_form5.get();
+    m_form6 = std::make_unique<TForm6>(m_ctx);
+    m_ctx.form6 = m_form6.get();
+
+    // Closing the main window ends the program, also while the compare window is open.
+    QObject::connect(m_form1.get(), &TForm1::closed, QCoreApplication::instance(),
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+Application::~Application()
+{
+    // The other windows may still refer to the main window while they go.
+    m_form6.reset();
+    m_ctx.form6 = nullptr;
+    m_form5.reset();
+    m_ctx.form5 = nullptr;
+    m_form4.reset();
+    m_ctx.form4 = nullptr;
+    m_form3.reset();
+    m_ctx.form3 = nullptr;
+    m_aboutBox.reset();
+    m_ctx.aboutBox = nullptr;
+    m_form1.reset();
+    m_ctx.form1 = nullptr;
+}
+
+void Application::showMainWindow()
+{
+    m_form1->show();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,123 @@
+#include "app/tasklistview.h"
+
+#include "app/images.h"
+#include "model/volumetag.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+char16_t foldAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? c - (u'a' - u'A') : c;
+}
+
+QIcon cachedTaskImage(int index)
+{
+    static QIcon images[kTaskImageCount];
+    if (index < 0 || index >= kTaskImageCount)
+        return {};
+    if (images[index].isNull())
+        images[index] = taskImage(index);
+    return images[index];
+}
+
+} // namespace
+
+int CompareTaskText(const QString &a, const QString &b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t ca = foldAsciiLetter(a[i].unicode());
+        const char16_t cb = foldAsciiLetter(b[i].unicode());
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+QIcon pathIcon(const std::string &taggedPath)
+{
+    const QString path = QString::fromStdString(StripVolumeTag(taggedPath));
+    if (path.isEmpty())
+        return cachedTaskImage(kTaskImageFile);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return cachedTaskImage(kTaskImageFile);
+    static QFileIconProvider provider;
+    const QIcon icon = provider.icon(info);
+    return icon.isNull() ? cachedTaskImage(kTaskImageFile) : icon;
+}
+
+TaskItem::TaskItem(const TaskEntry &task)
+{
+    setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    setTask(task);
+}
+
+TaskEntry TaskItem::task() const
+{
+    TaskEntry task;
+    task.name = text(kColumnName).toStdString();
+    task.source = text(kColumnSource).toStdString();
+    task.target = text(kColumnTarget).toStdString();
+    task.lastRun = text(kColumnLastRun).toStdString();
+    task.options = text(kColumnOptions).toStdString();
+    task.checked = isChecked();
+    task.state = m_state;
+    return task;
+}
+
+void TaskItem::setTask(const TaskEntry &task)
+{
+    setText(kColumnName, QString::fromStdString(task.name));
+    setText(kColumnSource, QString::fromStdString(task.source));
+    setText(kColumnTarget, QString::fromStdString(task.target));
+    setText(kColumnLastRun, QString::fromStdString(task.lastRun));
+    setText(kColumnOptions, QString::fromStdString(task.options));
+    setChecked(task.checked);
+    setState(task.state);
+}
+
+void TaskItem::setState(int state)
+{
+    m_state = state;
+    // Lets the view repaint the row image.
+    QTreeWidgetItem::setData(kColumnName, Qt::UserRole, state);
+}
+
+void TaskItem::setChecked(bool checked)
+{
+    setCheckState(kColumnName, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+QVariant TaskItem::data(int column, int role) const
+{
+    if (role != Qt::DecorationRole)
+        return QTreeWidgetItem::data(column, role);
+    if (column == kColumnName)
+        return cachedTaskImage(m_state);
+    if (column == kColumnSource || column == kColumnTarget) {
+        std::optional<QIcon> &icon = m_cellIcon[column - kColumnSource];
+        if (!icon)
+            icon = pathIcon(text(column).toStdString());
+        return *icon;
+    }
+    return {};
+}
+
+void TaskItem::setData(int column, int role, const QVariant &value)
+{
+    // A new path gets its picture looked up again.
+    if (role == Qt::DisplayRole && (column == kColumnSource || column == kColumnTarget))
+        m_cellIcon[column - kColumnSource].reset();
+    QTreeWidgetItem::setData(column, role, value);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,56 @@
+#pragma once
+
+// Rows of the main task list: the item that holds one task, and the text order used when
+// the user sorts by a column.
+
+#include "model/taskentry.h"
+
+#include <QIcon>
+#include <QString>
+#include <QTreeWidgetItem>
+#include <optional>
+
+namespace tarnwick {
+
+// Columns of the task list.
+enum TaskColumn {
+    kColumnName = 0,
+    kColumnSource = 1,
+    kColumnTarget = 2,
+    kColumnLastRun = 3,
+    kColumnOptions = 4,
+    kTaskColumnCount = 5
+};
+
+// Compares two cell texts without regard to the case of a to z (folded to A to Z); every
+// other character counts by its UTF-16 code, and a text that starts a longer one sorts
+// first. Negative, zero or positive.
+int CompareTaskText(const QString &a, const QString &b);
+
+// One task row. The row image is the task state; the source and target cells get the
+// desktop's icon of their path, looked up once per cell and kept with the row.
+class TaskItem : public QTreeWidgetItem
+{
+public:
+    explicit TaskItem(const TaskEntry &task);
+
+    TaskEntry task() const;
+    void setTask(const TaskEntry &task);
+    int state() const { return m_state; }
+    void setState(int state);
+    bool isChecked() const { return checkState(kColumnName) == Qt::Checked; }
+    void setChecked(bool checked);
+
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant &value) override;
+
+private:
+    int m_state = static_cast<int>(TaskState::New);
+    mutable std::optional<QIcon> m_cellIcon[2]; // source, target
+};
+
+// The desktop's small icon for a volume-tagged path; the neutral picture when the path is
+// empty, missing or has no icon.
+QIcon pathIcon(const std::string &taggedPath);
+
+} // namespace tarnwick
