@@ -17,7 +17,8 @@ TaskOptions optionsWith(CopyType type)
 
 TEST(OptionString, TokenValueRunsToNextBracketOrEnd)
 {
-    struct Case {
+    struct Case
+    {
         const char *options;
         const char *token;
         const char *value;
@@ -115,7 +116,8 @@ TEST(OptionString, DecodingGarbageNeverFails)
 
 TEST(OptionString, EncodesCopyTypeWithItsModifierOnly)
 {
-    struct Case {
+    struct Case
+    {
         CopyType type;
         bool remove;
         bool rename;

@@ -9,7 +9,8 @@ using Lines = std::vector<std::string>;
 
 TEST(TextCodec, EveryLineEndKindEndsALine)
 {
-    struct Case {
+    struct Case
+    {
         std::string bytes;
         Lines lines;
     };
@@ -54,11 +55,13 @@ TEST(TextCodec, HonoursByteOrderMarks)
 TEST(TextCodec, Utf16SurrogatePairsBecomeOneCharacterAndBrokenOnesAreReplaced)
 {
     // U+1F600 as D83D DE00, then a lone high surrogate, then an odd trailing byte.
-    const std::string bytes("\xFF\xFE\x3D\xD8\x00\xDE\x3D\xD8" "a\x00" "b", 11);
-    EXPECT_EQ(decodeTextLines(bytes),
-              (Lines{"\xF0\x9F\x98\x80"
-                     "\xEF\xBF\xBD"
-                     "a\xEF\xBF\xBD"}));
+    const std::string bytes("\xFF\xFE\x3D\xD8\x00\xDE\x3D\xD8"
+                            "a\x00"
+                            "b",
+                            11);
+    EXPECT_EQ(decodeTextLines(bytes), (Lines{"\xF0\x9F\x98\x80"
+                                             "\xEF\xBF\xBD"
+                                             "a\xEF\xBF\xBD"}));
 }
 
 TEST(TextCodec, LineThatIsNotUtf8ReadsAsWindows1252)
@@ -73,13 +76,19 @@ TEST(TextCodec, LineThatIsNotUtf8ReadsAsWindows1252)
 
 TEST(TextCodec, BrokenUtf8AfterUtf8MarkIsReplaced)
 {
-    EXPECT_EQ(decodeTextLines("\xEF\xBB\xBF" "a\xFF" "b"), (Lines{"a\xEF\xBF\xBD" "b"}));
+    EXPECT_EQ(decodeTextLines("\xEF\xBB\xBF"
+                              "a\xFF"
+                              "b"),
+              (Lines{"a\xEF\xBF\xBD"
+                     "b"}));
 }
 
 TEST(TextCodec, NulBytesNeverReachTheText)
 {
     const Lines lines = decodeTextLines(std::string("a\0b\r\n\xE9\0", 7));
-    EXPECT_EQ(lines, (Lines{"a\xEF\xBF\xBD" "b", "\xC3\xA9\xEF\xBF\xBD"}));
+    EXPECT_EQ(lines, (Lines{"a\xEF\xBF\xBD"
+                            "b",
+                            "\xC3\xA9\xEF\xBF\xBD"}));
     for (const std::string &line : decodeTextLines(std::string("\xFF\xFE\0\0x\0", 6)))
         EXPECT_EQ(line.find('\0'), std::string::npos);
 }
