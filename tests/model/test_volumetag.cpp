@@ -124,3 +124,19 @@ TEST_F(VolumeTags, ExistsNeedsMatchingTagAndAnItemAndAlwaysGivesThePlainPath)
         EXPECT_EQ(plain, c.plain) << c.text;
     }
 }
+
+TEST(VolumeTag, RealVolumeMatchesTheTagOfAPathNotMadeYet)
+{
+    TempTree tree;
+    const std::unique_ptr<Platform> platform = createSystemPlatform();
+    const std::string later = tree.path("not/yet/made");
+    const std::string tagged = AddVolumeTag(*platform, later);
+    EXPECT_EQ(tagged, "[" + platform->volumeLabel(tree.path()) + "]" + later);
+    EXPECT_TRUE(VolumeTagMatches(*platform, tagged));
+
+    std::string plain;
+    EXPECT_FALSE(ExistsOnTaggedVolume(*platform, tagged, plain));
+    tree.folder("not/yet/made");
+    EXPECT_TRUE(ExistsOnTaggedVolume(*platform, tagged, plain));
+    EXPECT_EQ(plain, later);
+}
