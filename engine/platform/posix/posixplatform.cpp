@@ -29,7 +29,9 @@ using namespace posix;
 class LocaleFormats
 {
 public:
-    LocaleFormats() : m_locale(QLocale::system())
+    explicit LocaleFormats(const std::string &localeName)
+        : m_locale(localeName.empty() ? QLocale::system()
+                                      : QLocale(QString::fromStdString(localeName)))
     {
         m_shortDate = shortDateFormat(m_locale.dateFormat(QLocale::ShortFormat));
         m_longTime = longTimeFormat(m_locale.timeFormat(QLocale::LongFormat));
@@ -73,6 +75,8 @@ private:
             }
             result += c;
         }
+        // "H:mm:ss (t)" leaves empty brackets behind.
+        result.remove(QLatin1String("()"));
         result = result.trimmed();
         if (!result.contains(QLatin1Char('s')) || !result.contains(QLatin1Char('m')))
             return QStringLiteral("HH:mm:ss");
@@ -128,8 +132,9 @@ bool isValidUtf8(const std::string &text)
 
 } // namespace
 
-PosixPlatform::PosixPlatform()
-    : m_mounts(std::make_unique<MountTable>()), m_formats(std::make_unique<LocaleFormats>())
+PosixPlatform::PosixPlatform(const std::string &localeName)
+    : m_mounts(std::make_unique<MountTable>()),
+      m_formats(std::make_unique<LocaleFormats>(localeName))
 {
 }
 

@@ -28,7 +28,9 @@ class LocaleFormats;
 class PosixPlatform : public Platform
 {
 public:
-    PosixPlatform();
+    // localeName ("en_US", "de_DE"...) picks the date and time formats of that locale
+    // instead of the user's; empty for the user's.
+    explicit PosixPlatform(const std::string &localeName = {});
     ~PosixPlatform() override;
 
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override;

@@ -1,0 +1,246 @@
+// Listing, look-ups, existence tests, reading and writing files, attributes.
+
+#include "engine/platform/posix/posixplatform.h"
+#include "tests/support/temptree.h"
+#include "tests/support/treecompare.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick {
+namespace {
+
+class FileSystem : public ::testing::Test
+{
+protected:
+    std::map<std::string, DirEntry> listing(const std::string &folder)
+    {
+        std::map<std::string, DirEntry> entries;
+        auto list = platform.listFolder(folder);
+        EXPECT_TRUE(list) << folder;
+        if (!list)
+            return entries;
+        DirEntry entry;
+        while (list->next(entry))
+            entries[entry.name] = entry;
+        return entries;
+    }
+
+    mode_t modeOf(const std::string &rel)
+    {
+        struct stat st
+        {
+        };
+        EXPECT_EQ(lstat(tree.path(rel).c_str(), &st), 0);
+        return st.st_mode & 07777;
+    }
+
+    PosixPlatform platform;
+    TempTree tree;
+};
+
+TEST_F(FileSystem, ListingGivesDotEntriesAndTheAttributeWordOfEachItem)
+{
+    tree.file("f/plain.txt", "12345", "2024-01-02 10:00:11.500");
+    tree.file("f/.hidden", "h");
+    tree.file("f/readonly.txt", "r");
+    tree.folder("f/sub");
+    ASSERT_EQ(chmod(tree.path("f/readonly.txt").c_str(), 0444), 0);
+    ASSERT_EQ(symlink("sub", tree.path("f/link").c_str()), 0);
+    ASSERT_EQ(mkfifo(tree.path("f/pipe").c_str(), 0600), 0);
+
+    auto entries = listing(tree.path("f"));
+
+    ASSERT_EQ(entries.count("."), 1u);
+    ASSERT_EQ(entries.count(".."), 1u);
+    EXPECT_TRUE(entries["."].isFolder());
+    EXPECT_TRUE(entries[".."].isFolder());
+
+    const DirEntry &plain = entries["plain.txt"];
+    EXPECT_EQ(plain.size, 5u);
+    EXPECT_EQ(plain.lastWriteTime, fileTimeFromLocalText("2024-01-02 10:00:11.500"));
+    EXPECT_EQ(plain.attributes & 0xffff, 0u);
+    EXPECT_EQ(plain.attributes >> attr::PermissionShift,
+              static_cast<uint32_t>(modeOf("f/plain.txt")));
+
+    struct Case
+    {
+        const char *name;
+        uint32_t set;
+        uint32_t clear;
+    };
+    for (const Case &c : {
+             Case{".hidden", attr::Hidden, attr::Directory | attr::ReadOnly},
+             Case{"readonly.txt", attr::ReadOnly, attr::Hidden | attr::Directory},
+             Case{"sub", attr::Directory, attr::SymbolicLink | attr::ReadOnly},
+             Case{"link", attr::SymbolicLink, attr::Directory | attr::System},
+             Case{"pipe", attr::System, attr::Directory | attr::SymbolicLink},
+         }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(entries.count(c.name), 1u);
+        EXPECT_EQ(entries[c.name].attributes & c.set, c.set);
+        EXPECT_EQ(entries[c.name].attributes & c.clear, 0u);
+    }
+    EXPECT_EQ(entries["sub"].size, 0u);
+    EXPECT_EQ((entries["readonly.txt"].attributes & attr::PermissionMask) >> attr::PermissionShift,
+              0444u);
+}
+
+TEST_F(FileSystem, ListingOfMissingFolderIsRefused)
+{
+    EXPECT_EQ(platform.listFolder(tree.path("missing")), nullptr);
+    EXPECT_EQ(platform.listFolder(tree.file("file.txt")), nullptr);
+}
+
+TEST_F(FileSystem, LookUpDoesNotFollowTheFinalLink)
+{
+    tree.file("target/a.txt", "a", "2024-01-02 10:00:00");
+    ASSERT_EQ(symlink("target", tree.path("link").c_str()), 0);
+
+    const auto link = platform.lookUp(tree.path("link"));
+    const auto file = platform.lookUp(tree.path("target/a.txt"));
+    const auto folder = platform.lookUp(tree.path("target/"));
+
+    ASSERT_TRUE(link && file && folder);
+    EXPECT_TRUE(link->attributes & attr::SymbolicLink);
+    EXPECT_FALSE(link->isFolder());
+    EXPECT_EQ(file->name, "a.txt");
+    EXPECT_EQ(file->size, 1u);
+    EXPECT_EQ(file->lastWriteTime, fileTimeFromLocalText("2024-01-02 10:00:00"));
+    EXPECT_TRUE(folder->isFolder());
+    EXPECT_EQ(folder->name, "target");
+    EXPECT_FALSE(platform.lookUp(tree.path("missing")));
+}
+
+TEST_F(FileSystem, FileTestHoldsOnlyForFilesAndFolderTestOnlyForRealFolders)
+{
+    tree.file("file.txt");
+    tree.folder("folder");
+    ASSERT_EQ(symlink("folder", tree.path("link-to-folder").c_str()), 0);
+    ASSERT_EQ(mkfifo(tree.path("pipe").c_str(), 0600), 0);
+    struct Case
+    {
+        const char *rel;
+        bool file;
+        bool folder;
+    };
+    for (const Case &c : {Case{"file.txt", true, false}, Case{"folder", false, true},
+                          Case{"folder/", false, true}, Case{"link-to-folder", true, false},
+                          Case{"pipe", true, false}, Case{"missing", false, false}}) {
+        SCOPED_TRACE(c.rel);
+        EXPECT_EQ(platform.fileExists(tree.path(c.rel)), c.file);
+        EXPECT_EQ(platform.folderExists(tree.path(c.rel)), c.folder);
+    }
+}
+
+TEST_F(FileSystem, ReadFileGivesBytesAndRefusesWhatIsNoFile)
+{
+    const std::string bytes("a\0b\r\n\xff", 6);
+    tree.file("data.bin", bytes);
+    tree.folder("folder");
+    ASSERT_EQ(mkfifo(tree.path("pipe").c_str(), 0600), 0);
+
+    EXPECT_EQ(platform.readFile(tree.path("data.bin")), bytes);
+    EXPECT_FALSE(platform.readFile(tree.path("folder")));
+    EXPECT_FALSE(platform.readFile(tree.path("pipe"))); // and does not wait for a writer
+    EXPECT_FALSE(platform.readFile(tree.path("missing")));
+}
+
+TEST_F(FileSystem, AtomicWriteReplacesContentKeepsPermissionsAndLeavesNoTemporaryFile)
+{
+    tree.file("dir/settings.sts", "old");
+    ASSERT_EQ(chmod(tree.path("dir/settings.sts").c_str(), 0640), 0);
+
+    ASSERT_TRUE(platform.writeFileAtomic(tree.path("dir/settings.sts"), "new\r\n").ok);
+    ASSERT_TRUE(platform.writeFileAtomic(tree.path("dir/fresh.tsk"), "").ok);
+
+    EXPECT_EQ(tree.read("dir/settings.sts"), "new\r\n");
+    EXPECT_EQ(modeOf("dir/settings.sts"), 0640u);
+    EXPECT_EQ(tree.read("dir/fresh.tsk"), "");
+    std::vector<std::string> names;
+    for (const std::string &line : describeTree(tree.path("dir")))
+        names.push_back(line.substr(0, line.find('|')));
+    EXPECT_EQ(names, (std::vector<std::string>{"fresh.tsk", "settings.sts"}));
+}
+
+TEST_F(FileSystem, AtomicWriteThroughALinkKeepsTheLink)
+{
+    tree.file("real/list.tsk", "old");
+    ASSERT_EQ(symlink("real/list.tsk", tree.path("list.tsk").c_str()), 0);
+    ASSERT_TRUE(platform.writeFileAtomic(tree.path("list.tsk"), "new").ok);
+    EXPECT_EQ(tree.read("real/list.tsk"), "new");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(lstat(tree.path("list.tsk").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(FileSystem, AtomicWriteIntoMissingFolderFails)
+{
+    const OpResult result = platform.writeFileAtomic(tree.path("missing/x.sts"), "x");
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+}
+
+TEST_F(FileSystem, CreateFolderMakesOneLevelAndDeleteFileRemovesAFile)
+{
+    EXPECT_TRUE(platform.createFolder(tree.path("one")).ok);
+    EXPECT_TRUE(platform.folderExists(tree.path("one")));
+    EXPECT_FALSE(platform.createFolder(tree.path("two/three")).ok);
+    EXPECT_FALSE(tree.exists("two"));
+
+    tree.file("one/x.txt");
+    EXPECT_TRUE(platform.deleteFile(tree.path("one/x.txt")).ok);
+    EXPECT_FALSE(tree.exists("one/x.txt"));
+    EXPECT_FALSE(platform.deleteFile(tree.path("one/x.txt")).ok);
+    EXPECT_FALSE(platform.deleteFile(tree.path("one")).ok);
+}
+
+TEST_F(FileSystem, SetAttributesChangesReadOnlyAndPermissionBits)
+{
+    const auto word = [](mode_t mode, uint32_t flags) {
+        return (static_cast<uint32_t>(mode) << attr::PermissionShift) | flags;
+    };
+    struct Case
+    {
+        mode_t before;
+        uint32_t attributes;
+        mode_t after;
+    };
+    for (const Case &c : {
+             Case{0644, attr::ReadOnly, 0444}, // no permission bits given
+             Case{0444, 0, 0644},              // read-only cleared
+             Case{0600, attr::Normal, 0600},   // normal: owner may read and write
+             Case{0400, attr::Normal, 0600},
+             Case{0644, word(0750, 0), 0750}, // carried over from a source
+             Case{0644, word(0444, attr::ReadOnly), 0444},
+             Case{0755, word(0755, attr::ReadOnly), 0555}, // read-only wins
+         }) {
+        SCOPED_TRACE(std::to_string(c.before) + " " + std::to_string(c.attributes));
+        const std::string path = tree.file("attr.txt");
+        ASSERT_EQ(chmod(path.c_str(), c.before), 0);
+        EXPECT_TRUE(platform.setAttributes(path, c.attributes).ok);
+        EXPECT_EQ(modeOf("attr.txt"), c.after);
+        const auto entry = platform.lookUp(path);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ((entry->attributes & attr::ReadOnly) != 0, (c.after & 0200) == 0);
+        chmod(path.c_str(), 0644);
+    }
+    EXPECT_FALSE(platform.setAttributes(tree.path("missing"), attr::ReadOnly).ok);
+}
+
+TEST_F(FileSystem, AttributeWordOfOneItemCarriesOverToAnother)
+{
+    const std::string source = tree.file("source.txt");
+    const std::string target = tree.file("target.txt");
+    ASSERT_EQ(chmod(source.c_str(), 0440), 0);
+    ASSERT_TRUE(platform.setAttributes(target, platform.lookUp(source)->attributes).ok);
+    EXPECT_EQ(platform.lookUp(target)->attributes, platform.lookUp(source)->attributes);
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,158 @@
+// Removal for good and to the desktop trash.
+
+#include "engine/platform/posix/posixplatform.h"
+#include "tests/support/temptree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick {
+namespace {
+
+// The desktop trash of this test program lives in a folder of its own. GIO reads the data
+// folder once, at its first use, so HOME and XDG_DATA_HOME are set before any test runs.
+// HOME is on the temporary folders' file system so that GIO picks the home trash for them.
+class TrashHome : public ::testing::Environment
+{
+public:
+    static std::string &folder()
+    {
+        static std::string path;
+        return path;
+    }
+    void SetUp() override
+    {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tarnwick-trash-home-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder() = pattern + "/";
+        setenv("HOME", pattern.c_str(), 1);
+        setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
+    }
+    void TearDown() override { removeTreeForTest(folder()); }
+};
+
+[[maybe_unused]] ::testing::Environment *const kTrashHome =
+    ::testing::AddGlobalTestEnvironment(new TrashHome);
+
+std::string trashFolder()
+{
+    return TrashHome::folder() + "data/Trash/";
+}
+
+bool existsOnDisk(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    return lstat(path.c_str(), &st) == 0;
+}
+
+class Remove : public ::testing::Test
+{
+protected:
+    PosixPlatform platform;
+    TempTree tree;
+};
+
+TEST_F(Remove, FolderGoesForGoodWithReadOnlyContents)
+{
+    tree.file("plain/a.txt", "a");
+    tree.file("plain/sub/b.txt", "b");
+    tree.file("ro/inner/c.txt", "c");
+    tree.file("lone-readonly.txt", "r");
+    ASSERT_EQ(chmod(tree.path("ro/inner/c.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(tree.path("ro/inner").c_str(), 0555), 0);
+    ASSERT_EQ(chmod(tree.path("ro").c_str(), 0500), 0);
+    ASSERT_EQ(chmod(tree.path("lone-readonly.txt").c_str(), 0444), 0);
+
+    for (const char *item : {"plain", "ro", "lone-readonly.txt"}) {
+        SCOPED_TRACE(item);
+        const OpResult result = platform.removeItem(tree.path(item), false);
+        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_FALSE(tree.exists(item));
+    }
+}
+
+TEST_F(Remove, LinkIsRemovedNotWhatItPointsTo)
+{
+    tree.file("kept/a.txt", "a");
+    ASSERT_EQ(symlink(tree.path("kept").c_str(), tree.path("link").c_str()), 0);
+    ASSERT_TRUE(platform.removeItem(tree.path("link"), false).ok);
+    EXPECT_FALSE(tree.exists("link"));
+    EXPECT_EQ(tree.read("kept/a.txt"), "a");
+}
+
+TEST_F(Remove, MissingItemFailsWithReason)
+{
+    const OpResult result = platform.removeItem(tree.path("gone"), false);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("gone"), std::string::npos);
+}
+
+TEST_F(Remove, TrashKeepsItemWhereTheDesktopCanRestoreIt)
+{
+    const std::string file = tree.file("doomed-file.txt", "restorable");
+    tree.file("doomed-folder/inner.txt", "inner");
+    tree.file("doomed-folder/ro.txt", "ro");
+    ASSERT_EQ(chmod(tree.path("doomed-folder/ro.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(tree.path("doomed-folder").c_str(), 0555), 0);
+
+    const OpResult fileResult = platform.removeItem(file, true);
+    const OpResult folderResult = platform.removeItem(tree.path("doomed-folder/"), true);
+
+    ASSERT_TRUE(fileResult.ok) << fileResult.error;
+    ASSERT_TRUE(folderResult.ok) << folderResult.error;
+    EXPECT_FALSE(tree.exists("doomed-file.txt"));
+    EXPECT_FALSE(tree.exists("doomed-folder"));
+    EXPECT_EQ(platform.readFile(trashFolder() + "files/doomed-file.txt"), "restorable");
+    EXPECT_EQ(platform.readFile(trashFolder() + "files/doomed-folder/inner.txt"), "inner");
+    EXPECT_EQ(platform.readFile(trashFolder() + "files/doomed-folder/ro.txt"), "ro");
+    const auto fileInfo = platform.readFile(trashFolder() + "info/doomed-file.txt.trashinfo");
+    const auto folderInfo = platform.readFile(trashFolder() + "info/doomed-folder.trashinfo");
+    ASSERT_TRUE(fileInfo && folderInfo);
+    EXPECT_NE(fileInfo->find("Path=" + tree.path("doomed-file.txt") + "\n"), std::string::npos)
+        << *fileInfo;
+    EXPECT_NE(folderInfo->find("Path=" + tree.path("doomed-folder") + "\n"), std::string::npos)
+        << *folderInfo;
+    EXPECT_NE(fileInfo->find("DeletionDate="), std::string::npos);
+}
+
+// A trash that cannot take the item (here its folder is blocked by a file of that name)
+// makes the removal fail; the item is never deleted for good instead.
+TEST_F(Remove, TrashFailureNeverDeletes)
+{
+    const std::string trash = trashFolder();
+    const std::string aside = TrashHome::folder() + "Trash.aside";
+    const bool hadTrash = existsOnDisk(trash);
+    const std::string blocker = trash.substr(0, trash.size() - 1);
+    mkdir((TrashHome::folder() + "data").c_str(), 0700);
+    if (hadTrash) {
+        ASSERT_EQ(rename(blocker.c_str(), aside.c_str()), 0);
+    }
+    const int fd = open(blocker.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+
+    const std::string file = tree.file("precious.txt", "keep me");
+    tree.file("precious-folder/a.txt", "a");
+    const OpResult fileResult = platform.removeItem(file, true);
+    const OpResult folderResult = platform.removeItem(tree.path("precious-folder"), true);
+
+    unlink(blocker.c_str());
+    if (hadTrash)
+        rename(aside.c_str(), blocker.c_str());
+    EXPECT_FALSE(fileResult.ok);
+    EXPECT_FALSE(folderResult.ok);
+    EXPECT_NE(fileResult.error.find("precious.txt"), std::string::npos) << fileResult.error;
+    EXPECT_EQ(tree.read("precious.txt"), "keep me");
+    EXPECT_EQ(tree.read("precious-folder/a.txt"), "a");
+}
+
+} // namespace
+} // namespace tarnwick
