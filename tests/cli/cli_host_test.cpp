@@ -7,19 +7,18 @@
 #include "engine/platform/platform.h"
 #include "engine/runner.h"
 #include "model/tasklistfile.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/temptree.h"
+#include "tests/support/testclock.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
 namespace tarnwick {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(CliArguments, ParsesTheRunCommand)
 {
@@ -70,29 +69,6 @@ TEST(CliArguments, RefusesWrongArgumentsWithAReason)
     }
 }
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/tarnwick-clihost-XXXXXX";
-        if (mkdtemp(pattern))
-            m_path = pattern;
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    std::string operator/(const std::string &name) const { return (m_path / name).string(); }
-    std::string folder() const { return withTrailingSeparator(m_path.string()); }
-    void write(const std::string &name, const std::string &text) const
-    {
-        const fs::path file = m_path / name;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
-private:
-    fs::path m_path;
-};
-
 TEST(CliSettings, ReadsTheRunSettingsWithDefaults)
 {
     auto platform = createSystemPlatform();
@@ -113,10 +89,10 @@ TEST(CliSettings, ReadsTheRunSettingsWithDefaults)
         {"[logdays]\r\n0\r\n[showresult]\r\n1\r\n", true, 0, true, true},
     };
     for (const auto &c : cases) {
-        TempFolder data;
+        TempTree data;
         if (!c.file.empty())
-            data.write("Settings.sts", c.file);
-        const LiveSettings settings = cli::readRunSettings(*platform, data.folder());
+            data.file("Settings.sts", c.file);
+        const LiveSettings settings = cli::readRunSettings(*platform, data.path());
         EXPECT_EQ(settings.log, c.log) << c.file;
         EXPECT_EQ(settings.logDays, c.logDays) << c.file;
         EXPECT_EQ(settings.logSummary, c.logSummary) << c.file;
@@ -124,18 +100,6 @@ TEST(CliSettings, ReadsTheRunSettingsWithDefaults)
         EXPECT_FALSE(settings.showResult) << c.file;
     }
 }
-
-// A clock whose monotonic time the test moves on.
-class SteppedClock : public Clock
-{
-public:
-    FileTime now() const override { return m_system.now(); }
-    int64_t steadyMilliseconds() const override { return milliseconds; }
-    int64_t milliseconds = 1000000;
-
-private:
-    SystemClock m_system;
-};
 
 // The command line's host with a hook inside each pump, as the event loop would run one.
 class ScriptedCliHost : public cli::CliHost
@@ -160,9 +124,9 @@ protected:
     {
         cli::resetInterrupt();
         for (int i = 0; i < 5; ++i)
-            m_tree.write("src1/f" + std::to_string(i) + ".txt", "one");
-        m_tree.write("src2/g.txt", "two");
-        fs::create_directories(m_tree / "data");
+            m_tree.file("src1/f" + std::to_string(i) + ".txt", "one");
+        m_tree.file("src2/g.txt", "two");
+        m_tree.folder("data");
     }
     void TearDown() override
     {
@@ -174,8 +138,8 @@ protected:
     {
         TaskEntry entry;
         entry.name = name;
-        entry.source = m_tree / source;
-        entry.target = m_tree / ("dst-" + source);
+        entry.source = m_tree.path(source);
+        entry.target = m_tree.path("dst-" + source);
         entry.options = "[Cop][FD]";
         return entry;
     }
@@ -191,8 +155,8 @@ protected:
     }
 
     std::unique_ptr<Platform> m_platform = createSystemPlatform();
-    SteppedClock m_clock;
-    TempFolder m_tree;
+    TestClock m_clock;
+    TempTree m_tree;
     std::ostringstream m_out;
 };
 
@@ -203,7 +167,7 @@ TEST_F(CliHostRun, InterruptActsAsStopAllWithoutAQuestion)
     settings.log = false;
     ScriptedCliHost host(m_clock, m_out, {task("First", "src1"), task("Second", "src2")}, settings,
                          SpaceAnswer::Abort);
-    Runner runner(*m_platform, m_clock, host, m_tree.folder());
+    Runner runner(*m_platform, m_clock, host, m_tree.path());
     host.attach(runner);
     host.onPump = [](int pump) {
         if (pump == 2)
@@ -216,10 +180,10 @@ TEST_F(CliHostRun, InterruptActsAsStopAllWithoutAQuestion)
     EXPECT_TRUE(runner.state().stopAll);
     EXPECT_EQ(host.rows()[0].state, static_cast<int>(TaskState::Stopped));
     EXPECT_EQ(host.rows()[1].state, static_cast<int>(TaskState::Stopped));
-    EXPECT_FALSE(fs::exists(m_tree / "dst-src2/g.txt"));
+    EXPECT_FALSE(m_tree.exists("dst-src2/g.txt"));
     const auto lines = outputLines();
     ASSERT_GE(lines.size(), 6u);
-    EXPECT_NE(lines[lines.size() - 6].find("Stopped by user when copy " + (m_tree / "src2")),
+    EXPECT_NE(lines[lines.size() - 6].find("Stopped by user when copy " + m_tree.path("src2")),
               std::string::npos);
     EXPECT_NE(lines[lines.size() - 5].find("All tasks were stopped by user!"), std::string::npos);
 }
@@ -229,9 +193,9 @@ TEST_F(CliHostRun, PumpsDeliverOneTickPerWholeSecondOfTheRun)
     LiveSettings settings;
     settings.log = false;
     ScriptedCliHost host(m_clock, m_out, {task("First", "src1")}, settings, SpaceAnswer::Abort);
-    Runner runner(*m_platform, m_clock, host, m_tree.folder());
+    Runner runner(*m_platform, m_clock, host, m_tree.path());
     host.attach(runner);
-    host.onPump = [this](int) { m_clock.milliseconds += 13000; };
+    host.onPump = [this](int) { m_clock.advance(13000); };
 
     runner.run();
 
@@ -243,21 +207,66 @@ TEST_F(CliHostRun, PumpsDeliverOneTickPerWholeSecondOfTheRun)
 
 TEST_F(CliHostRun, NoCheckedTaskRunsNothingAndKeepsTheList)
 {
-    TempFolder data;
+    TempTree data;
     std::vector<TaskEntry> tasks{task("First", "src1")};
     tasks[0].checked = false;
-    const std::string list = m_tree / "list.tsk";
+    const std::string list = m_tree.path("list.tsk");
     ASSERT_TRUE(writeTaskListFile(*m_platform, list, tasks));
     std::ostringstream err;
 
-    const int code = cli::runCommandLine({"run", "--data-dir", data.folder(), list}, *m_platform,
+    const int code = cli::runCommandLine({"run", "--data-dir", data.path(), list}, *m_platform,
                                          m_clock, m_out, err);
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(m_out.str(), "");
     EXPECT_NE(err.str().find("no checked task"), std::string::npos);
-    EXPECT_FALSE(fs::exists(data / "logs.log"));
+    EXPECT_FALSE(data.exists("logs.log"));
     EXPECT_EQ(readTaskListFile(*m_platform, list).tasks, tasks);
+}
+
+TEST_F(CliHostRun, NoSpaceAnswerComesFromTheOptions)
+{
+    struct Case
+    {
+        std::vector<std::string> option;
+        int exitCode;
+        std::string line;
+        std::string closing;
+    };
+    const std::string source = m_tree.path("src2/g.txt");
+    const std::vector<Case> cases{
+        {{},
+         1,
+         "Stopped because not enough space when copy " + source,
+         "All tasks were stopped by user!"},
+        {{"--no-space", "abort"},
+         1,
+         "Stopped because not enough space when copy " + source,
+         "All tasks were stopped by user!"},
+        {{"--no-space=ignore"}, 0, "Ignored by user when copy " + source, "Ran over!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        TempTree data;
+        FakePlatform fake;
+        fake.setFreeSpace(m_tree.path("dst-src2"), 0);
+        m_tree.folder("dst-src2");
+        const std::string list = m_tree.path("list.tsk");
+        TaskEntry entry = task("Full", "src2");
+        entry.options = "[Syn][FD]";
+        ASSERT_TRUE(writeTaskListFile(fake, list, {entry}));
+        std::vector<std::string> args{"run", "--data-dir", data.path()};
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        args.push_back(list);
+        std::ostringstream out;
+        std::ostringstream err;
+
+        EXPECT_EQ(cli::runCommandLine(args, fake, m_clock, out, err), c.exitCode) << err.str();
+
+        EXPECT_NE(out.str().find(c.line + "\n"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find(c.closing + "\n"), std::string::npos) << out.str();
+        EXPECT_FALSE(m_tree.exists("dst-src2/g.txt"));
+    }
 }
 
 } // namespace
