@@ -269,5 +269,50 @@ TEST_F(CliHostRun, NoSpaceAnswerComesFromTheOptions)
     }
 }
 
+TEST_F(CliHostRun, WriteBackProblemsAreReportedOnStderr)
+{
+    struct Case
+    {
+        std::string name;
+        bool failLog;
+        bool failList;
+        bool brokenRecord;
+        int exitCode;
+        std::string warning;
+    };
+    const std::vector<Case> cases{
+        {"log", true, false, false, 0, "can not write the run log"},
+        {"list", false, true, false, 1, "can not write the task list back"},
+        {"record", false, false, true, 1, "record(s) of the task list could not be read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree data;
+        TempTree lists;
+        FakePlatform fake;
+        const std::string list = lists.path("list.tsk");
+        ASSERT_TRUE(writeTaskListFile(fake, list, {task("First", "src1")}));
+        if (c.brokenRecord)
+            lists.file("list.tsk",
+                       lists.read("list.tsk") + "x\r\n4 1\r\nB\r\n/b\r\n/c\r\n\r\n[Syn]\r\n");
+        const std::string before = lists.read("list.tsk");
+        if (c.failLog)
+            fake.failOn(FakePlatform::Op::WriteFile, data.path());
+        if (c.failList)
+            fake.failOn(FakePlatform::Op::WriteFile, list);
+        std::ostringstream out;
+        std::ostringstream err;
+
+        EXPECT_EQ(
+            cli::runCommandLine({"run", "--data-dir", data.path(), list}, fake, m_clock, out, err),
+            c.exitCode);
+
+        EXPECT_NE(err.str().find(c.warning), std::string::npos) << err.str();
+        EXPECT_NE(out.str().find("Ran over!\n"), std::string::npos);
+        EXPECT_EQ(data.exists("logs.log"), !c.failLog);
+        EXPECT_EQ(lists.read("list.tsk") == before, c.failList || c.brokenRecord);
+    }
+}
+
 } // namespace
 } // namespace tarnwick
