@@ -1,0 +1,49 @@
+#pragma once
+
+// The program's pictures: the small state and status images of the task and status lists
+// (ImageList1) and the toolbar pictures. Drawn here, or taken from the desktop's icon theme
+// where it has a fitting one, so the program needs no image files.
+
+#include <QIcon>
+
+namespace tarnwick {
+
+// Indexes of ImageList1.
+enum TaskImage {
+    kTaskImageRunning = 0, // green play
+    kTaskImageStopped = 1, // red square
+    kTaskImageInfo = 2,    // blue "i"
+    kTaskImageError = 3,   // red "x"
+    kTaskImageNew = 4,     // star
+    kTaskImageRanOver = 5, // green check
+    kTaskImageFile = 6,    // neutral page
+    kTaskImageCount = 7
+};
+
+// One picture of ImageList1 (16 x 16, with a 32 x 32 form for dense screens); a null icon
+// for an index outside the list.
+QIcon taskImage(int index);
+
+enum class ToolbarIcon {
+    New,
+    Run,
+    RunAll,
+    Stop,
+    StopAll,
+    Compare,
+    Edit,
+    Delete,
+    Options,
+    About,
+    Help,
+    Exit
+};
+
+// The picture of a toolbar button (24 x 24 and 48 x 48). The disabled look is derived from it
+// by QIcon, so a button greys its picture when disabled.
+QIcon toolbarIcon(ToolbarIcon which);
+
+// The drawn toolbar picture, never the theme's (tests and themes without the name).
+QIcon drawnToolbarIcon(ToolbarIcon which);
+
+} // namespace tarnwick

@@ -1,0 +1,169 @@
+#include "qtdialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace tarnwick {
+
+namespace {
+
+QMessageBox::Icon toQtIcon(Dialogs::Icon icon)
+{
+    switch (icon) {
+    case Dialogs::Icon::Warning:
+        return QMessageBox::Warning;
+    case Dialogs::Icon::Information:
+        return QMessageBox::Information;
+    case Dialogs::Icon::Question:
+        return QMessageBox::Question;
+    case Dialogs::Icon::Error:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons toQtButtons(Dialogs::Buttons buttons)
+{
+    switch (buttons) {
+    case Dialogs::Buttons::Ok:
+        return QMessageBox::Ok;
+    case Dialogs::Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Dialogs::Buttons::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+// The answer for a box closed without a button (Escape or the close box): the box's escape
+// button decides, and a box without one counts as its safest choice.
+Dialogs::Answer fromQtButton(int pressed, Dialogs::Buttons buttons)
+{
+    switch (pressed) {
+    case QMessageBox::Ok:
+        return Dialogs::Answer::Ok;
+    case QMessageBox::Yes:
+        return Dialogs::Answer::Yes;
+    case QMessageBox::No:
+        return Dialogs::Answer::No;
+    case QMessageBox::Abort:
+        return Dialogs::Answer::Abort;
+    case QMessageBox::Retry:
+        return Dialogs::Answer::Retry;
+    case QMessageBox::Ignore:
+        return Dialogs::Answer::Ignore;
+    default:
+        break;
+    }
+    switch (buttons) {
+    case Dialogs::Buttons::Ok:
+        return Dialogs::Answer::Ok;
+    case Dialogs::Buttons::YesNo:
+        return Dialogs::Answer::No;
+    case Dialogs::Buttons::AbortRetryIgnore:
+        return Dialogs::Answer::Abort;
+    }
+    return Dialogs::Answer::Ok;
+}
+
+// Options shared by the open and save dialogs.
+void prepare(QFileDialog &dialog, const Dialogs::FileDialogOptions &options)
+{
+    dialog.setWindowModality(Qt::ApplicationModal);
+    const QString filter = toQtFilter(options.filter);
+    if (!filter.isEmpty())
+        dialog.setNameFilter(filter);
+    if (!options.initialFolder.isEmpty())
+        dialog.setDirectory(options.initialFolder);
+    if (!options.initialFileName.isEmpty())
+        dialog.selectFile(options.initialFileName);
+    if (!options.defaultExtension.isEmpty())
+        dialog.setDefaultSuffix(options.defaultExtension);
+}
+
+std::optional<QString> runFileDialog(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.first();
+}
+
+} // namespace
+
+QString toQtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split('|');
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        const QString patterns = parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ');
+        // Qt reads the patterns from the last parentheses of an entry, so a description
+        // that already shows them in parentheses ("Task List(*.tsk)") loses that part.
+        const int open = description.lastIndexOf('(');
+        if (open > 0 && description.endsWith(')'))
+            description = description.left(open).trimmed();
+        entries << QString("%1 (%2)").arg(description, patterns);
+    }
+    return entries.join(";;");
+}
+
+Dialogs::Answer QtDialogs::message(const QString &title, const QString &text, Icon icon,
+                                   Buttons buttons)
+{
+    QMessageBox box(toQtIcon(icon), title, text, toQtButtons(buttons));
+    box.setWindowModality(Qt::ApplicationModal);
+    if (buttons == Buttons::AbortRetryIgnore)
+        box.setDefaultButton(QMessageBox::Abort);
+    return fromQtButton(box.exec(), buttons);
+}
+
+std::optional<QString> QtDialogs::openFile(const FileDialogOptions &options)
+{
+    QFileDialog dialog;
+    prepare(dialog, options);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog);
+}
+
+std::optional<QString> QtDialogs::saveFile(const FileDialogOptions &options)
+{
+    QFileDialog dialog;
+    prepare(dialog, options);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    return runFileDialog(dialog);
+}
+
+QString QtDialogs::browseFolder(const QString &title)
+{
+    return QFileDialog::getExistingDirectory(nullptr, title, QString(), QFileDialog::ShowDirsOnly);
+}
+
+bool QtDialogs::openPath(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtDialogs::openUrl(const QString &url)
+{
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
+bool QtDialogs::showInFileManager(const QString &path)
+{
+    // Selecting the item needs the file manager's D-Bus interface, which this build does not
+    // link; opening the folder that holds it is the fallback the desktop always offers.
+    const QFileInfo info(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,577 @@
+// Window tests of the settings dialog and of copying the stored settings into it.
+
+#include "app/appcontext.h"
+#include "app/settingsapply.h"
+#include "app/tform5.h"
+#include "engine/platform/platform.h"
+#include "model/settingsstore.h"
+#include "scripteddialogs.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/temptree.h"
+#include "tests/support/testclock.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace tarnwick;
+using tarnwick::test::ScriptedDialogs;
+
+namespace {
+
+QString fromStd(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// One settings dialog on a temporary data folder, messages answered from a script.
+struct Env
+{
+    TempTree tree;
+    FakePlatform platform;
+    TestClock clock;
+    ScriptedDialogs dialogs;
+    AppContext ctx{platform, clock, dialogs, {}, {}, {}, {}};
+    std::unique_ptr<TForm5> form;
+
+    Env()
+    {
+        ctx.dataFolder = tree.path();
+        ctx.settings = std::make_unique<SettingsStore>(platform, ctx.dataFolder);
+        form = std::make_unique<TForm5>(ctx);
+        ctx.form5 = form.get();
+    }
+
+    QString dataPath(const QString &name) const { return fromStd(ctx.dataFolder) + name; }
+    std::string dataPathStd(const std::string &name) const { return ctx.dataFolder + name; }
+
+    void writeDataFile(const std::string &name, const std::string &bytes)
+    {
+        tree.file(name, bytes);
+    }
+    bool dataFileExists(const std::string &name) const { return tree.exists(name); }
+    QByteArray settingsFile() const
+    {
+        return tree.exists("Settings.sts") ? QByteArray::fromStdString(tree.read("Settings.sts"))
+                                           : QByteArray();
+    }
+
+    // Fills the store from lines, as if Settings.sts had held them at start-up.
+    void storeLines(const QStringList &lines)
+    {
+        std::vector<std::string> stored;
+        for (const QString &line : lines)
+            stored.push_back(line.toStdString());
+        ctx.settings->setLines(stored);
+    }
+};
+
+// The dialog's settings in one comparable line.
+QString stateOf(const TForm5 &form)
+{
+    return QString("log=%1 days=%2 summary=%3 errors=%4 info=%5 bin=%6 save=%7 result=%8 list=%9")
+        .arg(int(form.CheckBox1->isChecked()))
+        .arg(form.Edit8->text())
+        .arg(int(form.RadioButton1->isChecked()))
+        .arg(int(form.RadioButton3->isChecked()))
+        .arg(int(form.CheckBox4->isChecked()))
+        .arg(int(form.CheckBox2->isChecked()))
+        .arg(int(form.CheckBox3->isChecked()))
+        .arg(int(form.CheckBox5->isChecked()))
+        .arg(form.Edit1->text());
+}
+
+const QString kDesigned = "log=1 days=30 summary=1 errors=0 info=1 bin=1 save=1 result=1 list=";
+
+// Replaces the days field's whole text the way a paste does.
+void pasteIntoDays(TForm5 &form, const QString &text)
+{
+    form.Edit8->selectAll();
+    form.Edit8->insert(text);
+}
+
+} // namespace
+
+class TestTForm5 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void designedStatesBeforeTheStoreIsApplied();
+    void okWritesTheEightKeysInOrder();
+    void okWithEmptyDefaultListStoresTheDataFolderList();
+    void okKeepsTheEditsAndTheCurrentListFile();
+    void okEndsAModalRun();
+    void leavingWithoutOkRestoresStoredStates_data();
+    void leavingWithoutOkRestoresStoredStates();
+    void leavingWithoutOkOnEmptyStoreRefillsOnlyTheDefaultList();
+    void daysFieldKeepsAWholeNumberUpToHundred_data();
+    void daysFieldKeepsAWholeNumberUpToHundred();
+    void deletingEveryDigitBringsThePreviousTextBack();
+    void upDownStepsWithinItsRange();
+    void failedSaveWarnsPerKey_data();
+    void failedSaveWarnsPerKey();
+    void openLog_data();
+    void openLog();
+    void deleteLog_data();
+    void deleteLog();
+    void fileButtonPutsTheChosenListIntoTheField();
+    void liveSettingsFollowTheControls();
+    void applyCopiesStoredKeys_data();
+    void applyCopiesStoredKeys();
+};
+
+void TestTForm5::designedStatesBeforeTheStoreIsApplied()
+{
+    Env env;
+    QCOMPARE(stateOf(*env.form), kDesigned);
+    QCOMPARE(env.form->UpDown3->position(), 30);
+    QCOMPARE(env.form->windowTitle(), QString("Settings"));
+    QCOMPARE(env.form->size(), QSize(338, 317));
+}
+
+void TestTForm5::okWritesTheEightKeysInOrder()
+{
+    Env env;
+    env.form->show();
+    env.form->CheckBox2->setChecked(false);
+    env.form->CheckBox5->setChecked(false);
+    env.form->RadioButton3->setChecked(true);
+    pasteIntoDays(*env.form, "45");
+    env.form->Edit1->setText(" \t/home/u/lists/work.tsk  ");
+
+    QTest::mouseClick(env.form->Button1, Qt::LeftButton);
+
+    QCOMPARE(env.settingsFile(), QByteArray("[Defaultlist]\r\n/home/u/lists/work.tsk\r\n"
+                                            "[log]\r\n1\r\n"
+                                            "[logdays]\r\n45\r\n"
+                                            "[logtype]\r\n0\r\n"
+                                            "[infopanel]\r\n1\r\n"
+                                            "[deletetobin]\r\n0\r\n"
+                                            "[savelist]\r\n1\r\n"
+                                            "[showresult]\r\n0\r\n"));
+    QCOMPARE(env.form->Edit1->text(), QString("/home/u/lists/work.tsk"));
+    QVERIFY(env.form->accepted());
+    QVERIFY(!env.form->isVisible());
+    QVERIFY(env.dialogs.calls().empty());
+}
+
+void TestTForm5::okWithEmptyDefaultListStoresTheDataFolderList()
+{
+    Env env;
+    env.form->show();
+    env.form->Edit1->setText("   ");
+    QTest::mouseClick(env.form->Button1, Qt::LeftButton);
+
+    QCOMPARE(fromStd(env.ctx.settings->ReadSetting("Defaultlist")), env.dataPath("Tasks.tsk"));
+    QVERIFY(env.settingsFile().startsWith(
+        ("[Defaultlist]\r\n" + env.dataPath("Tasks.tsk") + "\r\n").toUtf8()));
+    QCOMPARE(env.form->Edit1->text(), QString());
+}
+
+void TestTForm5::okKeepsTheEditsAndTheCurrentListFile()
+{
+    Env env;
+    env.storeLines({"[log]", "1", "[infopanel]", "1"});
+    env.ctx.currentListFile = "/home/u/other.tsk";
+    env.form->show();
+    env.form->CheckBox1->setChecked(false);
+    env.form->CheckBox4->setChecked(false);
+    env.form->Edit1->setText("/home/u/new.tsk");
+    QTest::mouseClick(env.form->Button1, Qt::LeftButton);
+
+    QVERIFY(!env.form->CheckBox1->isChecked());
+    QVERIFY(!env.form->CheckBox4->isChecked());
+    QCOMPARE(env.form->Edit1->text(), QString("/home/u/new.tsk"));
+    QCOMPARE(env.ctx.currentListFile, std::string("/home/u/other.tsk"));
+
+    // Shown again, the dialog is no longer accepted until OK is pressed again.
+    env.form->show();
+    QVERIFY(!env.form->accepted());
+}
+
+void TestTForm5::okEndsAModalRun()
+{
+    Env env;
+    env.storeLines({"[log]", "1"});
+    env.form->CheckBox1->setChecked(false);
+    QTimer::singleShot(0, env.form->Button1, [&env] { env.form->Button1->click(); });
+
+    const int result = env.form->exec();
+
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(env.form->accepted());
+    QVERIFY(!env.form->CheckBox1->isChecked());
+    QCOMPARE(env.ctx.settings->ReadSetting("log"), std::string("0"));
+}
+
+void TestTForm5::leavingWithoutOkRestoresStoredStates_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Escape") << "escape";
+}
+
+void TestTForm5::leavingWithoutOkRestoresStoredStates()
+{
+    QFETCH(QString, how);
+    Env env;
+    env.storeLines({"[Defaultlist]", "/home/u/stored.tsk", "[log]", "0", "[logdays]", "12",
+                    "[logtype]", "0", "[infopanel]", "1", "[deletetobin]", "0", "[savelist]", "1",
+                    "[showresult]", "0"});
+    ApplySettingsToDialog(env.ctx);
+    const QString stored = stateOf(*env.form);
+    QCOMPARE(stored, QString("log=0 days=12 summary=0 errors=1 info=1 bin=0 save=1 result=0 "
+                             "list=/home/u/stored.tsk"));
+
+    env.form->show();
+    env.form->CheckBox1->setChecked(true);
+    env.form->CheckBox4->setChecked(false);
+    env.form->CheckBox2->setChecked(true);
+    env.form->RadioButton1->setChecked(true);
+    pasteIntoDays(*env.form, "77");
+    env.form->Edit1->setText("/home/u/typed.tsk");
+    env.ctx.currentListFile = "/home/u/loaded-later.tsk";
+
+    if (how == "cancel")
+        QTest::mouseClick(env.form->Button2, Qt::LeftButton);
+    else if (how == "close")
+        env.form->close();
+    else
+        QTest::keyClick(env.form.get(), Qt::Key_Escape);
+
+    QVERIFY(!env.form->isVisible());
+    QCOMPARE(stateOf(*env.form), stored);
+    QCOMPARE(env.ctx.currentListFile, std::string("/home/u/stored.tsk"));
+    QVERIFY(env.settingsFile().isEmpty()); // nothing was written
+}
+
+void TestTForm5::leavingWithoutOkOnEmptyStoreRefillsOnlyTheDefaultList()
+{
+    Env env;
+    env.form->show();
+    env.form->CheckBox3->setChecked(false);
+    env.form->RadioButton3->setChecked(true);
+    pasteIntoDays(*env.form, "5");
+    env.form->Edit1->setText("/home/u/typed.tsk");
+    QTest::mouseClick(env.form->Button2, Qt::LeftButton);
+
+    QCOMPARE(stateOf(*env.form),
+             QString("log=1 days=5 summary=0 errors=1 info=1 bin=1 save=0 result=1 list="));
+    QCOMPARE(fromStd(env.ctx.currentListFile), env.dataPath("Tasks.tsk"));
+
+    // With the default list present, the field shows it.
+    env.writeDataFile("Tasks.tsk", "");
+    env.form->show();
+    QTest::mouseClick(env.form->Button2, Qt::LeftButton);
+    QCOMPARE(env.form->Edit1->text(), env.dataPath("Tasks.tsk"));
+    QVERIFY(!env.form->CheckBox3->isChecked());
+}
+
+void TestTForm5::daysFieldKeepsAWholeNumberUpToHundred_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("in range") << "7"
+                              << "7"
+                              << "";
+    QTest::newRow("the maximum") << "100"
+                                 << "100"
+                                 << "";
+    QTest::newRow("above the maximum") << "150"
+                                       << "100"
+                                       << "The maximum is 100!";
+    QTest::newRow("negative") << "-5"
+                              << "0"
+                              << "";
+    QTest::newRow("empty") << ""
+                           << "30"
+                           << "Please input a number!";
+    QTest::newRow("lone minus") << "-"
+                                << "30"
+                                << "Please input a number!";
+    QTest::newRow("letters") << "3o"
+                             << "30"
+                             << "Please input a number!";
+    QTest::newRow("too long for a number") << "99999999999"
+                                           << "30"
+                                           << "Please input a number!";
+}
+
+void TestTForm5::daysFieldKeepsAWholeNumberUpToHundred()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    Env env;
+    if (!message.isEmpty())
+        env.dialogs.answerMessage(Dialogs::Answer::Ok);
+
+    pasteIntoDays(*env.form, pasted);
+
+    QCOMPARE(env.form->Edit8->text(), shown);
+    QCOMPARE(env.form->UpDown3->position(), shown.toInt());
+    QCOMPARE(env.dialogs.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) {
+        const auto box = env.dialogs.messages().front();
+        QCOMPARE(box.title, QString("Error"));
+        QCOMPARE(box.icon, Dialogs::Icon::Warning);
+        QCOMPARE(box.buttons, Dialogs::Buttons::Ok);
+    }
+    QCOMPARE(env.dialogs.pendingAnswers(), 0);
+}
+
+void TestTForm5::deletingEveryDigitBringsThePreviousTextBack()
+{
+    Env env;
+    env.form->show();
+    env.form->Edit8->setFocus();
+    env.form->Edit8->end(false);
+    env.dialogs.answerMessage(Dialogs::Answer::Ok);
+
+    QTest::keyClick(env.form->Edit8, Qt::Key_Backspace); // "3"
+    QTest::keyClick(env.form->Edit8, Qt::Key_Backspace); // "" is refused
+
+    QCOMPARE(env.form->Edit8->text(), QString("3"));
+    QCOMPARE(env.dialogs.messageTexts(), QStringList{"Please input a number!"});
+    QVERIFY(!env.form->Edit8->isUndoAvailable());
+
+    // Typing on from there works as usual.
+    QTest::keyClicks(env.form->Edit8, "5");
+    QCOMPARE(env.form->Edit8->text(), QString("35"));
+    QCOMPARE(env.form->liveSettings().logDays, 35);
+}
+
+void TestTForm5::upDownStepsWithinItsRange()
+{
+    Env env;
+    env.form->UpDown3->setPosition(99);
+    QTest::mouseClick(env.form->UpDown3->upButton(), Qt::LeftButton);
+    QCOMPARE(env.form->Edit8->text(), QString("100"));
+    QTest::mouseClick(env.form->UpDown3->upButton(), Qt::LeftButton);
+    QCOMPARE(env.form->Edit8->text(), QString("100"));
+
+    env.form->UpDown3->setPosition(1);
+    QTest::mouseClick(env.form->UpDown3->downButton(), Qt::LeftButton);
+    QTest::mouseClick(env.form->UpDown3->downButton(), Qt::LeftButton);
+    QCOMPARE(env.form->Edit8->text(), QString("0"));
+
+    QTest::keyClick(env.form->Edit8, Qt::Key_Up);
+    QCOMPARE(env.form->UpDown3->position(), 1);
+    QVERIFY(env.dialogs.calls().empty());
+}
+
+void TestTForm5::failedSaveWarnsPerKey_data()
+{
+    QTest::addColumn<bool>("fileBefore");
+    QTest::addColumn<int>("warningsPerKey");
+    QTest::newRow("first-ever save: failed and no file afterwards") << false << 2;
+    QTest::newRow("older file stays: failed only") << true << 1;
+}
+
+void TestTForm5::failedSaveWarnsPerKey()
+{
+    QFETCH(bool, fileBefore);
+    QFETCH(int, warningsPerKey);
+    Env env;
+    if (fileBefore)
+        env.writeDataFile("Settings.sts", "[log]\r\n1\r\n");
+    env.platform.failOn(FakePlatform::Op::WriteFile, env.ctx.dataFolder);
+    const QStringList keys{"Defaultlist", "log",         "logdays",  "logtype",
+                           "infopanel",   "deletetobin", "savelist", "showresult"};
+    for (int i = 0; i < keys.size() * warningsPerKey; ++i)
+        env.dialogs.answerMessage(Dialogs::Answer::Ok);
+    env.form->show();
+    pasteIntoDays(*env.form, "9");
+
+    QTest::mouseClick(env.form->Button1, Qt::LeftButton);
+
+    const QString warning = "Can not save settings to: " + fromStd(env.ctx.dataFolder);
+    QCOMPARE(env.dialogs.messageTexts(), QStringList(keys.size() * warningsPerKey, warning));
+    for (const auto &box : env.dialogs.messages()) {
+        QCOMPARE(box.title, QString("Warning"));
+        QCOMPARE(box.icon, Dialogs::Icon::Warning);
+        QCOMPARE(box.buttons, Dialogs::Buttons::Ok);
+    }
+    // The store keeps what OK wrote, the file is left as it was, and OK still ends the dialog.
+    QCOMPARE(env.ctx.settings->ReadSetting("logdays"), std::string("9"));
+    QCOMPARE(env.ctx.settings->ReadSetting("showresult"), std::string("1"));
+    QCOMPARE(env.settingsFile(), fileBefore ? QByteArray("[log]\r\n1\r\n") : QByteArray());
+    QVERIFY(env.form->accepted());
+    QVERIFY(!env.form->isVisible());
+}
+
+void TestTForm5::openLog_data()
+{
+    QTest::addColumn<bool>("logExists");
+    QTest::newRow("log present") << true;
+    QTest::newRow("no log") << false;
+}
+
+void TestTForm5::openLog()
+{
+    QFETCH(bool, logExists);
+    Env env;
+    if (logExists)
+        env.writeDataFile("logs.log", "block\r\n");
+    else
+        env.dialogs.answerMessage(Dialogs::Answer::Ok);
+
+    QTest::mouseClick(env.form->SpeedButton5, Qt::LeftButton);
+
+    if (logExists) {
+        QCOMPARE(env.dialogs.openedPaths(), QStringList{env.dataPath("logs.log")});
+        QVERIFY(env.dialogs.messages().empty());
+    } else {
+        QVERIFY(env.dialogs.openedPaths().isEmpty());
+        QCOMPARE(env.dialogs.messageTexts(), QStringList{"No log file found."});
+        QCOMPARE(env.dialogs.messages().front().title, QString("Information"));
+        QCOMPARE(env.dialogs.messages().front().icon, Dialogs::Icon::Information);
+    }
+}
+
+void TestTForm5::deleteLog_data()
+{
+    QTest::addColumn<bool>("logExists");
+    QTest::addColumn<bool>("answerYes");
+    QTest::addColumn<bool>("deleteFails");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("yes, log present") << true << true << false << "Log file was deleted.";
+    QTest::newRow("yes, no log") << false << true << false << "No log file found.";
+    QTest::newRow("yes, deletion fails quietly") << true << true << true << "";
+    QTest::newRow("no, log present") << true << false << false << "";
+}
+
+void TestTForm5::deleteLog()
+{
+    QFETCH(bool, logExists);
+    QFETCH(bool, answerYes);
+    QFETCH(bool, deleteFails);
+    QFETCH(QString, report);
+    Env env;
+    if (logExists)
+        env.writeDataFile("logs.log", "block\r\n");
+    if (deleteFails)
+        env.platform.failOn(FakePlatform::Op::DeleteFile, env.dataPathStd("logs.log"));
+    env.dialogs.answerMessage(answerYes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+    if (!report.isEmpty())
+        env.dialogs.answerMessage(Dialogs::Answer::Ok);
+
+    QTest::mouseClick(env.form->SpeedButton4, Qt::LeftButton);
+
+    const auto boxes = env.dialogs.messages();
+    QVERIFY(!boxes.empty());
+    QCOMPARE(boxes.front().title, QString("Delete Confirmation"));
+    QCOMPARE(boxes.front().text, QString("Do you want to delete the log?"));
+    QCOMPARE(boxes.front().icon, Dialogs::Icon::Question);
+    QCOMPARE(boxes.front().buttons, Dialogs::Buttons::YesNo);
+    QStringList expected{"Do you want to delete the log?"};
+    if (!report.isEmpty())
+        expected << report;
+    QCOMPARE(env.dialogs.messageTexts(), expected);
+    if (!report.isEmpty())
+        QCOMPARE(boxes.back().title, QString("Information"));
+    QCOMPARE(env.dataFileExists("logs.log"), logExists && (!answerYes || deleteFails));
+}
+
+void TestTForm5::fileButtonPutsTheChosenListIntoTheField()
+{
+    Env env;
+    env.form->Edit1->setText("/home/u/before.tsk");
+    env.dialogs.cancelFile();
+    QTest::mouseClick(env.form->Button3, Qt::LeftButton);
+    QCOMPARE(env.form->Edit1->text(), QString("/home/u/before.tsk"));
+
+    env.dialogs.answerFile("/home/u/chosen list.tsk");
+    QTest::mouseClick(env.form->Button3, Qt::LeftButton);
+    QCOMPARE(env.form->Edit1->text(), QString("/home/u/chosen list.tsk"));
+
+    const auto &open = env.dialogs.calls().back();
+    QCOMPARE(open.kind, ScriptedDialogs::Kind::OpenFile);
+    QCOMPARE(open.fileOptions.filter, QString("Task List(*.tsk)|*.tsk|All Files(*.*)|*.*"));
+    QCOMPARE(open.fileOptions.initialFolder, fromStd(env.ctx.dataFolder));
+    QVERIFY(env.settingsFile().isEmpty()); // nothing is stored before OK
+}
+
+void TestTForm5::liveSettingsFollowTheControls()
+{
+    Env env;
+    env.form->CheckBox2->setChecked(false);
+    env.form->CheckBox1->setChecked(false);
+    env.form->RadioButton3->setChecked(true);
+    env.form->CheckBox5->setChecked(false);
+    env.form->CheckBox3->setChecked(false);
+    env.form->CheckBox4->setChecked(false);
+    pasteIntoDays(*env.form, "64");
+    env.form->Edit1->setText("/home/u/a.tsk");
+
+    const LiveSettings live = env.form->liveSettings();
+    QCOMPARE(live.deleteToBin, false);
+    QCOMPARE(live.log, false);
+    QCOMPARE(live.logDays, 64);
+    QCOMPARE(live.logSummary, false);
+    QCOMPARE(live.showResult, false);
+    QVERIFY(!env.form->saveListAtExit());
+    QVERIFY(!env.form->infoPanelVisible());
+    QCOMPARE(env.form->defaultListField(), QString("/home/u/a.tsk"));
+}
+
+void TestTForm5::applyCopiesStoredKeys_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("currentList"); // "<data>" stands for the data folder
+
+    QTest::newRow("every key cleared")
+        << QStringList{"[Defaultlist]", "/l/a.tsk", "[log]",        "0", "[logdays]",     "12",
+                       "[logtype]",     "0",        "[infopanel]",  "0", "[deletetobin]", "0",
+                       "[savelist]",    "0",        "[showresult]", "0"}
+        << "log=0 days=12 summary=0 errors=1 info=0 bin=0 save=0 result=0 list=/l/a.tsk"
+        << "/l/a.tsk";
+    QTest::newRow("other values leave the controls alone")
+        << QStringList{"[log]", "yes", "[logtype]", "2", "[infopanel]", "", "[savelist]", "true"}
+        << "log=1 days=30 summary=1 errors=0 info=1 bin=1 save=1 result=1 list="
+        << "<data>Tasks.tsk";
+    QTest::newRow("days that are not a number stop the rest")
+        << QStringList{"[log]", "0",           "[logdays]", "ten",          "[logtype]",
+                       "0",     "[infopanel]", "0",         "[showresult]", "0"}
+        << "log=0 days=30 summary=1 errors=0 info=1 bin=1 save=1 result=1 list="
+        << "<data>Tasks.tsk";
+    QTest::newRow("empty days are skipped")
+        << QStringList{"[logdays]", "", "[showresult]", "0"}
+        << "log=1 days=30 summary=1 errors=0 info=1 bin=1 save=1 result=0 list="
+        << "<data>Tasks.tsk";
+    QTest::newRow("days beyond the range are kept in it")
+        << QStringList{"[logdays]", "250"}
+        << "log=1 days=100 summary=1 errors=0 info=1 bin=1 save=1 result=1 list="
+        << "<data>Tasks.tsk";
+    QTest::newRow("tag on the last line reads empty") << QStringList{"[log]", "0", "[Defaultlist]"}
+                                                      << "log=0 days=30 summary=1 errors=0 info=1 "
+                                                         "bin=1 save=1 result=1 list="
+                                                      << "<data>Tasks.tsk";
+}
+
+void TestTForm5::applyCopiesStoredKeys()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, state);
+    QFETCH(QString, currentList);
+    Env env;
+    env.storeLines(lines);
+
+    ApplySettingsToDialog(env.ctx);
+
+    QCOMPARE(stateOf(*env.form), state);
+    QCOMPARE(fromStd(env.ctx.currentListFile),
+             QString(currentList).replace("<data>", fromStd(env.ctx.dataFolder)));
+    QVERIFY(env.dialogs.calls().empty());
+}
+
+QTEST_MAIN(TestTForm5)
+#include "test_tform5.moc"
