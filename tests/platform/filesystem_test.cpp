@@ -186,6 +186,16 @@ TEST_F(FileSystem, AtomicWriteIntoMissingFolderFails)
     EXPECT_FALSE(result.error.empty());
 }
 
+TEST_F(FileSystem, AtomicWriteLeavesAReadOnlyFileAlone)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    tree.file("locked.sts", "old");
+    ASSERT_EQ(chmod(tree.path("locked.sts").c_str(), 0444), 0);
+    EXPECT_FALSE(platform.writeFileAtomic(tree.path("locked.sts"), "new").ok);
+    EXPECT_EQ(tree.read("locked.sts"), "old");
+}
+
 TEST_F(FileSystem, CreateFolderMakesOneLevelAndDeleteFileRemovesAFile)
 {
     EXPECT_TRUE(platform.createFolder(tree.path("one")).ok);

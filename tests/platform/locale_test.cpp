@@ -102,6 +102,12 @@ TEST(DateFormats, LongTimeHasSecondsAndNoTimeZone)
     }
 }
 
+TEST(DateFormats, IsoDateReadsUnderAnyLocale)
+{
+    EXPECT_EQ(PosixPlatform("en_US").parseShortDate("2024-01-02"), (CalendarDate{2024, 1, 2}));
+    EXPECT_EQ(PosixPlatform("de_DE").parseShortDate("2024-12-31"), (CalendarDate{2024, 12, 31}));
+}
+
 TEST(DateFormats, TextThatIsNoDateIsRefused)
 {
     PosixPlatform platform("C");

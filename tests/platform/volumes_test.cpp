@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,11 @@ struct ForeignDisk
     const char *expectedNamePrefix; // what fileSystemName must begin with
     const char *storedTime;         // what the disk keeps of 10:00:11.500 local time
 };
+
+void PrintTo(const ForeignDisk &disk, std::ostream *out)
+{
+    *out << disk.name;
+}
 
 class ForeignDiskTest : public ::testing::TestWithParam<ForeignDisk>
 {

@@ -241,6 +241,9 @@ OpResult PosixPlatform::writeFileAtomic(const std::string &path, const std::stri
         }
         if (existed && S_ISDIR(st.st_mode))
             return OpResult::failure("Can not write: " + path + ": it is a folder");
+        // A file its owner made read-only is not replaced behind their back.
+        if (existed && access(finalPath.c_str(), W_OK) != 0)
+            return OpResult::failure(failureText("Can not write", path, errno));
     }
     const std::string temp = joinPath(parentOf(finalPath), temporaryName());
     // 0666 lets the umask decide, as a plain create would.
@@ -363,8 +366,11 @@ std::string PosixPlatform::formatLongTime(const LocalTime &time)
 
 std::optional<CalendarDate> PosixPlatform::parseShortDate(const std::string &text)
 {
-    const QDate date =
-        m_formats->locale().toDate(QString::fromStdString(text).trimmed(), m_formats->shortDate());
+    const QString trimmed = QString::fromStdString(text).trimmed();
+    QDate date = m_formats->locale().toDate(trimmed, m_formats->shortDate());
+    // Dates written under an earlier locale in the unambiguous form still read.
+    if (!date.isValid())
+        date = QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         return std::nullopt;
     return CalendarDate{date.year(), date.month(), date.day()};

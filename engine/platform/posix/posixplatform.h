@@ -19,12 +19,20 @@ class LocaleFormats;
 // Choices worth knowing:
 // - transfer copies a regular file to a hidden temporary name in the target folder and
 //   renames it into place, then stamps the source's last-write time on it; an existing
-//   target stays whole until the copy is complete.
+//   target stays whole until the copy is complete. A copy whose time cannot be set is
+//   reported as failed (the same-file rule would copy it again on every run); permission
+//   bits that the target disk cannot keep are not.
+// - A move is a rename where it can be; across file systems each item is copied and then
+//   removed, so a failure part-way leaves every item either at the source or the target.
+// - Rename on collision applies to the item named by target; inside a folder that merges
+//   into an existing one, items replace their namesakes.
 // - transfer of a folder goes on past an item it cannot copy (a FIFO, socket or device
 //   is never opened; a file that fails) and reports the first failure once the rest of
 //   the folder is done.
 // - Symbolic links are copied and moved as links, never followed and never entered.
 // - removeItem with toTrash uses the freedesktop trash and never deletes for good.
+// - writeFileAtomic writes through a symbolic link to the file it names, keeps the old
+//   file's permissions and refuses a file the caller may not write.
 class PosixPlatform : public Platform
 {
 public:
