@@ -30,7 +30,19 @@ void CliHost::pumpMessages()
         m_interrupted = true;
         m_runner->stopAllNow();
     }
-    if (!m_timerOn)
+    deliverTicks();
+}
+
+void CliHost::setProgressPosition(int)
+{
+    // The runner sets the bar to its end just before the summary. The last pump may lie long
+    // before that (one big file copied last), so the use time is brought up to date here.
+    deliverTicks();
+}
+
+void CliHost::deliverTicks()
+{
+    if (!m_runner || !m_timerOn)
         return;
     // One tick per whole second since the run started, so the use time is real time.
     const int64_t seconds = (m_clock.steadyMilliseconds() - m_timerStart) / 1000;

@@ -55,7 +55,7 @@ public:
     void setRowLastRun(int index, const std::string &text) override;
 
     void setProgressMaximum(int) override {}
-    void setProgressPosition(int) override {}
+    void setProgressPosition(int) override;
     void stepProgress() override {}
     void setProgressVisible(bool) override {}
 
@@ -66,6 +66,8 @@ public:
 
 private:
     TaskEntry *rowAt(int index);
+    // Hands the runner the elapsed-time ticks that are due.
+    void deliverTicks();
 
     Clock &m_clock;
     std::ostream &m_out;

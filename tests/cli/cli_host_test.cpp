@@ -107,6 +107,13 @@ class ScriptedCliHost : public cli::CliHost
 public:
     using cli::CliHost::CliHost;
     std::function<void(int)> onPump;
+    std::function<void(const std::string &)> onLine;
+    void appendStatusLine(const std::string &text, int image) override
+    {
+        if (onLine)
+            onLine(text);
+        cli::CliHost::appendStatusLine(text, image);
+    }
     void pumpMessages() override
     {
         ++pumps;
@@ -188,7 +195,7 @@ TEST_F(CliHostRun, InterruptActsAsStopAllWithoutAQuestion)
     EXPECT_NE(lines[lines.size() - 5].find("All tasks were stopped by user!"), std::string::npos);
 }
 
-TEST_F(CliHostRun, PumpsDeliverOneTickPerWholeSecondOfTheRun)
+TEST_F(CliHostRun, ElapsedTicksFollowTheClockUpToTheSummary)
 {
     LiveSettings settings;
     settings.log = false;
@@ -196,13 +203,19 @@ TEST_F(CliHostRun, PumpsDeliverOneTickPerWholeSecondOfTheRun)
     Runner runner(*m_platform, m_clock, host, m_tree.path());
     host.attach(runner);
     host.onPump = [this](int) { m_clock.advance(13000); };
+    // Time that passes after the last pump (the last copy) counts too.
+    host.onLine = [this](const std::string &text) {
+        if (text.find("Copied successfully.") != std::string::npos)
+            m_clock.advance(4500);
+    };
 
     runner.run();
 
-    EXPECT_EQ(runner.statistics().elapsedSeconds, host.pumps * 13);
+    const int seconds = (host.pumps * 13000 + 4500) / 1000;
+    EXPECT_EQ(runner.statistics().elapsedSeconds, seconds);
     const auto lines = outputLines();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], "Use time: " + Runner::elapsedText(host.pumps * 13));
+    EXPECT_EQ(lines[lines.size() - 3], "Use time: " + Runner::elapsedText(seconds));
 }
 
 TEST_F(CliHostRun, NoCheckedTaskRunsNothingAndKeepsTheList)
