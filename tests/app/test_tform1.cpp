@@ -1,0 +1,820 @@
+// The main window in use: start-up and shutdown, the list commands, sorting and moving,
+// enabling, the details panel, and runs started from its buttons.
+
+#include "app/application.h"
+#include "app/taboutbox.h"
+#include "app/tform1.h"
+#include "app/tform5.h"
+#include "engine/runner.h"
+#include "model/tasklistfile.h"
+#include "model/textfile.h"
+#include "scripteddialogs.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/temptree.h"
+#include "tests/support/testclock.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+using namespace tarnwick;
+using tarnwick::test::ScriptedDialogs;
+using Answer = Dialogs::Answer;
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+TaskEntry makeTask(const std::string &name, const std::string &source = "/nowhere/src",
+                   const std::string &target = "/nowhere/dst",
+                   const std::string &options = "[Syn][FD]", bool checked = true,
+                   int state = static_cast<int>(TaskState::New))
+{
+    TaskEntry task;
+    task.name = name;
+    task.source = source;
+    task.target = target;
+    task.options = options;
+    task.checked = checked;
+    task.state = state;
+    return task;
+}
+
+QString q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// Lines of a text file as the program writes them (CR LF after each).
+QStringList fileLines(const std::string &path)
+{
+    QFile file(q(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith("\r\n"))
+        text.chop(2);
+    return text.split("\r\n");
+}
+
+} // namespace
+
+// One program per test: a temporary program folder (which becomes the data folder), the
+// scripted dialogs, a fixed clock and the six windows.
+struct Program
+{
+    TempTree folder;
+    FakePlatform platform;
+    TestClock clock{"2024-01-02 10:00:00"};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Application> app;
+
+    std::string data(const std::string &name) const { return folder.path() + name; }
+    void writeSettings(const QStringList &lines)
+    {
+        std::vector<std::string> raw;
+        for (const QString &line : lines)
+            raw.push_back(line.toStdString());
+        folder.file("Settings.sts", encodeTextLines(raw));
+    }
+    void writeList(const std::string &path, const std::vector<TaskEntry> &tasks)
+    {
+        QVERIFY(writeTaskListFile(platform, path, tasks));
+    }
+    // Creates the windows and waits for both start-up timers to have done their work.
+    void start()
+    {
+        app = std::make_unique<Application>(platform, clock, dialogs, folder.path());
+        app->showMainWindow();
+        TForm1 &form = app->form1();
+        QTRY_VERIFY(!form.Timer2->isActive() && !form.Timer3->isActive());
+    }
+    TForm1 &form() { return app->form1(); }
+    AppContext &ctx() { return app->context(); }
+};
+
+class TestTForm1 : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Program> p;
+
+    QStringList names()
+    {
+        QStringList result;
+        for (int i = 0; i < p->form().rowCount(); ++i)
+            result << q(p->form().row(i).name);
+        return result;
+    }
+    void selectRows(const std::vector<int> &rows)
+    {
+        p->form().ListView1->clearSelection();
+        for (int row : rows)
+            p->form().ListView1->topLevelItem(row)->setSelected(true);
+    }
+    // A list of named tasks, loaded at start-up.
+    void startWith(const std::vector<TaskEntry> &tasks)
+    {
+        p->writeList(p->data("Tasks.tsk"), tasks);
+        p->start();
+        QCOMPARE(p->form().rowCount(), static_cast<int>(tasks.size()));
+    }
+    QString detailsValue(const QString &label)
+    {
+        QTableWidget *details = p->form().ListView3;
+        for (int i = 0; i < details->rowCount(); ++i)
+            if (details->item(i, 0)->text() == label)
+                return details->item(i, 1)->text();
+        return "<missing>";
+    }
+
+private slots:
+    void init() { p = std::make_unique<Program>(); }
+    void cleanup()
+    {
+        if (p && !QTest::currentTestFailed())
+            QCOMPARE(p->dialogs.pendingAnswers(), 0);
+        p.reset();
+    }
+
+    // --- Start-up and shutdown ---------------------------------------------------------
+
+    void firstStartIsCentredWithPanelAndEmptyList()
+    {
+        p->start();
+        TForm1 &form = p->form();
+        QCOMPARE(form.windowTitle(), QString("Tarnwick"));
+        QVERIFY(!form.isMaximized());
+        QCOMPARE(form.centralWidget()->size(), QSize(800, 555));
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY((form.frameGeometry().center() - screenCentre).manhattanLength() <= 2);
+        QVERIFY(form.Panel2->isVisible() && form.Splitter1->isVisible());
+        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet2);
+        QCOMPARE(form.statusPanelText(0), QString("Task Number 0"));
+        QCOMPARE(q(p->ctx().currentListFile), q(p->data("Tasks.tsk")));
+        QVERIFY(form.ProgressBar1->isHidden());
+        // Designed enabling of a window without tasks.
+        for (QToolButton *off :
+             {form.SpeedButton1, form.SpeedButton8, form.SpeedButton6, form.SpeedButton7,
+              form.SpeedButton5, form.SpeedButton11, form.SpeedButton4})
+            QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
+        for (QToolButton *on : {form.SpeedButton3, form.SpeedButton30, form.SpeedButton10,
+                                form.SpeedButton9, form.SpeedButton2})
+            QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
+        QVERIFY(!form.Backup2->isEnabled() && !form.SaveListAs1->isEnabled());
+        QCOMPARE(form.Backup2->text(), QString("Run"));
+        QCOMPARE(form.SpeedButton8->toolTip(), QString("Run all unfinished tasks"));
+    }
+
+    void storedPlacementIsRestored_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<QRect>("geometry"); // null: designed and centred
+
+        QTest::newRow("position and size")
+            << QStringList{"[Maximize]", "0",        "[Top]", "40",      "[Left]",
+                           "30",         "[Height]", "480",   "[Width]", "640"}
+            << false << QRect(30, 40, 640, 480);
+        QTest::newRow("maximized ignores the stored place")
+            << QStringList{"[Maximize]", "1",        "[Top]", "40",      "[Left]",
+                           "30",         "[Height]", "480",   "[Width]", "640"}
+            << true << QRect();
+        QTest::newRow("a value that is no number keeps the designed placement")
+            << QStringList{"[Maximize]", "0",        "[Top]", "4x",      "[Left]",
+                           "30",         "[Height]", "480",   "[Width]", "640"}
+            << false << QRect();
+        QTest::newRow("missing keys keep the designed placement")
+            << QStringList{"[log]", "1"} << false << QRect();
+    }
+
+    void storedPlacementIsRestored()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(bool, maximized);
+        QFETCH(QRect, geometry);
+        p->writeSettings(settings);
+        p->start();
+        TForm1 &form = p->form();
+        QCOMPARE(form.isMaximized(), maximized);
+        if (maximized)
+            return;
+        if (geometry.isNull()) {
+            QCOMPARE(form.centralWidget()->size(), QSize(800, 555));
+        } else {
+            QCOMPARE(form.pos(), geometry.topLeft());
+            QCOMPARE(form.size(), geometry.size());
+        }
+    }
+
+    void storedSettingHidesInformationPanel()
+    {
+        p->writeSettings({"[infopanel]", "0"});
+        p->start();
+        QVERIFY(p->form().Panel2->isHidden());
+        QVERIFY(p->form().Splitter1->isHidden());
+        p->form().placeInformationPanel(true);
+        QVERIFY(p->form().Panel2->isVisible() && p->form().Splitter1->isVisible());
+    }
+
+    void closeWritesPlacementThatTheNextStartRestores()
+    {
+        p->start();
+        p->form().move(25, 35);
+        p->form().resize(700, 500);
+        QVERIFY(p->form().close());
+        QCOMPARE(fileLines(p->data("Settings.sts")),
+                 (QStringList{"[Maximize]", "0", "[Top]", "35", "[Left]", "25", "[Height]", "500",
+                              "[Width]", "700"}));
+        p->app.reset();
+        p->start();
+        QCOMPARE(p->form().pos(), QPoint(25, 35));
+        QCOMPARE(p->form().size(), QSize(700, 500));
+    }
+
+    void closeWhileMaximizedWritesOnlyMaximize()
+    {
+        p->start();
+        p->form().showMaximized();
+        QVERIFY(p->form().close());
+        QCOMPARE(fileLines(p->data("Settings.sts")), (QStringList{"[Maximize]", "1"}));
+        p->app.reset();
+        p->start();
+        QVERIFY(p->form().isMaximized());
+    }
+
+    void settingsThatCannotBeSavedAreReportedAtClose()
+    {
+        p->start();
+        p->platform.failOn(FakePlatform::Op::WriteFile, p->data("Settings.sts"));
+        // Each of the five writes fails and leaves no file: two warnings apiece.
+        for (int i = 0; i < 10; ++i)
+            p->dialogs.answerMessage(Answer::Ok);
+        QVERIFY(p->form().close());
+        const auto messages = p->dialogs.messages();
+        QVERIFY(!messages.empty());
+        QCOMPARE(messages.front().title, QString("Warning"));
+        QCOMPARE(messages.front().text, "Can not save settings to: " + q(p->folder.path()));
+    }
+
+    // --- Task list file ----------------------------------------------------------------
+
+    void startUpLoadsTheDefaultList()
+    {
+        startWith({makeTask("one"), makeTask("two", "/a", "/b", "[Cop]", false,
+                                             static_cast<int>(TaskState::RanOver))});
+        TForm1 &form = p->form();
+        QCOMPARE(names(), (QStringList{"one", "two"}));
+        QCOMPARE(form.row(1).state, static_cast<int>(TaskState::RanOver));
+        QVERIFY(!form.row(1).checked);
+        QCOMPARE(form.statusPanelText(0), QString("Task Number 2"));
+        QVERIFY(form.SpeedButton1->isEnabled() && form.SpeedButton8->isEnabled());
+        QVERIFY(form.SpeedButton7->isEnabled()); // a new task is in the list
+        QVERIFY(form.SaveListAs1->isEnabled());
+        QVERIFY(!form.SpeedButton4->isEnabled());
+    }
+
+    void loadTaskListReplacesOrAppends()
+    {
+        startWith({makeTask("old")});
+        const std::string other = p->folder.path() + "other.tsk";
+        p->writeList(other, {makeTask("new1"), makeTask("new2")});
+
+        p->dialogs.answerMessage(Answer::No); // keep the existing rows
+        p->dialogs.answerFile(q(other));
+        p->form().Importtasklist1Click();
+        QCOMPARE(names(), (QStringList{"old", "new1", "new2"}));
+        QCOMPARE(p->form().statusPanelText(0), QString("Task Number 3"));
+        QCOMPARE(q(p->ctx().currentListFile), q(other));
+        const auto open = p->dialogs.calls().at(1);
+        QCOMPARE(open.kind, ScriptedDialogs::Kind::OpenFile);
+        QCOMPARE(open.fileOptions.filter, QString("Task List(*.tsk)|*.tsk|All Files(*.*)|*.*"));
+
+        p->dialogs.answerMessage(Answer::Yes); // clear them
+        p->dialogs.answerFile(q(other));
+        p->form().LoadList1->trigger();
+        QCOMPARE(names(), (QStringList{"new1", "new2"}));
+        const auto question = p->dialogs.messages().back();
+        QCOMPARE(question.title, QString("Confirmation"));
+        QCOMPARE(question.text, QString("Do you want to clear the existing list?"));
+
+        p->dialogs.answerMessage(Answer::Yes);
+        p->dialogs.cancelFile();
+        p->form().Importtasklist1Click();
+        QCOMPARE(names(), (QStringList{"new1", "new2"}));
+    }
+
+    void listFilesWithoutTasksOrUnreadableChangeNothing()
+    {
+        startWith({makeTask("kept")});
+        const std::string shortFile = p->folder.file("short.tsk", "\r\n4 1\r\nx\r\n");
+        const std::string unreadable = p->folder.file("locked.tsk", "");
+        p->writeList(unreadable, {makeTask("hidden")});
+        p->platform.failOn(FakePlatform::Op::ReadFile, unreadable);
+        const QString current = q(p->ctx().currentListFile);
+
+        p->dialogs.answerMessage(Answer::Ok);
+        p->form().LoadTaskList(q(shortFile), false);
+        p->dialogs.answerMessage(Answer::Ok);
+        p->form().LoadTaskList(q(unreadable), false);
+
+        QCOMPARE(p->dialogs.messageTexts(),
+                 (QStringList{"There is no task in: " + q(shortFile),
+                              "Can not read task list: " + q(unreadable)}));
+        QCOMPARE(p->dialogs.messages().at(1).title, QString("Warning"));
+        QCOMPARE(names(), QStringList{"kept"});
+        QCOMPARE(q(p->ctx().currentListFile), current);
+
+        // A missing file changes no row but becomes the current list file.
+        const std::string missing = p->folder.path() + "missing.tsk";
+        p->form().LoadTaskList(q(missing), false);
+        QCOMPARE(names(), QStringList{"kept"});
+        QCOMPARE(q(p->ctx().currentListFile), q(missing));
+    }
+
+    void restoreDefaultListLoadsOrWarns()
+    {
+        p->start();
+        p->dialogs.answerMessage(Answer::Ok);
+        p->form().Loaddefaulttasklist1Click();
+        QCOMPARE(
+            p->dialogs.messageTexts(),
+            QStringList{"Can not find the default task list file: " + q(p->data("Tasks.tsk"))});
+
+        const std::string elsewhere = p->folder.path() + "mine.tsk";
+        p->writeList(elsewhere, {makeTask("a"), makeTask("b")});
+        p->ctx().form5->Edit1->setText(q(elsewhere));
+        p->form().Loaddefaulttasklist1Click();
+        QCOMPARE(names(), (QStringList{"a", "b"}));
+        QCOMPARE(q(p->ctx().currentListFile), q(elsewhere));
+    }
+
+    void saveListAsWritesTheChosenFile()
+    {
+        startWith({makeTask("a"), makeTask("b", "/s", "/t", "[Cop]", false, 5)});
+        const std::string chosen = p->folder.path() + "copy.tsk";
+        p->dialogs.answerFile(q(chosen));
+        p->form().Savetasklistas1Click();
+        const auto saved = readTaskListFile(p->platform, chosen);
+        QCOMPARE(saved.tasks.size(), size_t(2));
+        QVERIFY(saved.tasks[1] == p->form().row(1));
+        QCOMPARE(q(p->ctx().currentListFile), q(chosen));
+        const auto dialog = p->dialogs.calls().back();
+        QCOMPARE(dialog.kind, ScriptedDialogs::Kind::SaveFile);
+        QCOMPARE(dialog.fileOptions.initialFileName, QString("tasklist"));
+        QCOMPARE(dialog.fileOptions.defaultExtension, QString("tsk"));
+
+        const QString broken = q(p->folder.path() + "no/such/folder/list.tsk");
+        p->dialogs.answerFile(broken);
+        p->dialogs.answerMessage(Answer::Ok);
+        p->form().Savetasklistas1Click();
+        QCOMPARE(p->dialogs.messageTexts().back(), "Failed to save task list: " + broken);
+        QCOMPARE(q(p->ctx().currentListFile), q(chosen));
+    }
+
+    void exitSavesTheListOrDeletesItWhenEmpty()
+    {
+        startWith({makeTask("a"), makeTask("b")});
+        p->form().ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(p->form().close());
+        const auto saved = readTaskListFile(p->platform, p->data("Tasks.tsk"));
+        QCOMPARE(saved.tasks.size(), size_t(2));
+        QVERIFY(!saved.tasks[0].checked);
+
+        p->app.reset();
+        p->start();
+        selectRows({0, 1});
+        p->dialogs.answerMessage(Answer::Yes);
+        p->form().SpeedButton4Click();
+        QCOMPARE(p->form().rowCount(), 0);
+        QVERIFY(p->form().close());
+        QVERIFY(!p->folder.exists("Tasks.tsk"));
+
+        p->app.reset();
+        p->start();
+        QCOMPARE(p->form().statusPanelText(0), QString("Task Number 0"));
+    }
+
+    void exitWithoutAutomaticSaveLeavesTheFile()
+    {
+        startWith({makeTask("a")});
+        p->ctx().form5->CheckBox3->setChecked(false);
+        selectRows({0});
+        p->dialogs.answerMessage(Answer::Yes);
+        p->form().SpeedButton4Click();
+        QVERIFY(p->form().close());
+        QCOMPARE(readTaskListFile(p->platform, p->data("Tasks.tsk")).tasks.size(), size_t(1));
+    }
+
+    void exitOffersAnotherPlaceWhenTheSaveFails()
+    {
+        startWith({makeTask("a")});
+        const QString unwritable = q(p->folder.path() + "gone/list.tsk");
+        p->form().LoadTaskList(unwritable, true); // missing: only the current list file changes
+        const std::string other = p->folder.path() + "rescue.tsk";
+        p->dialogs.answerMessage(Answer::Yes);
+        p->dialogs.answerFile(q(other));
+        QVERIFY(p->form().close());
+        const auto question = p->dialogs.messages().front();
+        QCOMPARE(question.title, QString("Save Error"));
+        QCOMPARE(question.text,
+                 "Can not save task list to:" + unwritable + "\n Save to other location?");
+        QCOMPARE(question.buttons, Dialogs::Buttons::YesNo);
+        QCOMPARE(readTaskListFile(p->platform, other).tasks.size(), size_t(1));
+    }
+
+    void exitKeepsAListFileThatCouldNotBeRead()
+    {
+        p->writeList(p->data("Tasks.tsk"), {makeTask("precious")});
+        p->platform.failOn(FakePlatform::Op::ReadFile, p->data("Tasks.tsk"));
+        p->dialogs.answerMessage(Answer::Ok);
+        p->start();
+        QCOMPARE(p->dialogs.messageTexts(),
+                 QStringList{"Can not read task list: " + q(p->data("Tasks.tsk"))});
+        QVERIFY(p->form().close());
+        p->platform.clearFailures();
+        QCOMPARE(readTaskListFile(p->platform, p->data("Tasks.tsk")).tasks.size(), size_t(1));
+    }
+
+    // --- Sorting, moving, ticking, deleting -------------------------------------------
+
+    void columnClicksSortAscendingThenDescending()
+    {
+        startWith({makeTask("b", "/s", "/t2"), makeTask("_c", "/s", "/t1"),
+                   makeTask("A", "/s", "/t3"), makeTask("1", "/s", "/t0")});
+        TForm1 &form = p->form();
+        form.ListView1->topLevelItem(2)->setSelected(true); // "A"
+        form.ListView1ColumnClick(0);
+        QCOMPARE(names(), (QStringList{"1", "A", "b", "_c"}));
+        QVERIFY(form.ListView1->topLevelItem(1)->isSelected());
+        form.ListView1ColumnClick(0);
+        QCOMPARE(names(), (QStringList{"_c", "b", "A", "1"}));
+        form.ListView1ColumnClick(0);
+        QCOMPARE(names(), (QStringList{"1", "A", "b", "_c"}));
+        form.ListView1ColumnClick(2);
+        QCOMPARE(names(), (QStringList{"1", "_c", "b", "A"}));
+    }
+
+    void moveCommandsFollowTheRowOrder_data()
+    {
+        QTest::addColumn<std::vector<int>>("selected");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<std::vector<int>>("stillSelected");
+
+        QTest::newRow("up") << std::vector<int>{1, 2} << "MoveUp1" << QStringList{"B", "C", "A"}
+                            << std::vector<int>{};
+        QTest::newRow("to top") << std::vector<int>{1, 2} << "Movetotop1"
+                                << QStringList{"C", "B", "A"} << std::vector<int>{};
+        QTest::newRow("down") << std::vector<int>{0, 1} << "Movedown1" << QStringList{"C", "A", "B"}
+                              << std::vector<int>{};
+        QTest::newRow("to bottom") << std::vector<int>{0, 1} << "Movetobottom1"
+                                   << QStringList{"C", "B", "A"} << std::vector<int>{};
+        QTest::newRow("first row stays up") << std::vector<int>{0} << "MoveUp1"
+                                            << QStringList{"A", "B", "C"} << std::vector<int>{0};
+        QTest::newRow("last row stays down") << std::vector<int>{2} << "Movetobottom1"
+                                             << QStringList{"A", "B", "C"} << std::vector<int>{2};
+    }
+
+    void moveCommandsFollowTheRowOrder()
+    {
+        QFETCH(std::vector<int>, selected);
+        QFETCH(QString, command);
+        QFETCH(QStringList, order);
+        QFETCH(std::vector<int>, stillSelected);
+        startWith({makeTask("A", "/a"), makeTask("B", "/b", "/t", "[Cop]", false),
+                   makeTask("C", "/c", "/t", "[Mov]", true, 5)});
+        selectRows(selected);
+        p->form().findChild<QAction *>(command)->trigger();
+        QCOMPARE(names(), order);
+        std::vector<int> nowSelected;
+        for (int i = 0; i < 3; ++i) {
+            const TaskEntry row = p->form().row(i);
+            // Every row keeps its tick, state and texts wherever it went.
+            QCOMPARE(row.checked, row.name != "B");
+            QCOMPARE(row.source, "/" + QString(row.name.c_str()).toLower().toStdString());
+            if (p->form().rowSelected(i))
+                nowSelected.push_back(i);
+        }
+        QCOMPARE(nowSelected, stillSelected);
+        QCOMPARE(p->form().row(order.indexOf("C")).state, 5);
+    }
+
+    void ctrlASelectsAllWithoutTicking()
+    {
+        startWith({makeTask("a"), makeTask("b", "/s", "/t", "", false)});
+        p->form().ListView1->setFocus();
+        QTest::keyClick(p->form().ListView1, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(p->form().rowSelected(0) && p->form().rowSelected(1));
+        QVERIFY(p->form().row(0).checked && !p->form().row(1).checked);
+    }
+
+    void tickAllAndNoneSetTheBoxesAndRun()
+    {
+        startWith({makeTask("a", "/s", "/t", "", false), makeTask("b", "/s", "/t", "", false, 5)});
+        TForm1 &form = p->form();
+        form.SelectAll1Click();
+        QVERIFY(form.row(0).checked && form.row(1).checked);
+        QVERIFY(form.SpeedButton1->isEnabled() && form.Run1->isEnabled());
+        form.InverseSelect1Click();
+        QVERIFY(!form.row(0).checked && !form.row(1).checked);
+        QVERIFY(!form.SpeedButton1->isEnabled() && !form.Backup2->isEnabled());
+    }
+
+    void deleteAsksAndRefusesARunningRow()
+    {
+        startWith({makeTask("a"), makeTask("b"), makeTask("c")});
+        TForm1 &form = p->form();
+        form.setRowState(1, static_cast<int>(TaskState::Running));
+        selectRows({0, 1});
+
+        p->dialogs.answerMessage(Answer::No);
+        form.SpeedButton4Click();
+        p->dialogs.answerMessage(Answer::Yes);
+        p->dialogs.answerMessage(Answer::Ok);
+        form.SpeedButton4Click();
+        QCOMPARE(names(), (QStringList{"a", "b", "c"}));
+        const auto messages = p->dialogs.messages();
+        QCOMPARE(messages.at(0).title, QString("Delete Confirmation"));
+        QCOMPARE(messages.at(0).text, QString("Do you want to delete the selected task?"));
+        QCOMPARE(messages.at(2).title, QString("Error"));
+        QCOMPARE(messages.at(2).icon, Dialogs::Icon::Information);
+        QCOMPARE(messages.at(2).text,
+                 QString("The selected task is running, please stop it firstly."));
+
+        form.setRowState(1, static_cast<int>(TaskState::New));
+        selectRows({0, 1});
+        QVERIFY(form.ListView3->rowCount() > 0);
+        p->dialogs.answerMessage(Answer::Yes);
+        form.SpeedButton4Click();
+        QCOMPARE(names(), QStringList{"c"});
+        QCOMPARE(form.ListView3->rowCount(), 0);
+        QCOMPARE(form.statusPanelText(0), QString("Task Number 1"));
+        QVERIFY(!form.SpeedButton4->isEnabled() && !form.SpeedButton11->isEnabled());
+        QVERIFY(form.SpeedButton1->isEnabled());
+
+        selectRows({0});
+        p->dialogs.answerMessage(Answer::Yes);
+        form.Remove2->trigger();
+        QCOMPARE(form.statusPanelText(0), QString("Task Number 0"));
+        QVERIFY(!form.SpeedButton8->isEnabled());
+        QVERIFY(!form.SpeedButton1->isEnabled());
+    }
+
+    // --- Enabling and the details panel ------------------------------------------------
+
+    void selectingARowEnablesItsCommandsAndDescribesIt()
+    {
+        startWith({makeTask("first", "[USB]/media/src", "/dst", "[Cop][Ren]"),
+                   makeTask("second", "/file.txt", "/dst", "[Syn][FL]", false, 5)});
+        TForm1 &form = p->form();
+        selectRows({1});
+        QVERIFY(form.SpeedButton4->isEnabled() && form.Remove2->isEnabled());
+        QVERIFY(form.SpeedButton5->isEnabled() && form.CopyaTask1->isEnabled());
+        QVERIFY(form.SpeedButton11->isEnabled() && form.Property2->isEnabled());
+        QVERIFY(!form.SpeedButton6->isEnabled()); // ran over: nothing to stop
+        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
+        QCOMPARE(detailsValue("Task Name  "), QString("second (ran over)"));
+        QCOMPARE(detailsValue("Source File "), QString("/file.txt"));
+        QCOMPARE(detailsValue("Options"), QString("no special option"));
+
+        // Ctrl-selecting the first row as well describes that row.
+        form.ListView1->topLevelItem(0)->setSelected(true);
+        QVERIFY(form.SpeedButton6->isEnabled() && form.Pause1->isEnabled());
+        QCOMPARE(detailsValue("Task Name  "), QString("first (new)"));
+        QCOMPARE(detailsValue("Source Folder "), QString("[USB]/media/src"));
+        QCOMPARE(detailsValue("Copy Type"),
+                 QString(" Copy source file or folder to target  folder"));
+        QVERIFY(form.SpeedButton1->isEnabled() && form.BackupAll1->isEnabled());
+
+        // Unselecting it again while the other stays selected still describes it.
+        form.ListView1->topLevelItem(0)->setSelected(false);
+        QCOMPARE(detailsValue("Task Name  "), QString("first (new)"));
+
+        form.ListView1->clearSelection();
+        form.ListView1Click();
+        QVERIFY(!form.SpeedButton4->isEnabled() && !form.SpeedButton5->isEnabled());
+        QVERIFY(!form.SpeedButton6->isEnabled() && !form.SpeedButton11->isEnabled());
+        QVERIFY(!form.CopyaTask1->isEnabled());
+        QVERIFY(form.SpeedButton1->isEnabled() && form.SpeedButton8->isEnabled());
+        form.InverseSelect1Click();
+        form.ListView1Click();
+        QVERIFY(!form.SpeedButton1->isEnabled());
+    }
+
+    void popupEnablesByTheSelection()
+    {
+        p->start();
+        TForm1 &form = p->form();
+        form.PopupMenu1Popup();
+        QVERIFY(!form.SelectAll1->isEnabled() && !form.Savetasklistas1->isEnabled());
+        QVERIFY(!form.Remove1->isEnabled() && !form.OpenSource1->isEnabled());
+
+        form.appendTaskRow(makeTask("a"));
+        form.appendTaskRow(makeTask("b"));
+        form.appendTaskRow(makeTask("c"));
+        form.PopupMenu1Popup();
+        QVERIFY(form.SelectAll1->isEnabled() && form.InverseSelect1->isEnabled());
+        QVERIFY(!form.MoveUp1->isEnabled() && !form.Movetobottom1->isEnabled());
+
+        selectRows({0});
+        form.PopupMenu1Popup();
+        QVERIFY(form.Remove1->isEnabled() && form.Edit1->isEnabled());
+        QVERIFY(form.Duplicatetask1->isEnabled() && form.OpenTarget1->isEnabled());
+        QVERIFY(!form.MoveUp1->isEnabled() && !form.Movetotop1->isEnabled());
+        QVERIFY(form.Movedown1->isEnabled() && form.Movetobottom1->isEnabled());
+
+        selectRows({2});
+        form.PopupMenu1Popup();
+        QVERIFY(form.MoveUp1->isEnabled() && !form.Movedown1->isEnabled());
+
+        selectRows({0, 2});
+        form.PopupMenu1Popup();
+        QVERIFY(form.MoveUp1->isEnabled() && form.Movedown1->isEnabled());
+    }
+
+    void openSourceAndTargetOpenExistingPathsOnly()
+    {
+        const std::string source = p->folder.folder("src");
+        startWith({makeTask("a", source, p->folder.path() + "absent"),
+                   makeTask("b", "[NO-SUCH-LABEL]" + source, source)});
+        TForm1 &form = p->form();
+        selectRows({0});
+        form.OpenSource1Click();
+        QCOMPARE(p->dialogs.openedPaths(), QStringList{q(source)});
+        p->dialogs.answerMessage(Answer::Ok);
+        form.OpenTarget1Click();
+        selectRows({1});
+        p->dialogs.answerMessage(Answer::Ok);
+        form.OpenSource1Click();
+        QCOMPARE(p->dialogs.messageTexts(),
+                 (QStringList{"The target does not exist.", "The source does not exist."}));
+        QCOMPARE(p->dialogs.messages().front().title, QString("Information"));
+        QCOMPARE(p->dialogs.openedPaths().size(), 1);
+    }
+
+    void helpWebsiteAndAbout()
+    {
+        p->start();
+        TForm1 &form = p->form();
+        form.SpeedButton9->click();
+        form.Website1->trigger();
+        QCOMPARE(p->dialogs.openedUrls(), (QStringList{helpPageUrl(), productPageUrl()}));
+
+        TAboutBox *about = p->ctx().aboutBox;
+        about->Button3->setText("OK");
+        QWidget *modal = nullptr;
+        QTimer::singleShot(0, about, [&] {
+            modal = QApplication::activeModalWidget();
+            about->reject();
+        });
+        form.SpeedButton10Click();
+        QCOMPARE(modal, static_cast<QWidget *>(about));
+        QCOMPARE(about->Button3->text(), QString("Close"));
+    }
+
+    // --- Runs --------------------------------------------------------------------------
+
+    void runCopiesTheTreeAndReportsEveryLine()
+    {
+        TempTree tree;
+        tree.file("src/a.txt", "alpha");
+        tree.file("src/sub/b.txt", "beta");
+        const std::string source = tree.path("src");
+        const std::string target = tree.path("dst");
+        startWith({makeTask("backup", source, target, "[Syn][FD]")});
+        TForm1 &form = p->form();
+        p->dialogs.answerMessage(Answer::Ok); // the results box
+
+        form.SpeedButton1->click();
+
+        QCOMPARE(tree.read("dst/a.txt"), std::string("alpha"));
+        QCOMPARE(tree.read("dst/sub/b.txt"), std::string("beta"));
+        QCOMPARE(form.row(0).state, static_cast<int>(TaskState::RanOver));
+        QCOMPARE(q(form.row(0).lastRun), QString("2024-01-02 10:00:00"));
+        QCOMPARE(p->dialogs.messages().back().title, QString("Results"));
+
+        QStringList shown;
+        for (int i = 0; i < form.ListView2->count(); ++i)
+            shown << form.ListView2->item(i)->text();
+        QStringList kept;
+        for (const std::string &line : form.runner().engine().statusLines)
+            kept << q(line);
+        QCOMPARE(shown, kept);
+        QVERIFY(
+            shown.contains(q("2024-01-02 10:00:00 Begin Synchronize " + source + " To " + target)));
+        QVERIFY(shown.contains("2024-01-02 10:00:00 Copied successfully."));
+        QCOMPARE(form.statusPanelText(0), QString("Run over."));
+        QVERIFY(form.ProgressBar1->isHidden());
+        QVERIFY(!form.Timer1->isActive());
+        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet2);
+    }
+
+    void stopAllDuringARunStopsTheRest()
+    {
+        TempTree tree;
+        tree.file("one/a.txt", "a");
+        tree.file("two/b.txt", "b");
+        startWith({makeTask("first", tree.path("one"), tree.path("out1")),
+                   makeTask("second", tree.path("two"), tree.path("out2"))});
+        TForm1 &form = p->form();
+        p->dialogs.answerMessage(Answer::Yes); // Stop All?
+        p->dialogs.answerMessage(Answer::Ok);  // results
+        QTimer::singleShot(0, &form, [&form] {
+            QVERIFY(form.runInProgress());
+            form.SpeedButton7->click();
+        });
+        form.SpeedButton1Click();
+
+        QCOMPARE(p->dialogs.messages().front().text,
+                 QString("Do you want to Stop All running tasks?"));
+        QCOMPARE(form.row(0).state, static_cast<int>(TaskState::Stopped));
+        QCOMPARE(form.row(1).state, static_cast<int>(TaskState::Stopped));
+        QVERIFY(!tree.exists("out2/b.txt"));
+        bool reported = false;
+        for (int i = 0; i < form.ListView2->count(); ++i)
+            reported |= form.ListView2->item(i)->text().endsWith(
+                q("Stopped by user when copy " + tree.path("two")));
+        QVERIFY(reported);
+    }
+
+    void rowsCannotChangeDuringARun()
+    {
+        TempTree tree;
+        tree.file("src/a.txt", "a");
+        startWith({makeTask("B", tree.path("src"), tree.path("out")), makeTask("A", "/x", "/y")});
+        TForm1 &form = p->form();
+        selectRows({1});
+        const QString refusal = "Tasks can not be changed while they are running.";
+        p->dialogs.answerMessage(Answer::Ok);  // move up
+        p->dialogs.answerMessage(Answer::Yes); // delete?
+        p->dialogs.answerMessage(Answer::Ok);  // ... refused
+        p->dialogs.answerMessage(Answer::Ok);  // load task list
+        p->dialogs.answerMessage(Answer::Ok);  // restore default list
+        p->dialogs.answerMessage(Answer::Ok);  // results
+        QTimer::singleShot(0, &form, [&form] {
+            form.MoveUp1Click();
+            form.SpeedButton4Click();
+            form.ListView1ColumnClick(0);
+            form.Importtasklist1Click();
+            form.Loaddefaulttasklist1Click();
+        });
+        form.SpeedButton1Click();
+
+        QCOMPARE(names(), (QStringList{"B", "A"}));
+        const QStringList texts = p->dialogs.messageTexts();
+        QCOMPARE(texts.mid(0, 5), (QStringList{refusal, "Do you want to delete the selected task?",
+                                               refusal, refusal, refusal}));
+        QCOMPARE(p->dialogs.messages().at(0).title, QString("Information"));
+        QCOMPARE(p->dialogs.messages().at(0).icon, Dialogs::Icon::Information);
+        // After the run the same commands work again.
+        form.ListView1ColumnClick(0);
+        QCOMPARE(names(), (QStringList{"A", "B"}));
+    }
+
+    void closeDuringARunWaitsForTheRunAndSavesItsResults()
+    {
+        TempTree tree;
+        tree.file("src/a.txt", "a");
+        startWith({makeTask("job", tree.path("src"), tree.path("out"))});
+        TForm1 &form = p->form();
+        p->dialogs.answerMessage(Answer::No);  // exit now? no
+        p->dialogs.answerMessage(Answer::Yes); // exit now? yes
+        p->dialogs.answerMessage(Answer::No);  // stop all? no: the run goes on
+        p->dialogs.answerMessage(Answer::Ok);  // results
+        QTimer::singleShot(0, &form, [&form] {
+            QVERIFY(!form.close());
+            QVERIFY(form.isVisible());
+            QVERIFY(!form.close());
+            QVERIFY(form.runInProgress());
+        });
+        form.SpeedButton1Click();
+
+        QCOMPARE(p->dialogs.messageTexts().mid(0, 3),
+                 (QStringList{"There are tasks are running, exit now ?",
+                              "There are tasks are running, exit now ?",
+                              "Do you want to Stop All running tasks?"}));
+        QVERIFY(!form.isVisible());
+        QCOMPARE(tree.read("out/a.txt"), std::string("a"));
+        const auto saved = readTaskListFile(p->platform, p->data("Tasks.tsk"));
+        QCOMPARE(saved.tasks.size(), size_t(1));
+        QCOMPARE(saved.tasks[0].state, static_cast<int>(TaskState::RanOver));
+        QCOMPARE(saved.tasks[0].lastRun, std::string("2024-01-02 10:00:00"));
+    }
+};
+
+QTEST_MAIN(TestTForm1)
+#include "test_tform1.moc"
