@@ -31,9 +31,7 @@ protected:
 
     mode_t modeOf(const std::string &rel)
     {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         EXPECT_EQ(lstat(tree.path(rel).c_str(), &st), 0);
         return st.st_mode & 07777;
     }
@@ -172,9 +170,7 @@ TEST_F(FileSystem, AtomicWriteThroughALinkKeepsTheLink)
     ASSERT_EQ(symlink("real/list.tsk", tree.path("list.tsk").c_str()), 0);
     ASSERT_TRUE(platform.writeFileAtomic(tree.path("list.tsk"), "new").ok);
     EXPECT_EQ(tree.read("real/list.tsk"), "new");
-    struct stat st
-    {
-    };
+    struct stat st = {};
     ASSERT_EQ(lstat(tree.path("list.tsk").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }

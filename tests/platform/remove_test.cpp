@@ -47,9 +47,7 @@ std::string trashFolder()
 
 bool existsOnDisk(const std::string &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return lstat(path.c_str(), &st) == 0;
 }
 
@@ -77,6 +75,26 @@ TEST_F(Remove, FolderGoesForGoodWithReadOnlyContents)
         EXPECT_TRUE(result.ok) << result.error;
         EXPECT_FALSE(tree.exists(item));
     }
+}
+
+TEST_F(Remove, ItemInReadOnlyFolderIsRemovedAndTheFolderStaysReadOnly)
+{
+    tree.file("ro/gone.txt", "x");
+    tree.file("ro/trashed.txt", "y");
+    tree.file("ro/kept.txt", "z");
+    ASSERT_EQ(chmod(tree.path("ro").c_str(), 0555), 0);
+
+    const OpResult removed = platform.removeItem(tree.path("ro/gone.txt"), false);
+    const OpResult trashed = platform.removeItem(tree.path("ro/trashed.txt"), true);
+
+    EXPECT_TRUE(removed.ok) << removed.error;
+    EXPECT_TRUE(trashed.ok) << trashed.error;
+    EXPECT_FALSE(tree.exists("ro/gone.txt"));
+    EXPECT_FALSE(tree.exists("ro/trashed.txt"));
+    EXPECT_TRUE(tree.exists("ro/kept.txt"));
+    struct stat st = {};
+    ASSERT_EQ(lstat(tree.path("ro").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0555u);
 }
 
 TEST_F(Remove, LinkIsRemovedNotWhatItPointsTo)

@@ -21,9 +21,7 @@ const TransferOptions kMoveRename{TransferKind::Move, CollisionMode::Rename};
 
 struct stat statOf(const std::string &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
     return st;
 }
@@ -228,6 +226,34 @@ TEST_F(Transfer, ReadOnlyFolderIsCopiedWithItsContents)
     ASSERT_TRUE(platform.transfer(tree.path("src/ro"), tree.path("dst/ro"), kCopy).ok);
     EXPECT_EQ(tree.read("dst/ro/a.txt"), "a");
     EXPECT_EQ(statOf(tree.path("dst/ro")).st_mode & 07777, 0555u);
+}
+
+// A copy of a read-only folder is read-only too; later updates and moves still get in
+// and out of it, and it stays read-only.
+TEST_F(Transfer, ReadOnlyFoldersStillTakeUpdatesAndGiveUpItems)
+{
+    tree.file("src/ro/a.txt", "first");
+    ASSERT_EQ(chmod(tree.path("src/ro").c_str(), 0555), 0);
+    ASSERT_TRUE(platform.transfer(tree.path("src/ro"), tree.path("dst/ro"), kCopy).ok);
+    ASSERT_EQ(chmod(tree.path("src/ro").c_str(), 0755), 0);
+    tree.file("src/ro/a.txt", "second");
+    tree.file("src/ro/sub/b.txt", "b");
+    ASSERT_EQ(chmod(tree.path("src/ro").c_str(), 0555), 0);
+
+    const OpResult update =
+        platform.transfer(tree.path("src/ro/a.txt"), tree.path("dst/ro/a.txt"), kCopy);
+    const OpResult merge = platform.transfer(tree.path("src/ro"), tree.path("dst/ro"), kCopy);
+    const OpResult out =
+        platform.transfer(tree.path("dst/ro/a.txt"), tree.path("out/a.txt"), kMove);
+
+    EXPECT_TRUE(update.ok) << update.error;
+    EXPECT_TRUE(merge.ok) << merge.error;
+    EXPECT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(tree.read("out/a.txt"), "second");
+    EXPECT_EQ(tree.read("dst/ro/sub/b.txt"), "b");
+    EXPECT_FALSE(tree.exists("dst/ro/a.txt"));
+    EXPECT_EQ(statOf(tree.path("dst/ro")).st_mode & 07777, 0555u);
+    EXPECT_EQ(statOf(tree.path("src/ro")).st_mode & 07777, 0555u);
 }
 
 TEST_F(Transfer, FolderIsNotCopiedIntoItself)

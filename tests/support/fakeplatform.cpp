@@ -49,9 +49,7 @@ std::string baseName(const std::string &path)
 // Rounds the last-write time of an item and everything below it down to an even second.
 void roundDown(const std::string &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (lstat(path.c_str(), &st) != 0)
         return;
     if (S_ISDIR(st.st_mode)) {
@@ -234,13 +232,9 @@ OpResult FakePlatform::transfer(const std::string &source, const std::string &ta
         return OpResult::failure(failure->error);
     // Work out where a renamed item will land, to give it FAT times afterwards.
     std::string landing = withoutTrailingSeparator(target);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (options.collision == CollisionMode::Rename && lstat(landing.c_str(), &st) == 0) {
-        struct stat sourceSt
-        {
-        };
+        struct stat sourceSt = {};
         const bool isFolder = lstat(withoutTrailingSeparator(source).c_str(), &sourceSt) == 0 &&
                               S_ISDIR(sourceSt.st_mode);
         for (int number = 2;; ++number) {
@@ -329,9 +323,7 @@ LocalTime FakePlatform::toLocalTime(FileTime time)
         --seconds;
     }
     const time_t t = static_cast<time_t>(seconds);
-    struct tm fields
-    {
-    };
+    struct tm fields = {};
     gmtime_r(&t, &fields);
     return LocalTime{fields.tm_year + 1900,
                      fields.tm_mon + 1,
@@ -365,17 +357,13 @@ std::optional<CalendarDate> FakePlatform::parseShortDate(const std::string &text
     if (text.size() != 10 ||
         std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) != 3 || used != 10)
         return std::nullopt;
-    struct tm fields
-    {
-    };
+    struct tm fields = {};
     fields.tm_year = year - 1900;
     fields.tm_mon = month - 1;
     fields.tm_mday = day;
     fields.tm_hour = 12;
     const time_t t = timegm(&fields);
-    struct tm back
-    {
-    };
+    struct tm back = {};
     gmtime_r(&t, &back);
     if (back.tm_year != year - 1900 || back.tm_mon != month - 1 || back.tm_mday != day)
         return std::nullopt; // 2024-02-30 and the like

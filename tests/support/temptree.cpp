@@ -130,17 +130,13 @@ std::string TempTree::read(const std::string &rel) const
 
 bool TempTree::exists(const std::string &rel) const
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return lstat(path(rel).c_str(), &st) == 0;
 }
 
 FileTime TempTree::mtime(const std::string &rel) const
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (lstat(path(rel).c_str(), &st) != 0)
         fail("can not look up", path(rel));
     return fileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
@@ -151,9 +147,7 @@ bool removeTreeForTest(const std::string &path)
     std::string item = path;
     while (item.size() > 1 && item.back() == '/')
         item.pop_back();
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (lstat(item.c_str(), &st) != 0)
         return errno == ENOENT;
     if (!S_ISDIR(st.st_mode))

@@ -10,9 +10,7 @@ namespace {
 
 struct Parsed
 {
-    struct tm fields
-    {
-    };
+    struct tm fields = {};
     int64_t units = 0; // 100-nanosecond units below the second
 };
 
@@ -71,9 +69,7 @@ std::string utcTextOf(FileTime time)
         --seconds;
     }
     const time_t t = static_cast<time_t>(seconds);
-    struct tm fields
-    {
-    };
+    struct tm fields = {};
     gmtime_r(&t, &fields);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%07lld",

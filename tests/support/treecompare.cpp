@@ -59,9 +59,7 @@ void describe(const std::string &root, const std::string &rel, TreeDetail detail
     for (const std::string &name : names) {
         const std::string relPath = rel.empty() ? name : rel + "/" + name;
         const std::string full = root + "/" + relPath;
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (lstat(full.c_str(), &st) != 0)
             continue;
         std::string type = "device";

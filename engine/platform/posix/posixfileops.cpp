@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,34 @@ public:
 private:
     std::string m_first;
     int m_count = 0;
+};
+
+// Lends a folder its owner's write permission while items are added to it or taken out
+// of it, and takes it back after. Windows does not let a folder's read-only flag stop
+// that, and a folder copied from a read-only source must still take later updates.
+class WriteAccess
+{
+public:
+    explicit WriteAccess(const std::string &folder)
+    {
+        struct stat st = {};
+        if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0 &&
+            chmod(folder.c_str(), (st.st_mode & 07777) | S_IWUSR | S_IXUSR) == 0) {
+            m_folder = folder;
+            m_mode = st.st_mode & 07777;
+        }
+    }
+    WriteAccess(const WriteAccess &) = delete;
+    WriteAccess &operator=(const WriteAccess &) = delete;
+    ~WriteAccess()
+    {
+        if (!m_folder.empty())
+            (void)chmod(m_folder.c_str(), m_mode); // gone already when it was moved away
+    }
+
+private:
+    std::string m_folder;
+    mode_t m_mode = 0;
 };
 
 struct Child
@@ -153,9 +182,7 @@ int setTimes(const std::string &path, const struct stat &st)
 
 bool isFolderOnDisk(const std::string &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -169,9 +196,7 @@ OpResult copyRegularFile(const std::string &source, const struct stat &sourceSt,
     Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!in.valid())
         return OpResult::failure(failureText("Can not read", source, errno));
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return OpResult::failure("Can not read: " + source + ": no longer a regular file");
     if (isFolderOnDisk(target))
@@ -250,9 +275,7 @@ void copyItem(const std::string &source, const struct stat &sourceSt, const std:
                      source);
         return;
     }
-    struct stat targetSt
-    {
-    };
+    struct stat targetSt = {};
     bool created = false;
     if (lstat(target.c_str(), &targetSt) == 0) {
         if (!S_ISDIR(targetSt.st_mode)) {
@@ -267,6 +290,7 @@ void copyItem(const std::string &source, const struct stat &sourceSt, const std:
         }
         created = true;
     }
+    WriteAccess access(target);
     std::vector<Child> children;
     int err = 0;
     if (!readChildren(source, children, err))
@@ -284,9 +308,7 @@ void copyItem(const std::string &source, const struct stat &sourceSt, const std:
 void moveItem(const std::string &source, const struct stat &sourceSt, const std::string &target,
               Failures &failures)
 {
-    struct stat targetSt
-    {
-    };
+    struct stat targetSt = {};
     const bool exists = lstat(target.c_str(), &targetSt) == 0;
     const bool sourceIsFolder = S_ISDIR(sourceSt.st_mode);
     if (exists && sourceIsFolder != S_ISDIR(targetSt.st_mode)) {
@@ -317,16 +339,19 @@ void moveItem(const std::string &source, const struct stat &sourceSt, const std:
         }
         created = true;
     }
-    // The entries leave the source folder, which needs its owner's write permission.
-    if ((sourceSt.st_mode & S_IWUSR) == 0)
-        (void)chmod(source.c_str(), (sourceSt.st_mode & 07777) | S_IRWXU);
     const int before = failures.count();
-    std::vector<Child> children;
-    int err = 0;
-    if (!readChildren(source, children, err))
-        failures.add(failureText("Can not read folder", source, err));
-    for (const Child &child : children)
-        moveItem(joinPath(source, child.name), child.st, joinPath(target, child.name), failures);
+    {
+        // The entries leave the source folder and enter the target folder.
+        WriteAccess fromAccess(source);
+        WriteAccess toAccess(target);
+        std::vector<Child> children;
+        int err = 0;
+        if (!readChildren(source, children, err))
+            failures.add(failureText("Can not read folder", source, err));
+        for (const Child &child : children)
+            moveItem(joinPath(source, child.name), child.st, joinPath(target, child.name),
+                     failures);
+    }
     if (created) {
         (void)chmod(target.c_str(), sourceSt.st_mode & 07777);
         (void)setTimes(target, sourceSt);
@@ -359,9 +384,7 @@ void removeTree(const std::string &path, const struct stat &st, Failures &failur
 // Creates every missing folder of path. False with err set when one cannot be made.
 bool makeFolders(const std::string &path, int &err)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (stat(path.c_str(), &st) == 0) {
         err = S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
         return err == 0;
@@ -402,9 +425,7 @@ std::optional<std::string> freeName(const std::string &target, bool isFolder)
     const std::string name = baseNameOf(target);
     for (int number = 2; number < 1000000; ++number) {
         const std::string candidate = joinPath(folder, collisionName(name, number, isFolder));
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (lstat(candidate.c_str(), &st) != 0 && errno == ENOENT)
             return candidate;
     }
@@ -427,9 +448,7 @@ OpResult PosixPlatform::transfer(const std::string &source, const std::string &t
 {
     const std::string from = stripTrailingSeparators(source);
     std::string to = stripTrailingSeparators(target);
-    struct stat sourceSt
-    {
-    };
+    struct stat sourceSt = {};
     if (lstat(from.c_str(), &sourceSt) != 0)
         return OpResult::failure(failureText("Can not find", source, errno));
     const bool sourceIsFolder = S_ISDIR(sourceSt.st_mode);
@@ -441,9 +460,7 @@ OpResult PosixPlatform::transfer(const std::string &source, const std::string &t
     if (!makeFolders(parentOf(to), err))
         return OpResult::failure(failureText("Can not create folder", parentOf(to), err));
 
-    struct stat targetSt
-    {
-    };
+    struct stat targetSt = {};
     if (lstat(to.c_str(), &targetSt) == 0) {
         if (options.collision == CollisionMode::Rename) {
             const auto free = freeName(to, sourceIsFolder);
@@ -457,6 +474,10 @@ OpResult PosixPlatform::transfer(const std::string &source, const std::string &t
         }
     }
 
+    WriteAccess toAccess(parentOf(to));
+    std::optional<WriteAccess> fromAccess;
+    if (options.kind == TransferKind::Move && parentOf(from) != parentOf(to))
+        fromAccess.emplace(parentOf(from));
     Failures failures;
     if (options.kind == TransferKind::Move)
         moveItem(from, sourceSt, to, failures);
@@ -468,11 +489,10 @@ OpResult PosixPlatform::transfer(const std::string &source, const std::string &t
 OpResult PosixPlatform::removeItem(const std::string &path, bool toTrash)
 {
     const std::string item = stripTrailingSeparators(path);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (lstat(item.c_str(), &st) != 0)
         return OpResult::failure(failureText("Can not remove", path, errno));
+    WriteAccess parentAccess(parentOf(item));
     if (!toTrash) {
         Failures failures;
         removeTree(item, st, failures);

@@ -43,9 +43,7 @@ struct timespec timespecOf(FileTime time)
         rest += 10000000LL;
         --seconds;
     }
-    struct timespec ts
-    {
-    };
+    struct timespec ts = {};
     ts.tv_sec = static_cast<time_t>(seconds);
     ts.tv_nsec = static_cast<long>(rest * 100);
     return ts;

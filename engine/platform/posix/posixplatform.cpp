@@ -106,9 +106,7 @@ public:
             const dirent *item = readdir(m_dir);
             if (item == nullptr)
                 return false;
-            struct stat st
-            {
-            };
+            struct stat st = {};
             if (fstatat(dirfd(m_dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             entry.name = item->d_name;
@@ -151,9 +149,7 @@ std::unique_ptr<DirListing> PosixPlatform::listFolder(const std::string &folder)
 
 std::optional<DirEntry> PosixPlatform::lookUp(const std::string &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     const std::string stripped = stripTrailingSeparators(path);
     if (lstat(stripped.c_str(), &st) != 0)
         return std::nullopt;
@@ -167,17 +163,13 @@ std::optional<DirEntry> PosixPlatform::lookUp(const std::string &path)
 
 bool PosixPlatform::fileExists(const std::string &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool PosixPlatform::folderExists(const std::string &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return lstat(stripTrailingSeparators(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -187,9 +179,7 @@ std::optional<std::string> PosixPlatform::readFile(const std::string &path)
     Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid())
         return std::nullopt;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     std::string bytes;
@@ -228,9 +218,7 @@ OpResult PosixPlatform::writeFileAtomic(const std::string &path, const std::stri
     // Write through a symbolic link to the file it names, so the link stays.
     std::string finalPath = path;
     char resolved[PATH_MAX];
-    struct stat st
-    {
-    };
+    struct stat st = {};
     bool existed = false;
     if (lstat(path.c_str(), &st) == 0) {
         existed = true;
@@ -285,9 +273,7 @@ OpResult PosixPlatform::writeFileAtomic(const std::string &path, const std::stri
 OpResult PosixPlatform::setAttributes(const std::string &path, uint32_t attributes)
 {
     const std::string stripped = stripTrailingSeparators(path);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (lstat(stripped.c_str(), &st) != 0)
         return OpResult::failure(failureText("Can not set attributes", path, errno));
     if (S_ISLNK(st.st_mode))
@@ -331,9 +317,7 @@ std::string PosixPlatform::volumeRoot(const std::string &path)
 LocalTime PosixPlatform::toLocalTime(FileTime time)
 {
     const struct timespec ts = timespecOf(time);
-    struct tm fields
-    {
-    };
+    struct tm fields = {};
     const time_t seconds = ts.tv_sec;
     LocalTime local;
     if (localtime_r(&seconds, &fields) == nullptr)
@@ -411,9 +395,7 @@ std::string PosixPlatform::applicationDataFolder()
     if (const char *env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
         home = env;
     } else {
-        struct passwd record
-        {
-        };
+        struct passwd record = {};
         struct passwd *found = nullptr;
         char buffer[4096];
         if (getpwuid_r(getuid(), &record, buffer, sizeof buffer, &found) == 0 && found &&

@@ -91,9 +91,7 @@ bool readWhole(int fd, std::string &text)
 // driver was given. Empty when there is nothing to read.
 std::string deviceToProbe(const MountEntry &mount)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (!mount.source.empty() && mount.source[0] == '/' && stat(mount.source.c_str(), &st) == 0 &&
         (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)))
         return mount.source;
@@ -202,9 +200,7 @@ std::string udevLabel(unsigned major, unsigned minor)
     while (const dirent *item = readdir(dir)) {
         if (item->d_name[0] == '.')
             continue;
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (fstatat(dirfd(dir), item->d_name, &st, 0) == 0 && S_ISBLK(st.st_mode) &&
             st.st_rdev == wanted) {
             label = decodeHexEscapes(item->d_name);
@@ -263,9 +259,7 @@ void MountTable::refreshLocked()
 {
     if (m_loaded && m_file.valid()) {
         // The kernel flags the open mountinfo file when a mount comes or goes.
-        struct pollfd watch
-        {
-        };
+        struct pollfd watch = {};
         watch.fd = m_file.get();
         watch.events = POLLPRI;
         if (poll(&watch, 1, 0) <= 0 || (watch.revents & (POLLPRI | POLLERR)) == 0)
@@ -335,9 +329,7 @@ std::string MountTable::labelOf(const std::string &path)
 std::string existingAncestor(const std::string &path)
 {
     std::string current = normalizedPath(path);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     while (lstat(current.c_str(), &st) != 0) {
         if (current == "/")
             return current;
@@ -348,9 +340,7 @@ std::string existingAncestor(const std::string &path)
 
 std::optional<uint64_t> freeSpaceAt(const std::string &path)
 {
-    struct statvfs info
-    {
-    };
+    struct statvfs info = {};
     if (statvfs(path.c_str(), &info) != 0)
         return std::nullopt;
     return static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
