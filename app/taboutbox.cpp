@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 
 namespace tarnwick {
 
@@ -66,7 +67,8 @@ TAboutBox::TAboutBox(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     Label1 = boldLabel("V 2.7", GroupBox1, 118, 69);
     Label1->setObjectName("Label1");
 
-    Label5 = new QLabel(QString::fromLatin1(kWebsiteHost), GroupBox1);
+    // The site's address as people write it, without the scheme.
+    Label5 = new QLabel(QUrl(QString::fromLatin1(kWebsiteHost)).host(), GroupBox1);
     Label5->setObjectName("Label5");
     Label5->setCursor(Qt::PointingHandCursor);
     Label5->setToolTip(productPageUrl());

@@ -19,6 +19,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 
 namespace tarnwick {
 
@@ -186,7 +187,9 @@ void TForm5::buildControls()
 
     Edit1 = new QLineEdit(TabSheet1);
     Edit1->setObjectName("Edit1");
-    place(Edit1, 96, 104, 191, kEditHeight);
+    // The field keeps its right edge; it starts later when the label's font needs the room.
+    const int edit1Left = std::max(96, Label1->geometry().right() + 4);
+    place(Edit1, edit1Left, 104, 96 + 191 - edit1Left, kEditHeight);
     Label1->setBuddy(Edit1);
 
     Button3 = new QPushButton("File", TabSheet1);
