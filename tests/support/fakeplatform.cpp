@@ -19,8 +19,8 @@ std::string withoutTrailingSeparator(std::string path)
     return path;
 }
 
-// Whether path is prefix or lies below it, compared by whole path components when the
-// prefix names a folder.
+// Whether path is prefix or lies below it, by whole path components ("/a/usb" does not
+// take in "/a/usb2").
 bool startsWith(const std::string &path, const std::string &prefix)
 {
     const std::string base = withoutTrailingSeparator(prefix);
@@ -28,8 +28,7 @@ bool startsWith(const std::string &path, const std::string &prefix)
         return !path.empty() && path[0] == '/';
     if (path.compare(0, base.size(), base) != 0)
         return false;
-    return path.size() == base.size() || path[base.size()] == '/' ||
-           (!base.empty() && base.back() == '/');
+    return path.size() == base.size() || path[base.size()] == '/';
 }
 
 std::string parentFolder(const std::string &path)

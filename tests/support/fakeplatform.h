@@ -14,7 +14,7 @@
 // What it changes:
 // - Volumes: paths under a prefix given to addVolume report that label, file-system name
 //   and (when set) free space; the longest matching prefix wins; other paths go to the
-//   real platform.
+//   real platform. Prefixes match whole path components, with or without a trailing "/".
 // - FAT times: after a transfer into a volume whose name begins with "FAT", the new item's
 //   last-write time (every file and link of a copied folder) is rounded down to an even
 //   second, as Linux's FAT drivers keep it.
