@@ -61,8 +61,8 @@ std::string usageText()
            "Press it twice to end the program at once.\n"
            "\n"
            "Exit status: 0 the run had no error, 1 it had errors (or the list could not be\n"
-           "written back), 2 wrong arguments or a list that cannot be read, 130 stopped by\n"
-           "Ctrl+C.\n";
+           "written back), 2 wrong arguments or a list that cannot be read. A run stopped by\n"
+           "Ctrl+C exits as any other run: 0 or 1 by its errors.\n";
 }
 
 std::optional<CliArguments> parseArguments(const std::vector<std::string> &args, std::string &error)
@@ -233,8 +233,6 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
         fail(err, "can not write the task list back: " + listFile);
         exitCode = std::max(exitCode, kExitRunErrors);
     }
-    if (host.interrupted())
-        return kExitInterrupted;
     return exitCode;
 }
 

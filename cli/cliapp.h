@@ -20,7 +20,6 @@ namespace cli {
 inline constexpr int kExitOk = 0;            // the run had no error line
 inline constexpr int kExitRunErrors = 1;     // the run had error lines, or its list was not saved
 inline constexpr int kExitBadInput = 2;      // wrong arguments, or the list cannot be read
-inline constexpr int kExitInterrupted = 130; // Ctrl+C stopped the run (128 + SIGINT)
 
 struct CliArguments
 {

@@ -355,7 +355,8 @@ TEST_F(CliProcess, InterruptStopsAllTasksAndStillWritesSummaryLogAndList)
     int status = 0;
     waitpid(pid, &status, 0);
 
-    EXPECT_EQ(exitCodeOf(status), 130);
+    // An interrupted run exits by its errors like any other: the FIFOs failed to copy.
+    EXPECT_EQ(exitCodeOf(status), 1);
     const auto messages = messagesOf(text);
     const auto stopLine =
         std::find(messages.begin(), messages.end(), " Pipes was stopped by user!");
