@@ -124,10 +124,13 @@ void Walk::giveBackTargetOnlyItems(const std::string &source, const std::string 
             RemoveItem(m_engine, targetPath, deleteToBin());
             continue;
         }
+        // The attribute test first: an item that is left out never asks for space.
+        if (!PassesAttributeFilter(entry.attributes, m_exclusions))
+            continue;
         const int space = CheckSpace(m_engine, entry.size, targetPath, source);
         if (space < 0)
             return; // Abort in the space box ends the run: no further copies back
-        if (space == 1 && PassesAttributeFilter(entry.attributes, m_exclusions))
+        if (space == 1)
             CopyOrMoveItem(m_engine, targetPath, sourcePath);
     }
 }

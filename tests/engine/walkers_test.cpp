@@ -382,6 +382,29 @@ TEST_F(Walkers, AbortInTheSpaceBoxEndsTheWalk)
     EXPECT_EQ(message(1), "Stopped by user when copy " + tree.path("s/b.bin"));
 }
 
+TEST_F(Walkers, AbortWhileGivingBackEndsTheSynchronize)
+{
+    options.excludeReadOnly = true;
+    tree.file("s/x.txt", "x");
+    tree.file("t/a-locked.bin", std::string(100, 'a'));
+    tree.file("t/b.bin", std::string(100, 'b'));
+    tree.file("t/c.bin", std::string(100, 'c'));
+    chmod(tree.path("t/a-locked.bin").c_str(), 0444);
+    fake.setFreeSpace(tree.path("s/"), 50);
+    host.spaceAnswers = {SpaceAnswer::Abort};
+
+    synchronize(RunMode::SyncMutual);
+
+    // The left-out item never asked; after Abort nothing more is given back or copied.
+    EXPECT_EQ(host.spaceQuestions.size(), 1u);
+    EXPECT_FALSE(tree.exists("s/b.bin"));
+    EXPECT_FALSE(tree.exists("s/c.bin"));
+    EXPECT_FALSE(tree.exists("t/x.txt"));
+    ASSERT_EQ(host.lines.size(), 2u);
+    EXPECT_EQ(message(0), "Stopped because not enough space when copy " + tree.path("t/b.bin"));
+    EXPECT_EQ(message(1), "Stopped by user when synchronize " + tree.path("s/x.txt"));
+}
+
 TEST_F(Walkers, ProgressStepsForTopLevelEntriesOnlyInItemMode)
 {
     tree.file("s/a", "a");
