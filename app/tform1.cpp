@@ -187,6 +187,7 @@ void TForm1::buildPanels()
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setSortingEnabled(false);
     ListView1->setIconSize(QSize(16, 16));
+    ListView1->setMinimumHeight(kMinListHeight);
     ListView1->setItemDelegate(new GridDelegate(ListView1));
     ListView1->header()->setSectionsClickable(true);
     ListView1->header()->setStretchLastSection(false);
@@ -246,6 +247,7 @@ void TForm1::buildPanels()
     ListView2 = new QListWidget(TabSheet2);
     ListView2->setObjectName("ListView2");
     ListView2->setUniformItemSizes(true);
+    ListView2->setMinimumHeight(kMinListHeight);
     ListView2->setIconSize(QSize(16, 16));
     ListView2->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -588,9 +590,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             ListView1->selectAll();
             return true;
         }
-    } else if (watched == ListView1 && event->type() == QEvent::Resize) {
+    } else if (watched == ListView1->viewport() && event->type() == QEvent::Resize) {
         layoutTaskColumns();
-    } else if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    } else if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonRelease &&
+               static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         // After the view has handled the click (a check box has already changed).
         QMetaObject::invokeMethod(this, &TForm1::ListView1Click, Qt::QueuedConnection);
     } else if (watched == Panel3 && event->type() == QEvent::Resize) {
@@ -599,16 +602,21 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
+            if (mouse->button() != Qt::LeftButton)
+                return true;
             m_dragging = true;
             m_dragStartY = qRound(mouse->globalPosition().y());
             m_dragStartHeight = Panel2->height();
+            // Neither list may get lower than its minimum, and the window keeps its size.
+            m_dragRoomUp = std::max(0, ListView1->height() - kMinListHeight);
+            m_dragRoomDown = std::max(0, ListView2->height() - kMinListHeight);
             return true;
         case QEvent::MouseMove:
             if (m_dragging) {
-                const int room = Panel2->height() + Panel6->height();
                 const int wanted =
                     m_dragStartHeight + m_dragStartY - qRound(mouse->globalPosition().y());
-                Panel2->setFixedHeight(std::clamp(wanted, 0, room));
+                Panel2->setFixedHeight(std::clamp(wanted, m_dragStartHeight - m_dragRoomDown,
+                                                  m_dragStartHeight + m_dragRoomUp));
             }
             return true;
         case QEvent::MouseButtonRelease:

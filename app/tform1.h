@@ -272,6 +272,8 @@ private:
     bool m_dragging = false;
     int m_dragStartY = 0;
     int m_dragStartHeight = 0;
+    int m_dragRoomUp = 0;
+    int m_dragRoomDown = 0;
 
     // Status values waiting for the next push.
     QTimer *m_pushTimer = nullptr;

@@ -230,6 +230,26 @@ private slots:
         QVERIFY(p->form().Panel2->isVisible() && p->form().Splitter1->isVisible());
     }
 
+    void splitterDragKeepsBothListsVisible()
+    {
+        p->start();
+        TForm1 &form = p->form();
+        const QSize windowSize = form.size();
+        const auto drag = [&form](int dy) {
+            QWidget *bar = form.Splitter1;
+            QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 1));
+            QTest::mouseMove(bar, QPoint(10, 1 + dy));
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 1 + dy));
+        };
+        drag(-100);
+        QTRY_COMPARE(form.Panel2->height(), 238);
+        drag(-5000);
+        QTRY_COMPARE(form.ListView1->height(), 20);
+        drag(5000);
+        QTRY_COMPARE(form.ListView2->height(), 20);
+        QCOMPARE(form.size(), windowSize);
+    }
+
     void closeWritesPlacementThatTheNextStartRestores()
     {
         p->start();
@@ -721,6 +741,31 @@ private slots:
         QVERIFY(form.ProgressBar1->isHidden());
         QVERIFY(!form.Timer1->isActive());
         QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet2);
+    }
+
+    void activityTextReachesTheStatusBarAtScreenSpeed()
+    {
+        TempTree tree;
+        tree.file("src/a.txt", "a");
+        startWith({makeTask("job", tree.path("src"), tree.path("out"))});
+        TForm1 &form = p->form();
+        TestClock &clock = p->clock;
+        p->dialogs.answerMessage(Answer::Ok); // results
+        QStringList seen;
+        QTimer::singleShot(0, &form, [&] {
+            clock.advance(1000);
+            form.setActivityText("first");
+            seen << form.statusPanelText(0);
+            form.setActivityText("second"); // too soon: held back
+            form.setActivityText("third");
+            seen << form.statusPanelText(0);
+            clock.advance(60);
+            form.pumpMessages(); // the latest one shows
+            seen << form.statusPanelText(0);
+        });
+        form.SpeedButton1Click();
+        QCOMPARE(seen, (QStringList{"first", "first", "third"}));
+        QCOMPARE(form.statusPanelText(0), QString("Run over."));
     }
 
     void stopAllDuringARunStopsTheRest()
