@@ -153,16 +153,21 @@ void Walk::synchronizeFile(const std::string &source, const std::string &target,
                                    existing->lastWriteTime > entry.lastWriteTime &&
                                    !SameLastWriteTime(m_engine, sourcePath, entry.lastWriteTime,
                                                       targetPath, existing->lastWriteTime);
+        // The space is checked before the old version is put away, so a skipped or
+        // aborted copy leaves the old version in place; it also stays where it was when
+        // it cannot be put away.
         if (targetIsNewer) {
-            // The old version stays where it was when it cannot be put away.
-            if (!RemoveItem(m_engine, sourcePath, deleteToBin()))
+            if (CheckSpace(m_engine, existing->size, targetPath, source) != 1)
                 return;
-            if (CheckSpace(m_engine, existing->size, targetPath, source) == 1)
+            if (RemoveItem(m_engine, sourcePath, deleteToBin()))
                 CopyOrMoveItem(m_engine, targetPath, sourcePath);
             return;
         }
-        if (!RemoveItem(m_engine, targetPath, deleteToBin()))
+        if (CheckSpace(m_engine, entry.size, sourcePath, target) != 1)
             return;
+        if (RemoveItem(m_engine, targetPath, deleteToBin()))
+            CopyOrMoveItem(m_engine, sourcePath, targetPath);
+        return;
     }
     if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
         CopyOrMoveItem(m_engine, sourcePath, targetPath);

@@ -382,6 +382,21 @@ TEST_F(Walkers, AbortInTheSpaceBoxEndsTheWalk)
     EXPECT_EQ(message(1), "Stopped by user when copy " + tree.path("s/b.bin"));
 }
 
+TEST_F(Walkers, ShortSpaceKeepsTheOldTargetVersionOfAChangedFile)
+{
+    tree.file("s/a.bin", std::string(100, 'n'));
+    tree.file("t/a.bin", "old");
+    fake.setFreeSpace(tree.path("t/"), 50);
+    host.spaceAnswers = {SpaceAnswer::Ignore};
+
+    synchronize(RunMode::SyncOneWay);
+
+    // Skipping the copy must not have put the old version away first.
+    EXPECT_EQ(tree.read("t/a.bin"), "old");
+    ASSERT_EQ(host.lines.size(), 1u);
+    EXPECT_EQ(message(0), "Ignored by user when copy " + tree.path("s/a.bin"));
+}
+
 TEST_F(Walkers, AbortWhileGivingBackEndsTheSynchronize)
 {
     options.excludeReadOnly = true;
