@@ -802,32 +802,67 @@ private slots:
         tree.file("src/a.txt", "a");
         startWith({makeTask("B", tree.path("src"), tree.path("out")), makeTask("A", "/x", "/y")});
         TForm1 &form = p->form();
-        selectRows({1});
         const QString refusal = "Tasks can not be changed while they are running.";
         p->dialogs.answerMessage(Answer::Ok);  // move up
         p->dialogs.answerMessage(Answer::Yes); // delete?
-        p->dialogs.answerMessage(Answer::Ok);  // ... refused
-        p->dialogs.answerMessage(Answer::Ok);  // load task list
-        p->dialogs.answerMessage(Answer::Ok);  // restore default list
-        p->dialogs.answerMessage(Answer::Ok);  // results
-        QTimer::singleShot(0, &form, [&form] {
+        for (int i = 0; i < 6; ++i)
+            p->dialogs.answerMessage(Answer::Ok); // refusals
+        p->dialogs.answerMessage(Answer::Ok);     // results
+        QWidget *tabDuringRun = nullptr;
+        QTimer::singleShot(0, &form, [&form, &tabDuringRun] {
+            form.ListView1->topLevelItem(1)->setSelected(true);
+            tabDuringRun = form.PageControl1->currentWidget();
             form.MoveUp1Click();
             form.SpeedButton4Click();
             form.ListView1ColumnClick(0);
             form.Importtasklist1Click();
             form.Loaddefaulttasklist1Click();
+            form.SpeedButton3Click();
+            form.SpeedButton11Click();
+            form.Duplicatetask1Click();
         });
         form.SpeedButton1Click();
 
+        QCOMPARE(tabDuringRun, form.TabSheet2);
         QCOMPARE(names(), (QStringList{"B", "A"}));
-        const QStringList texts = p->dialogs.messageTexts();
-        QCOMPARE(texts.mid(0, 5), (QStringList{refusal, "Do you want to delete the selected task?",
-                                               refusal, refusal, refusal}));
+        QStringList expected{refusal, "Do you want to delete the selected task?"};
+        for (int i = 0; i < 6; ++i)
+            expected << refusal;
+        QCOMPARE(p->dialogs.messageTexts().mid(0, 8), expected);
         QCOMPARE(p->dialogs.messages().at(0).title, QString("Information"));
         QCOMPARE(p->dialogs.messages().at(0).icon, Dialogs::Icon::Information);
         // After the run the same commands work again.
         form.ListView1ColumnClick(0);
         QCOMPARE(names(), (QStringList{"A", "B"}));
+    }
+
+    void runAllAsksAndTheSpaceBoxOffersAbort()
+    {
+        TempTree tree;
+        tree.file("src/a.txt", "a");
+        tree.folder("full");
+        startWith({makeTask("job", tree.path("src"), tree.path("full"), "[Cop][FD]", false)});
+        TForm1 &form = p->form();
+        p->dialogs.answerMessage(Answer::No);
+        form.SpeedButton8Click();
+        QVERIFY(!form.row(0).checked);
+
+        p->platform.setFreeSpace(tree.path("full"), 0);
+        p->dialogs.answerMessage(Answer::Yes);   // run all?
+        p->dialogs.answerMessage(Answer::Abort); // no space
+        p->dialogs.answerMessage(Answer::Ok);    // results
+        form.BackupAll1->setEnabled(true);
+        form.BackupAll1->trigger();
+        const auto messages = p->dialogs.messages();
+        QCOMPARE(messages.at(0).title, QString("Confirmation"));
+        QCOMPARE(messages.at(0).icon, Dialogs::Icon::Question);
+        QCOMPARE(messages.at(0).buttons, Dialogs::Buttons::YesNo);
+        QCOMPARE(messages.at(2).title, QString("No enough space"));
+        QCOMPARE(messages.at(2).icon, Dialogs::Icon::Error);
+        QCOMPARE(messages.at(2).buttons, Dialogs::Buttons::AbortRetryIgnore);
+        QCOMPARE(messages.at(3).title, QString("Results"));
+        QVERIFY(form.row(0).checked);
+        QVERIFY(!tree.exists("full/a.txt"));
     }
 
     void closeDuringARunWaitsForTheRunAndSavesItsResults()
