@@ -16,7 +16,10 @@ Application::Application(Platform &platform, Clock &clock, Dialogs &dialogs,
     : m_ctx{.platform = platform,
             .clock = clock,
             .dialogs = dialogs,
-            .programFolder = std::move(programFolder)}
+            .programFolder = std::move(programFolder),
+            .dataFolder = {},
+            .settings = {},
+            .currentListFile = {}}
 {
     m_form1 = std::make_unique<TForm1>(m_ctx);
     m_ctx.form1 = m_form1.get();
