@@ -226,8 +226,9 @@ TEST_F(TaskListOnDisk, BadFilesLoadTheirSoundRecordsWithoutCrashing)
     };
     for (const Case &c : cases) {
         const TaskListReadResult result = readBytes(c.bytes);
-        if (c.tasks >= 0)
+        if (c.tasks >= 0) {
             EXPECT_EQ(result.tasks.size(), static_cast<size_t>(c.tasks)) << c.what;
+        }
         for (const TaskEntry &entry : result.tasks) {
             EXPECT_GE(entry.state, 0) << c.what;
             EXPECT_LE(entry.state, 9) << c.what;
