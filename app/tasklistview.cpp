@@ -16,7 +16,9 @@ char16_t foldAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') ? c - (u'a' - u'A') : c;
 }
 
-QIcon cachedTaskImage(int index)
+} // namespace
+
+QIcon listImage(int index)
 {
     static QIcon images[kTaskImageCount];
     if (index < 0 || index >= kTaskImageCount)
@@ -25,8 +27,6 @@ QIcon cachedTaskImage(int index)
         images[index] = taskImage(index);
     return images[index];
 }
-
-} // namespace
 
 int CompareTaskText(const QString &a, const QString &b)
 {
@@ -46,13 +46,13 @@ QIcon pathIcon(const std::string &taggedPath)
 {
     const QString path = QString::fromStdString(StripVolumeTag(taggedPath));
     if (path.isEmpty())
-        return cachedTaskImage(kTaskImageFile);
+        return listImage(kTaskImageFile);
     const QFileInfo info(path);
     if (!info.exists())
-        return cachedTaskImage(kTaskImageFile);
+        return listImage(kTaskImageFile);
     static QFileIconProvider provider;
     const QIcon icon = provider.icon(info);
-    return icon.isNull() ? cachedTaskImage(kTaskImageFile) : icon;
+    return icon.isNull() ? listImage(kTaskImageFile) : icon;
 }
 
 TaskItem::TaskItem(const TaskEntry &task)
@@ -102,7 +102,7 @@ QVariant TaskItem::data(int column, int role) const
     if (role != Qt::DecorationRole)
         return QTreeWidgetItem::data(column, role);
     if (column == kColumnName)
-        return cachedTaskImage(m_state);
+        return listImage(m_state);
     if (column == kColumnSource || column == kColumnTarget) {
         std::optional<QIcon> &icon = m_cellIcon[column - kColumnSource];
         if (!icon)

@@ -49,6 +49,9 @@ private:
     mutable std::optional<QIcon> m_cellIcon[2]; // source, target
 };
 
+// A picture of the image list, drawn once and then shared.
+QIcon listImage(int index);
+
 // The desktop's small icon for a volume-tagged path; the neutral picture when the path is
 // empty, missing or has no icon.
 QIcon pathIcon(const std::string &taggedPath);

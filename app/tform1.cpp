@@ -1317,7 +1317,7 @@ void TForm1::Timer1Timer()
 
 void TForm1::appendStatusLine(const std::string &text, int image)
 {
-    ListView2->addItem(new QListWidgetItem(taskImage(image), q(text)));
+    ListView2->addItem(new QListWidgetItem(listImage(image), q(text)));
     m_scrollPending = true;
     schedulePush();
 }
