@@ -1137,12 +1137,28 @@ void TForm1::LoadTaskList(const QString &path, bool keepExisting)
         }
         setRunAllEnabled(true);
         SaveListAs1->setEnabled(true);
+        if (result.skippedRecords > 0)
+            keepDamagedList(path, result.skippedRecords);
         break;
     }
     if (path == m_unreadableListFile)
         m_unreadableListFile.clear();
     m_ctx.currentListFile = path.toStdString();
     showTaskNumber();
+}
+
+// A list with damaged records would lose them at the next save: keep the file as it was
+// beside it ("<list>.bak") and tell the user.
+void TForm1::keepDamagedList(const QString &path, int skippedRecords)
+{
+    const QString backup = path + ".bak";
+    const OpResult kept =
+        m_ctx.platform.transfer(path.toStdString(), backup.toStdString(), TransferOptions{});
+    QString text =
+        QString::number(skippedRecords) + " damaged task record(s) could not be read from: " + path;
+    text += kept ? "\nThe file as it was is kept in: " + backup
+                 : "\nIt could not be kept in: " + backup;
+    warning(text);
 }
 
 bool TForm1::SaveTaskList(const QString &path)

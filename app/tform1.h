@@ -251,6 +251,7 @@ private:
     void sortRows(int column, int direction);
     void information(const QString &title, const QString &text);
     void warning(const QString &text);
+    void keepDamagedList(const QString &path, int skippedRecords);
     void layoutTaskColumns();
 
     // Throttled status bar: the latest values reach the widgets at screen speed.

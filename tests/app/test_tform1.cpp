@@ -365,6 +365,26 @@ private slots:
         QCOMPARE(q(p->ctx().currentListFile), q(missing));
     }
 
+    void aListWithDamagedRecordsIsKeptBesideItAndTheSoundOnesLoad()
+    {
+        startWith({makeTask("kept")});
+        // One sound record, then one whose state line is not a digit.
+        const std::string bytes = "\r\n4 1\r\ngood\r\n/s\r\n/t\r\n\r\n[Cop][FD]\r\n"
+                                  "\r\nx 1\r\nbad\r\n/s\r\n/t\r\n\r\n[Cop][FD]\r\n";
+        const std::string damaged = p->folder.file("damaged.tsk", bytes);
+
+        p->dialogs.answerMessage(Answer::Ok);
+        p->form().LoadTaskList(q(damaged), false);
+
+        QCOMPARE(names(), QStringList{"good"});
+        QCOMPARE(p->dialogs.messages().back().title, QString("Warning"));
+        QCOMPARE(p->dialogs.messageTexts().back(),
+                 "1 damaged task record(s) could not be read from: " + q(damaged) +
+                     "\nThe file as it was is kept in: " + q(damaged) + ".bak");
+        QCOMPARE(p->folder.read("damaged.tsk.bak"), bytes);
+        QCOMPARE(q(p->ctx().currentListFile), q(damaged));
+    }
+
     void restoreDefaultListLoadsOrWarns()
     {
         p->start();
