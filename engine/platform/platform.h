@@ -40,7 +40,8 @@ using FileTime = uint64_t;
 inline constexpr int64_t kFileTimeEpochOffsetSeconds = 11644473600LL;
 
 // One entry of a folder listing or of a single look-up.
-struct DirEntry {
+struct DirEntry
+{
     std::string name; // bare name, bytes as the file system gives them
     uint32_t attributes = 0;
     uint64_t size = 0; // 0 for folders
@@ -58,7 +59,8 @@ public:
 };
 
 // Calendar fields of a time in the local time zone.
-struct LocalTime {
+struct LocalTime
+{
     int year = 0;
     int month = 0; // 1..12
     int day = 0;   // 1..31
@@ -69,7 +71,8 @@ struct LocalTime {
 };
 
 // A calendar day, as read back from a short date.
-struct CalendarDate {
+struct CalendarDate
+{
     int year = 0;
     int month = 0;
     int day = 0;
@@ -80,13 +83,15 @@ struct CalendarDate {
 enum class TransferKind { Copy, Move };
 enum class CollisionMode { Replace, Rename };
 
-struct TransferOptions {
+struct TransferOptions
+{
     TransferKind kind = TransferKind::Copy;
     CollisionMode collision = CollisionMode::Replace;
 };
 
 // Result of a call that changes the disk; error is a short reason for logs and tests.
-struct OpResult {
+struct OpResult
+{
     bool ok = false;
     std::string error;
     explicit operator bool() const { return ok; }
@@ -157,6 +162,25 @@ inline FileTime fileTimeFromUnix(int64_t seconds, int64_t nanoseconds)
 {
     return static_cast<FileTime>((seconds + kFileTimeEpochOffsetSeconds) * 10000000LL +
                                  nanoseconds / 100);
+}
+
+// Splits a file time into Unix seconds and the nanoseconds within that second (floor
+// division, so times before 1970 keep a positive remainder).
+struct UnixTime
+{
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+};
+inline UnixTime unixTimeOf(FileTime time)
+{
+    const int64_t units = static_cast<int64_t>(time) - kFileTimeEpochOffsetSeconds * 10000000LL;
+    int64_t seconds = units / 10000000LL;
+    int64_t rest = units % 10000000LL;
+    if (rest < 0) {
+        rest += 10000000LL;
+        --seconds;
+    }
+    return {seconds, rest * 100};
 }
 
 // Joins a folder and a name with exactly one separator between them.

@@ -92,16 +92,12 @@ std::string TempTree::folder(const std::string &rel)
 
 void TempTree::setMtime(const std::string &rel, FileTime time)
 {
-    const int64_t units = static_cast<int64_t>(time) - kFileTimeEpochOffsetSeconds * 10000000LL;
+    const UnixTime unix = unixTimeOf(time);
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(units / 10000000LL);
-    times[1].tv_nsec = static_cast<long>((units % 10000000LL) * 100);
-    if (times[1].tv_nsec < 0) {
-        times[1].tv_nsec += 1000000000L;
-        times[1].tv_sec -= 1;
-    }
+    times[1].tv_sec = static_cast<time_t>(unix.seconds);
+    times[1].tv_nsec = static_cast<long>(unix.nanoseconds);
     if (utimensat(AT_FDCWD, path(rel).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
         fail("can not set the time of", path(rel));
 }

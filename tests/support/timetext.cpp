@@ -61,14 +61,9 @@ FileTime fileTimeFromLocalText(const std::string &text)
 
 std::string utcTextOf(FileTime time)
 {
-    const int64_t units = static_cast<int64_t>(time) - kFileTimeEpochOffsetSeconds * 10000000LL;
-    int64_t seconds = units / 10000000LL;
-    int64_t rest = units % 10000000LL;
-    if (rest < 0) {
-        rest += 10000000LL;
-        --seconds;
-    }
-    const time_t t = static_cast<time_t>(seconds);
+    const UnixTime unix = unixTimeOf(time);
+    const int64_t rest = unix.nanoseconds / 100;
+    const time_t t = static_cast<time_t>(unix.seconds);
     struct tm fields = {};
     gmtime_r(&t, &fields);
     char buffer[64];

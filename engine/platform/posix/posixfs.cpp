@@ -36,16 +36,10 @@ FileTime fileTimeOf(const struct timespec &ts)
 
 struct timespec timespecOf(FileTime time)
 {
-    const int64_t units = static_cast<int64_t>(time) - kFileTimeEpochOffsetSeconds * 10000000LL;
-    int64_t seconds = units / 10000000LL;
-    int64_t rest = units % 10000000LL;
-    if (rest < 0) {
-        rest += 10000000LL;
-        --seconds;
-    }
+    const UnixTime unix = unixTimeOf(time);
     struct timespec ts = {};
-    ts.tv_sec = static_cast<time_t>(seconds);
-    ts.tv_nsec = static_cast<long>(rest * 100);
+    ts.tv_sec = static_cast<time_t>(unix.seconds);
+    ts.tv_nsec = static_cast<long>(unix.nanoseconds);
     return ts;
 }
 
