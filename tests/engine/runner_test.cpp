@@ -128,8 +128,9 @@ TEST_F(RunnerTest, RunsEachCopyTypeThroughItsWalker)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.options);
         TempTree caseTree;
-        caseTree.file("src/a.txt", "new!");
-        caseTree.file("dst/a.txt", "old");
+        // Explicit times: the source's version is the newer one, also for mutual sync.
+        caseTree.file("src/a.txt", "new!", "2024-01-02 10:00:00");
+        caseTree.file("dst/a.txt", "old", "2024-01-01 10:00:00");
         caseTree.file("dst/extra.txt", "x");
         TestHost caseHost;
         caseHost.settings.log = false;
