@@ -39,9 +39,9 @@ run: EXTRA_PACKAGES = qt6-qpa-plugins
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "No display: the window cannot open here; use $(BUILD_DIR)/cli/tarnwick-cli run LIST.tsk instead."; \
-	    exit 1; \
+	else \
+	    $(BUILD_DIR)/app/tarnwick; \
 	fi
-	$(BUILD_DIR)/app/tarnwick
 
 clean:
 	rm -rf $(BUILD_DIR)
