@@ -726,6 +726,30 @@ private slots:
         QCOMPARE(about->Button3->text(), QString("Close"));
     }
 
+    void settingsOkHidesAndShowsTheInformationPanel()
+    {
+        p->start();
+        TForm1 &form = p->form();
+        TForm5 *settings = p->ctx().form5;
+        const auto okWith = [&](bool panel) {
+            QTimer::singleShot(0, settings, [settings, panel] {
+                settings->CheckBox4->setChecked(panel);
+                settings->Button1->click();
+            });
+            form.SpeedButton30Click();
+        };
+
+        okWith(false);
+        QVERIFY(form.Panel2->isHidden() && form.Splitter1->isHidden());
+        QCOMPARE(q(p->ctx().settings->ReadSetting("infopanel")), QString("0"));
+
+        okWith(true);
+        QVERIFY(form.Panel2->isVisible() && form.Splitter1->isVisible());
+        // Directly above the status panel, the splitter directly above the panel.
+        QCOMPARE(form.Panel2->geometry().bottom() + 1, form.Panel3->geometry().top());
+        QCOMPARE(form.Splitter1->geometry().bottom() + 1, form.Panel2->geometry().top());
+    }
+
     // --- Runs --------------------------------------------------------------------------
 
     void runCopiesTheTreeAndReportsEveryLine()
