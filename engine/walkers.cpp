@@ -34,6 +34,11 @@ private:
     void giveBackTargetOnlyItems(const std::string &source, const std::string &target);
     void synchronizeFile(const std::string &source, const std::string &target,
                          const DirEntry &entry);
+    // Hands each entry of a source folder that takes part to handle, in listing order.
+    // Dot-names are skipped; a stop request ends the level with its stop line.
+    template <typename Handle>
+    void forEachSourceEntry(const std::string &source, const std::string &stopLine, int depth,
+                            Handle handle);
     // The common head of a source entry: false when the entry is skipped.
     bool takesPart(const DirEntry &entry, int depth);
     // An existing target folder gets the source folder's attributes; a missing one is
@@ -46,6 +51,27 @@ private:
     const TaskOptions &m_options;
     const AttributeExclusions m_exclusions;
 };
+
+template <typename Handle>
+void Walk::forEachSourceEntry(const std::string &source, const std::string &stopLine, int depth,
+                              Handle handle)
+{
+    // One open listing per level: the walk never holds a list of the tree.
+    const auto listing = m_platform.listFolder(source);
+    if (!listing)
+        return;
+    DirEntry entry;
+    while (listing->next(entry)) {
+        if (isDotName(entry.name))
+            continue;
+        if (m_engine.state.stopRequested) {
+            m_engine.AddStatusLine(stopLine + source + entry.name, kImageInfo);
+            return;
+        }
+        if (takesPart(entry, depth))
+            handle(entry);
+    }
+}
 
 bool Walk::takesPart(const DirEntry &entry, int depth)
 {
@@ -80,28 +106,16 @@ void Walk::synchronize(const std::string &sourceFolder, const std::string &targe
     if (mode == RunMode::SyncRemoveExtras || mode == RunMode::SyncMutual)
         giveBackTargetOnlyItems(source, target);
 
-    const auto listing = m_platform.listFolder(source);
-    if (!listing)
-        return;
-    DirEntry entry;
-    while (listing->next(entry)) {
-        if (isDotName(entry.name))
-            continue;
-        if (m_engine.state.stopRequested) {
-            m_engine.AddStatusLine("Stopped by user when synchronize " + source + entry.name,
-                                   kImageInfo);
-            return;
-        }
-        if (!takesPart(entry, depth))
-            continue;
-        const std::string targetPath = target + entry.name;
-        if (entry.isFolder()) {
-            if (prepareTargetFolder(entry, targetPath))
-                synchronize(source + entry.name, targetPath, depth + 1);
-            continue;
-        }
-        synchronizeFile(source, target, entry);
-    }
+    forEachSourceEntry(source, "Stopped by user when synchronize ", depth,
+                       [&](const DirEntry &entry) {
+                           const std::string targetPath = target + entry.name;
+                           if (!entry.isFolder()) {
+                               synchronizeFile(source, target, entry);
+                               return;
+                           }
+                           if (prepareTargetFolder(entry, targetPath))
+                               synchronize(source + entry.name, targetPath, depth + 1);
+                       });
 }
 
 // First pass over the target: what only the target holds is removed ([Rem]) or copied back
@@ -179,29 +193,17 @@ void Walk::copy(const std::string &sourceFolder, const std::string &targetFolder
     const std::string target = withTrailingSeparator(targetFolder);
     m_engine.SetActivityText("Copying " + source);
 
-    const auto listing = m_platform.listFolder(source);
-    if (!listing)
-        return;
-    DirEntry entry;
-    while (listing->next(entry)) {
-        if (isDotName(entry.name))
-            continue;
-        if (m_engine.state.stopRequested) {
-            m_engine.AddStatusLine("Stopped by user when copy " + source + entry.name, kImageInfo);
-            return;
-        }
-        if (!takesPart(entry, depth))
-            continue;
+    forEachSourceEntry(source, "Stopped by user when copy ", depth, [&](const DirEntry &entry) {
         const std::string sourcePath = source + entry.name;
         const std::string targetPath = target + entry.name;
         if (entry.isFolder()) {
             if (prepareTargetFolder(entry, targetPath))
                 copy(sourcePath, targetPath, depth + 1);
-            continue;
+            return;
         }
         if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
             CopyOrMoveItem(m_engine, sourcePath, targetPath);
-    }
+    });
 }
 
 } // namespace
