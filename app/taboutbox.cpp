@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "app/dialogs.h"
+#include "app/fixeddialog.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -42,15 +43,7 @@ QLabel *boldLabel(const QString &text, QWidget *parent, int x, int y)
 
 TAboutBox::TAboutBox(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
-    setObjectName("AboutBox");
-    setWindowTitle("About Tarnwick");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    QFont boxFont = font();
-    boxFont.setPixelSize(14);
-    setFont(boxFont);
-    setFixedSize(kClientWidth, kClientHeight);
-    setModal(true);
+    setUpFixedDialog(*this, "AboutBox", "About Tarnwick", 14, QSize(kClientWidth, kClientHeight));
     fillWith(this, kSkyBlue);
 
     Panel1 = new QWidget(this);

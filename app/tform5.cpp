@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "app/dialogs.h"
+#include "app/fixeddialog.h"
 #include "app/images.h"
 #include "app/settingsapply.h"
 #include "app/tform1.h"
@@ -147,15 +148,7 @@ void UpDown::resizeEvent(QResizeEvent *)
 
 TForm5::TForm5(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
-    setObjectName("Form5");
-    setWindowTitle("Settings");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    QFont dialogFont = font();
-    dialogFont.setPixelSize(10);
-    setFont(dialogFont);
-    setFixedSize(kClientWidth, kClientHeight);
-    setModal(true);
+    setUpFixedDialog(*this, "Form5", "Settings", 10, QSize(kClientWidth, kClientHeight));
     buildControls();
 }
 
