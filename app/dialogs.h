@@ -8,6 +8,9 @@
 
 namespace tarnwick {
 
+// The filter of the task-list open and save dialogs.
+inline const QString kTaskListFilter = QStringLiteral("Task List(*.tsk)|*.tsk|All Files(*.*)|*.*");
+
 class Dialogs
 {
 public:
@@ -16,7 +19,8 @@ public:
     enum class Answer { Ok, Yes, No, Abort, Retry, Ignore };
 
     // Options of an open or save dialog (filter in "Task List(*.tsk)|*.tsk|..." form).
-    struct FileDialogOptions {
+    struct FileDialogOptions
+    {
         QString filter;
         QString initialFolder;
         QString initialFileName;
@@ -29,7 +33,10 @@ public:
     virtual Answer message(const QString &title, const QString &text, Icon icon,
                            Buttons buttons) = 0;
     // The platform's own information dialog ("Information", OK).
-    virtual void information(const QString &text) { message("Information", text, Icon::Information, Buttons::Ok); }
+    virtual void information(const QString &text)
+    {
+        message("Information", text, Icon::Information, Buttons::Ok);
+    }
     // Open dialog (the file must exist); nullopt when cancelled.
     virtual std::optional<QString> openFile(const FileDialogOptions &options) = 0;
     // Save dialog (asks before overwriting); nullopt when cancelled.

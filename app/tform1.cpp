@@ -58,7 +58,6 @@ constexpr int kMinListHeight = 20;
 // Status bar and progress bar repaints during a run: at most this often.
 constexpr int64_t kPushIntervalMs = 50;
 
-const QString kTaskListFilter = QStringLiteral("Task List(*.tsk)|*.tsk|All Files(*.*)|*.*");
 const QString kRowChangeRefusal =
     QStringLiteral("Tasks can not be changed while they are running.");
 

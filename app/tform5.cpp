@@ -32,8 +32,6 @@ constexpr int kPanel1Height = 36;
 constexpr int kEditHeight = 21;
 constexpr int kMaxLogDays = 100;
 
-const char *const kTaskListFilter = "Task List(*.tsk)|*.tsk|All Files(*.*)|*.*";
-
 // Places a control at its designed spot; a size left at -1 is the control's natural one.
 void place(QWidget *widget, int x, int y, int width = -1, int height = -1)
 {
@@ -353,8 +351,10 @@ void TForm5::FormClose()
 
 void TForm5::Button3Click()
 {
-    Dialogs::FileDialogOptions options;
-    options.filter = kTaskListFilter;
+    // The main window's open dialog, which then stays in the data folder.
+    Dialogs::FileDialogOptions standalone;
+    standalone.filter = kTaskListFilter;
+    Dialogs::FileDialogOptions &options = m_ctx.form1 ? m_ctx.form1->OpenDialog1 : standalone;
     options.initialFolder = QString::fromStdString(m_ctx.dataFolder);
     const std::optional<QString> chosen = m_ctx.dialogs.openFile(options);
     if (chosen)
