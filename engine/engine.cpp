@@ -2,6 +2,37 @@
 
 namespace tarnwick {
 
+std::string VisibleText(const std::string &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        } else if (c == 0xc2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            const auto code = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += hex[code >> 4];
+            out += hex[code & 0xf];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string Engine::stamp() const
 {
     const LocalTime now = platform.toLocalTime(clock.now());
@@ -10,7 +41,7 @@ std::string Engine::stamp() const
 
 void Engine::AddStatusLine(const std::string &message, int image)
 {
-    const std::string text = stamp() + " " + message;
+    const std::string text = stamp() + " " + VisibleText(message);
     statusLines.push_back(text);
     if (image == kImageError)
         stats.errorLines.push_back(text);
@@ -19,10 +50,11 @@ void Engine::AddStatusLine(const std::string &message, int image)
 
 void Engine::AddPlainStatusLine(const std::string &message, int image)
 {
-    statusLines.push_back(message);
+    const std::string text = VisibleText(message);
+    statusLines.push_back(text);
     if (image == kImageError)
-        stats.errorLines.push_back(message);
-    host.appendStatusLine(message, image);
+        stats.errorLines.push_back(text);
+    host.appendStatusLine(text, image);
 }
 
 void Engine::clearStatusList()

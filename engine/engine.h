@@ -13,6 +13,11 @@
 
 namespace tarnwick {
 
+// text with its control characters written as visible escapes ("\n", "\t", "\x1b", and
+// "\u009b" for the C1 controls of UTF-8), so that a file name can neither split a status or
+// log line nor send a terminal an escape sequence. Everything else passes unchanged.
+std::string VisibleText(const std::string &text);
+
 class Engine
 {
 public:
@@ -25,10 +30,12 @@ public:
     std::string stamp() const;
 
     // Appends "<date> <time> message"; error lines (image 3) are also kept in errorLines.
+    // The message is shown through VisibleText (this sink, the window, the log and the
+    // command line all see the escaped form).
     void AddStatusLine(const std::string &message, int image);
     // The same without the time stamp (the run summary).
     void AddPlainStatusLine(const std::string &message, int image);
-    void SetActivityText(const std::string &text) { host.setActivityText(text); }
+    void SetActivityText(const std::string &text) { host.setActivityText(VisibleText(text)); }
     void PumpMessages() { host.pumpMessages(); }
     // Empties the status list and the copy the engine keeps of it.
     void clearStatusList();

@@ -63,14 +63,15 @@ bool sameOnTwoSecondStep(const LocalTime &source, const LocalTime &target)
            target.day == day;
 }
 
-// Keeps the owner's write permission on a folder: a read-only folder here would refuse the
-// items the walk puts into it, where the same attribute on a Windows folder does not.
+// Keeps the owner's read, write and search permission on a folder: a read-only folder here
+// would refuse the items the walk puts into it, where the same attribute on a Windows folder
+// does not, and a folder its owner cannot enter could not be synchronized again.
 uint32_t writableFolderAttributes(uint32_t attributes)
 {
-    constexpr uint32_t ownerWrite = 0200u << attr::PermissionShift;
+    constexpr uint32_t ownerAll = 0700u << attr::PermissionShift;
     if ((attributes & attr::PermissionMask) == 0)
         return attributes & ~attr::ReadOnly;
-    return (attributes | ownerWrite) & ~attr::ReadOnly;
+    return (attributes | ownerAll) & ~attr::ReadOnly;
 }
 
 } // namespace
@@ -80,10 +81,17 @@ bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin)
     engine.SetActivityText("Removing " + path);
     engine.PumpMessages();
     // Read-only items would refuse the removal; a failure here shows in the removal itself.
+    const auto before = engine.platform.lookUp(path);
     engine.platform.setAttributes(path, attr::Normal);
     if (engine.platform.removeItem(path, toRecycleBin)) {
         engine.SetActivityText("Removed " + path);
         return true;
+    }
+    // What stays keeps the attributes it had: a failed removal changes nothing.
+    if (before && !(before->attributes & attr::SymbolicLink)) {
+        const auto after = engine.platform.lookUp(path);
+        if (after && after->attributes != before->attributes)
+            engine.platform.setAttributes(path, before->attributes);
     }
     engine.state.errorSeen = true;
     engine.AddStatusLine("Can not remove " + path, kImageError);
@@ -134,6 +142,30 @@ bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string
         engine.SetActivityText("Copyied " + source);
         ++engine.stats.copiedFiles;
         return true;
+    }
+    engine.state.errorSeen = true;
+    engine.AddStatusLine("Failed copy " + source, kImageError);
+    ++engine.stats.failedCopies;
+    return false;
+}
+
+bool ReplaceItem(Engine &engine, const std::string &source, const std::string &target,
+                 bool toRecycleBin)
+{
+    engine.SetActivityText("Copying " + source);
+    engine.PumpMessages();
+    const ReplaceResult result = engine.platform.replaceFile(source, target, toRecycleBin);
+    switch (result.outcome) {
+    case ReplaceOutcome::Replaced:
+        engine.SetActivityText("Copyied " + source);
+        ++engine.stats.copiedFiles;
+        return true;
+    case ReplaceOutcome::OldKept:
+        engine.state.errorSeen = true;
+        engine.AddStatusLine("Can not remove " + target, kImageError);
+        return false;
+    case ReplaceOutcome::CopyFailed:
+        break;
     }
     engine.state.errorSeen = true;
     engine.AddStatusLine("Failed copy " + source, kImageError);

@@ -11,7 +11,8 @@
 namespace tarnwick {
 
 // A file as the same-file rule sees it.
-struct FileStamp {
+struct FileStamp
+{
     std::string path;
     uint64_t size = 0;
     FileTime lastWriteTime = 0;
@@ -24,6 +25,13 @@ uint64_t FreeSpaceOf(Engine &engine, const std::string &path);
 int CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
                const std::string &targetFolder);
 bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target);
+// Puts a new version of a file in place of its old one (synchronize): the copy is made
+// first and the old version put away (to the bin when toRecycleBin) only once the copy is
+// complete, so the name never stands empty. A failed copy reports "Failed copy " + source
+// (counted as a failed copy), an old version that cannot be put away "Can not remove " +
+// target; in both cases the old version stays. True when replaced (counted as copied).
+bool ReplaceItem(Engine &engine, const std::string &source, const std::string &target,
+                 bool toRecycleBin);
 bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime sourceTime,
                        const std::string &targetPath, FileTime targetTime);
 bool IsSameFile(Engine &engine, const FileStamp &source, const FileStamp &target);

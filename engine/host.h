@@ -31,7 +31,8 @@ enum class Control {
 };
 
 // The settings that the engine reads at the moment of use.
-struct LiveSettings {
+struct LiveSettings
+{
     bool deleteToBin = true;
     bool log = true;
     int logDays = 30;

@@ -1,11 +1,13 @@
 #include "engine/runner.h"
 
 #include "engine/fileactions.h"
+#include "engine/filters.h"
 #include "engine/runlog.h"
 #include "engine/walkers.h"
 #include "model/taskentry.h"
 #include "model/volumetag.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarnwick {
@@ -61,6 +63,31 @@ bool sameTask(const TaskEntry &a, const TaskEntry &b)
            a.options == b.options;
 }
 
+// Whether a task's source is a folder to walk: a folder, or a link to one (the path the user
+// chose is followed; links met inside the walk are not).
+bool isFolderSource(Platform &platform, const std::string &path)
+{
+    const auto entry = platform.lookUp(path);
+    if (!entry)
+        return false;
+    if (!(entry->attributes & attr::SymbolicLink))
+        return entry->isFolder();
+    const auto real = platform.realPath(path);
+    if (!real)
+        return false;
+    const auto target = platform.lookUp(*real);
+    return target && target->isFolder() && !(target->attributes & attr::SymbolicLink);
+}
+
+// Whether one of two resolved paths is the other or lies inside it.
+bool sameOrInside(const std::string &a, const std::string &b)
+{
+    const std::string first = withTrailingSeparator(a);
+    const std::string second = withTrailingSeparator(b);
+    const size_t shorter = std::min(first.size(), second.size());
+    return first.compare(0, shorter, second, 0, shorter) == 0;
+}
+
 void setRunControlsEnabled(EngineHost &host, bool enabled)
 {
     host.setControlEnabled(Control::SpeedButton1, enabled);
@@ -88,15 +115,25 @@ std::string Runner::elapsedText(int seconds)
 
 int Runner::ItemCount(const std::string &plainSource)
 {
+    return ItemCount(plainSource, TaskOptions{});
+}
+
+int Runner::ItemCount(const std::string &plainSource, const TaskOptions &options)
+{
     Platform &platform = m_engine.platform;
-    if (platform.folderExists(plainSource)) {
+    if (isFolderSource(platform, plainSource)) {
         int count = 0;
-        auto listing = platform.listFolder(plainSource);
+        auto listing = platform.listFolder(withTrailingSeparator(plainSource));
         if (!listing)
             return 0;
+        const AttributeExclusions exclusions = AttributeExclusions::from(options);
         DirEntry entry;
         while (listing->next(entry)) {
-            if (!entry.name.empty() && entry.name[0] != '.')
+            if (entry.name == "." || entry.name == "..")
+                continue;
+            if (!entry.isFolder() && platform.isTemporaryName(entry.name))
+                continue;
+            if (PassesAttributeFilter(entry.attributes, exclusions))
                 ++count;
         }
         return count;
@@ -158,7 +195,7 @@ void Runner::startProgress()
         for (int i = 0; i < host.rowCount(); ++i) {
             const TaskEntry entry = host.row(i);
             if (entry.checked)
-                sum += ItemCount(StripVolumeTag(entry.source));
+                sum += ItemCount(StripVolumeTag(entry.source), DecodeTaskOptions(entry.options));
         }
         m_progressMaximum = sum > 4 ? sum + 4 : 6;
     }
@@ -179,6 +216,10 @@ bool Runner::checkTask(int index, const TaskEntry &task, const std::string &plai
         failure = "Stopped for NOT found source file or folder: " + plainSource;
     else if (!VolumeTagMatches(platform, task.target))
         failure = "Stopped for error disk volume name of Target folder: " + task.target;
+    else if (isFolderSource(platform, plainSource) && nested(plainSource, plainTarget))
+        failure =
+            "Stopped for source and target folder the same or inside each other: " + plainSource +
+            " To " + plainTarget;
     else if (!platform.lookUp(plainTarget) && !platform.createFolder(plainTarget))
         failure = "Stopped for can NOT create target folder: " + plainTarget;
     if (failure.empty())
@@ -188,6 +229,14 @@ bool Runner::checkTask(int index, const TaskEntry &task, const std::string &plai
     if (row >= 0)
         m_engine.host.setRowState(row, kStateStopped);
     return false;
+}
+
+bool Runner::nested(const std::string &plainSource, const std::string &plainTarget)
+{
+    // Resolved, so that a link or "." does not hide it; what cannot be resolved is refused.
+    const auto source = m_engine.platform.realPath(plainSource);
+    const auto target = m_engine.platform.realPath(plainTarget);
+    return !source || !target || sameOrInside(*source, *target);
 }
 
 int Runner::runTask(int index, const TaskEntry &task)
@@ -208,7 +257,7 @@ int Runner::runTask(int index, const TaskEntry &task)
     host.setRowState(index, kStateRunning);
 
     int row = index;
-    if (m_engine.platform.fileExists(plainSource)) {
+    if (!isFolderSource(m_engine.platform, plainSource)) {
         CopyFileIfChanged(m_engine, plainSource,
                           withTrailingSeparator(plainTarget) + lastComponent(plainSource));
         row = finishRow(index, task, kStateRanOver);

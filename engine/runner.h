@@ -5,6 +5,7 @@
 // run in progress through the host's pumpMessages().
 
 #include "engine.h"
+#include "model/taskentry.h"
 
 #include <string>
 
@@ -40,8 +41,11 @@ public:
     // "Past: 7min 5s" style text of n elapsed seconds.
     static std::string elapsedText(int seconds);
     // Entries a source brings to the item progress: 1 for a file, the entries of a folder
-    // whose names do not begin with ".", 0 when there is nothing at the path.
+    // (or of the folder a linked source names) other than "." and "..", 0 when there is
+    // nothing at the path. With options, entries the task's attribute flags leave out do
+    // not count. The program's temporary files never count.
     int ItemCount(const std::string &plainSource);
+    int ItemCount(const std::string &plainSource, const TaskOptions &options);
 
 private:
     int markRows();
@@ -51,6 +55,9 @@ private:
     int runTask(int index, const TaskEntry &task);
     bool checkTask(int index, const TaskEntry &task, const std::string &plainSource,
                    const std::string &plainTarget);
+    // Whether the two folders are the same or one lies inside the other, by their resolved
+    // paths (true too when either cannot be resolved).
+    bool nested(const std::string &plainSource, const std::string &plainTarget);
     // The row that holds task now: index when it is still there, else where it moved to,
     // -1 when it is gone. Keeps a task's results off another row.
     int locateRow(int index, const TaskEntry &task) const;

@@ -19,7 +19,8 @@ enum class RunMode : int {
     MoveRename = 42,
 };
 
-struct RunState {
+struct RunState
+{
     bool runAllRequested = false;
     bool stopRequested = false;
     bool stopAll = false;
@@ -29,7 +30,8 @@ struct RunState {
     bool inProgress = false; // mirrors the elapsed-time timer
 };
 
-struct RunStatistics {
+struct RunStatistics
+{
     int rowsToRun = 0;
     int copiedFiles = 0;
     int failedCopies = 0;

@@ -7,9 +7,10 @@ namespace tarnwick {
 
 namespace {
 
-bool isDotName(const std::string &name)
+// "." and ".." name the folder itself and its parent; every other name is an item.
+bool isSelfOrParent(const std::string &name)
 {
-    return !name.empty() && name.front() == '.';
+    return name == "." || name == "..";
 }
 
 bool isRealFolder(const std::optional<DirEntry> &entry)
@@ -27,23 +28,45 @@ public:
     {
     }
 
-    void synchronize(const std::string &sourceFolder, const std::string &targetFolder, int depth);
-    void copy(const std::string &sourceFolder, const std::string &targetFolder, int depth);
+    // The task's own folders; the walkers' paths get their trailing separator here.
+    void synchronizeRoot(const std::string &sourceFolder, const std::string &targetFolder);
+    void copyRoot(const std::string &sourceFolder, const std::string &targetFolder);
 
 private:
-    void giveBackTargetOnlyItems(const std::string &source, const std::string &target);
+    // One folder level; listing is the source folder's, opened by the caller before it
+    // touched the target folder.
+    void synchronize(const std::string &source, const std::string &target, int depth,
+                     DirListing &listing);
+    void copy(const std::string &source, const std::string &target, int depth, DirListing &listing);
+    // The listing of a source folder; nullptr, reported, when it cannot be read. A folder
+    // that cannot be read is not an empty one: its target counterpart is left as it is.
+    std::unique_ptr<DirListing> openSource(const std::string &source);
+    // First pass: false when the source could not be looked at (reported; the caller then
+    // leaves the folder as it is).
+    bool giveBackTargetOnlyItems(const std::string &source, const std::string &target,
+                                 bool mayRemove);
     void synchronizeFile(const std::string &source, const std::string &target,
                          const DirEntry &entry);
-    // Hands each entry of a source folder that takes part to handle, in listing order.
-    // Dot-names are skipped; a stop request ends the level with its stop line.
+    // Hands each entry of an open source listing that takes part to handle, in listing
+    // order. The program's own temporary files are no items; a stop request ends the
+    // level with its stop line; a listing that broke off is reported at the end.
     template <typename Handle>
-    void forEachSourceEntry(const std::string &source, const std::string &stopLine, int depth,
-                            Handle handle);
+    void forEachSourceEntry(DirListing &listing, const std::string &source,
+                            const std::string &stopLine, int depth, Handle handle);
     // The common head of a source entry: false when the entry is skipped.
     bool takesPart(const DirEntry &entry, int depth);
     // An existing target folder gets the source folder's attributes; a missing one is
     // created. False (and reported) when it cannot be created.
     bool prepareTargetFolder(const DirEntry &entry, const std::string &targetPath);
+    // Whether entry is one of the program's temporary files; a stale one (its copy was cut
+    // off) in a folder the walk writes to is removed on the way.
+    bool isTemporary(const std::string &folder, const DirEntry &entry, bool written);
+    // Removes the stale temporary files of a folder that no other pass lists.
+    void sweepTemporaries(const std::string &folder);
+    // Whether folder holds no item at all (only "." and "..", or temporary files).
+    bool holdsNoItem(const std::string &folder);
+    // One error line for a source folder that cannot be read; the run counts it as an error.
+    void reportUnreadable(const std::string &folder);
     bool deleteToBin() const { return m_engine.host.liveSettings().deleteToBin; }
 
     Engine &m_engine;
@@ -53,16 +76,14 @@ private:
 };
 
 template <typename Handle>
-void Walk::forEachSourceEntry(const std::string &source, const std::string &stopLine, int depth,
-                              Handle handle)
+void Walk::forEachSourceEntry(DirListing &listing, const std::string &source,
+                              const std::string &stopLine, int depth, Handle handle)
 {
-    // One open listing per level: the walk never holds a list of the tree.
-    const auto listing = m_platform.listFolder(source);
-    if (!listing)
-        return;
+    // In a mutual synchronize the source is written to as well.
+    const bool written = m_engine.state.runMode == RunMode::SyncMutual;
     DirEntry entry;
-    while (listing->next(entry)) {
-        if (isDotName(entry.name))
+    while (listing.next(entry)) {
+        if (isSelfOrParent(entry.name) || isTemporary(source, entry, written))
             continue;
         if (m_engine.state.stopRequested) {
             m_engine.AddStatusLine(stopLine + source + entry.name, kImageInfo);
@@ -71,6 +92,8 @@ void Walk::forEachSourceEntry(const std::string &source, const std::string &stop
         if (takesPart(entry, depth))
             handle(entry);
     }
+    if (listing.failed())
+        reportUnreadable(source);
 }
 
 bool Walk::takesPart(const DirEntry &entry, int depth)
@@ -96,46 +119,130 @@ bool Walk::prepareTargetFolder(const DirEntry &entry, const std::string &targetP
     return false;
 }
 
-void Walk::synchronize(const std::string &sourceFolder, const std::string &targetFolder, int depth)
+bool Walk::isTemporary(const std::string &folder, const DirEntry &entry, bool written)
+{
+    if (entry.isFolder() || !m_platform.isTemporaryName(entry.name))
+        return false;
+    const std::string path = folder + entry.name;
+    if (written && m_platform.isStaleTemporary(path) && m_platform.removeItem(path, false))
+        m_engine.AddStatusLine("Removed unfinished copy " + path, kImageInfo);
+    return true;
+}
+
+void Walk::sweepTemporaries(const std::string &folder)
+{
+    const auto listing = m_platform.listFolder(folder);
+    if (!listing)
+        return;
+    DirEntry entry;
+    while (listing->next(entry))
+        isTemporary(folder, entry, true);
+}
+
+bool Walk::holdsNoItem(const std::string &folder)
+{
+    const auto listing = m_platform.listFolder(folder);
+    if (!listing)
+        return false; // what cannot be listed is not known to be empty
+    DirEntry entry;
+    while (listing->next(entry)) {
+        if (!isSelfOrParent(entry.name) &&
+            (entry.isFolder() || !m_platform.isTemporaryName(entry.name)))
+            return false;
+    }
+    return !listing->failed();
+}
+
+std::unique_ptr<DirListing> Walk::openSource(const std::string &source)
+{
+    auto listing = m_platform.listFolder(source);
+    if (!listing)
+        reportUnreadable(source);
+    return listing;
+}
+
+void Walk::synchronizeRoot(const std::string &sourceFolder, const std::string &targetFolder)
 {
     const std::string source = withTrailingSeparator(sourceFolder);
-    const std::string target = withTrailingSeparator(targetFolder);
+    if (const auto listing = openSource(source))
+        synchronize(source, withTrailingSeparator(targetFolder), 0, *listing);
+}
+
+void Walk::copyRoot(const std::string &sourceFolder, const std::string &targetFolder)
+{
+    const std::string source = withTrailingSeparator(sourceFolder);
+    if (const auto listing = openSource(source))
+        copy(source, withTrailingSeparator(targetFolder), 0, *listing);
+}
+
+void Walk::reportUnreadable(const std::string &folder)
+{
+    m_engine.state.errorSeen = true;
+    m_engine.AddStatusLine("Can not read folder " + folder, kImageError);
+}
+
+void Walk::synchronize(const std::string &source, const std::string &target, int depth,
+                       DirListing &listing)
+{
     m_engine.SetActivityText("Synchronizing " + source);
 
     const RunMode mode = m_engine.state.runMode;
-    if (mode == RunMode::SyncRemoveExtras || mode == RunMode::SyncMutual)
-        giveBackTargetOnlyItems(source, target);
+    if (mode == RunMode::SyncRemoveExtras || mode == RunMode::SyncMutual) {
+        // An empty task source (a disk not mounted, a wrong path) would empty the target.
+        bool mayRemove = true;
+        if (mode == RunMode::SyncRemoveExtras && depth == 0 && holdsNoItem(source) &&
+            !holdsNoItem(target)) {
+            mayRemove = false;
+            m_engine.state.errorSeen = true;
+            m_engine.AddStatusLine("Source folder is empty, nothing removed from " + target,
+                                   kImageError);
+        }
+        if (!giveBackTargetOnlyItems(source, target, mayRemove))
+            return;
+    } else {
+        sweepTemporaries(target);
+    }
 
-    forEachSourceEntry(source, "Stopped by user when synchronize ", depth,
-                       [&](const DirEntry &entry) {
-                           const std::string targetPath = target + entry.name;
-                           if (!entry.isFolder()) {
-                               synchronizeFile(source, target, entry);
-                               return;
-                           }
-                           if (prepareTargetFolder(entry, targetPath))
-                               synchronize(source + entry.name, targetPath, depth + 1);
-                       });
+    forEachSourceEntry(
+        listing, source, "Stopped by user when synchronize ", depth, [&](const DirEntry &entry) {
+            const std::string targetPath = target + entry.name;
+            if (!entry.isFolder()) {
+                synchronizeFile(source, target, entry);
+                return;
+            }
+            const std::string subSource = source + entry.name + kPathSeparator;
+            const auto subListing = openSource(subSource);
+            if (subListing && prepareTargetFolder(entry, targetPath))
+                synchronize(subSource, targetPath + kPathSeparator, depth + 1, *subListing);
+        });
 }
 
 // First pass over the target: what only the target holds is removed ([Rem]) or copied back
-// into the source ([Mut]).
-void Walk::giveBackTargetOnlyItems(const std::string &source, const std::string &target)
+// into the source ([Mut]). Only an item the source certainly lacks counts: when the source
+// cannot be looked at, nothing more of this folder is touched.
+bool Walk::giveBackTargetOnlyItems(const std::string &source, const std::string &target,
+                                   bool mayRemove)
 {
     const auto listing = m_platform.listFolder(target);
     if (!listing)
-        return;
+        return true;
     const bool mutual = m_engine.state.runMode == RunMode::SyncMutual;
     DirEntry entry;
     while (listing->next(entry)) {
-        if (isDotName(entry.name))
+        if (isSelfOrParent(entry.name) || isTemporary(target, entry, true))
             continue;
         const std::string sourcePath = source + entry.name;
-        if (m_platform.lookUp(sourcePath))
+        const LookUpResult inSource = m_platform.lookUpItem(sourcePath);
+        if (inSource.status == LookUpStatus::Failed) {
+            reportUnreadable(source);
+            return false;
+        }
+        if (inSource.found())
             continue;
         const std::string targetPath = target + entry.name;
         if (!mutual) {
-            RemoveItem(m_engine, targetPath, deleteToBin());
+            if (mayRemove)
+                RemoveItem(m_engine, targetPath, deleteToBin());
             continue;
         }
         // The attribute test first: an item that is left out never asks for space.
@@ -143,10 +250,11 @@ void Walk::giveBackTargetOnlyItems(const std::string &source, const std::string 
             continue;
         const int space = CheckSpace(m_engine, entry.size, targetPath, source);
         if (space < 0)
-            return; // Abort in the space box ends the run: no further copies back
+            return true; // Abort in the space box ends the run: no further copies back
         if (space == 1)
             CopyOrMoveItem(m_engine, targetPath, sourcePath);
     }
+    return true;
 }
 
 void Walk::synchronizeFile(const std::string &source, const std::string &target,
@@ -154,56 +262,63 @@ void Walk::synchronizeFile(const std::string &source, const std::string &target,
 {
     const std::string sourcePath = source + entry.name;
     const std::string targetPath = target + entry.name;
-    const auto existing = m_platform.lookUp(targetPath);
-    if (existing && !existing->isFolder()) {
+    const LookUpResult inTarget = m_platform.lookUpItem(targetPath);
+    if (inTarget.status == LookUpStatus::Failed) {
+        // What cannot be looked at is not written over.
+        m_engine.state.errorSeen = true;
+        m_engine.AddStatusLine("Failed copy " + sourcePath, kImageError);
+        ++m_engine.stats.failedCopies;
+        return;
+    }
+    if (inTarget.found() && !inTarget.entry.isFolder()) {
+        const DirEntry &existing = inTarget.entry;
         const FileStamp sourceStamp{sourcePath, entry.size, entry.lastWriteTime};
-        const FileStamp targetStamp{targetPath, existing->size, existing->lastWriteTime};
+        const FileStamp targetStamp{targetPath, existing.size, existing.lastWriteTime};
         if (IsSameFile(m_engine, sourceStamp, targetStamp)) {
-            CopyAttributesIfDifferent(m_engine, entry.attributes, targetPath, existing->attributes);
+            CopyAttributesIfDifferent(m_engine, entry.attributes, targetPath, existing.attributes);
             return;
         }
         // Both sides changed the file: in a mutual synchronize the later one wins.
         const bool targetIsNewer = m_engine.state.runMode == RunMode::SyncMutual &&
-                                   existing->lastWriteTime > entry.lastWriteTime &&
+                                   existing.lastWriteTime > entry.lastWriteTime &&
                                    !SameLastWriteTime(m_engine, sourcePath, entry.lastWriteTime,
-                                                      targetPath, existing->lastWriteTime);
-        // The space is checked before the old version is put away, so a skipped or
-        // aborted copy leaves the old version in place; it also stays where it was when
-        // it cannot be put away.
+                                                      targetPath, existing.lastWriteTime);
+        // The space is checked first, so a skipped or aborted copy leaves the old version
+        // in place; the replacement itself puts the old version away only once the new one
+        // is complete.
         if (targetIsNewer) {
-            if (CheckSpace(m_engine, existing->size, targetPath, source) != 1)
-                return;
-            if (RemoveItem(m_engine, sourcePath, deleteToBin()))
-                CopyOrMoveItem(m_engine, targetPath, sourcePath);
+            if (CheckSpace(m_engine, existing.size, targetPath, source) == 1)
+                ReplaceItem(m_engine, targetPath, sourcePath, deleteToBin());
             return;
         }
-        if (CheckSpace(m_engine, entry.size, sourcePath, target) != 1)
-            return;
-        if (RemoveItem(m_engine, targetPath, deleteToBin()))
-            CopyOrMoveItem(m_engine, sourcePath, targetPath);
+        if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
+            ReplaceItem(m_engine, sourcePath, targetPath, deleteToBin());
         return;
     }
     if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
         CopyOrMoveItem(m_engine, sourcePath, targetPath);
 }
 
-void Walk::copy(const std::string &sourceFolder, const std::string &targetFolder, int depth)
+void Walk::copy(const std::string &source, const std::string &target, int depth,
+                DirListing &listing)
 {
-    const std::string source = withTrailingSeparator(sourceFolder);
-    const std::string target = withTrailingSeparator(targetFolder);
     m_engine.SetActivityText("Copying " + source);
+    sweepTemporaries(target);
 
-    forEachSourceEntry(source, "Stopped by user when copy ", depth, [&](const DirEntry &entry) {
-        const std::string sourcePath = source + entry.name;
-        const std::string targetPath = target + entry.name;
-        if (entry.isFolder()) {
-            if (prepareTargetFolder(entry, targetPath))
-                copy(sourcePath, targetPath, depth + 1);
-            return;
-        }
-        if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
-            CopyOrMoveItem(m_engine, sourcePath, targetPath);
-    });
+    forEachSourceEntry(
+        listing, source, "Stopped by user when copy ", depth, [&](const DirEntry &entry) {
+            const std::string sourcePath = source + entry.name;
+            const std::string targetPath = target + entry.name;
+            if (entry.isFolder()) {
+                const std::string subSource = sourcePath + kPathSeparator;
+                const auto subListing = openSource(subSource);
+                if (subListing && prepareTargetFolder(entry, targetPath))
+                    copy(subSource, targetPath + kPathSeparator, depth + 1, *subListing);
+                return;
+            }
+            if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
+                CopyOrMoveItem(m_engine, sourcePath, targetPath);
+        });
 }
 
 } // namespace
@@ -212,14 +327,14 @@ void SynchronizeFolder(Engine &engine, const std::string &sourceFolder,
                        const std::string &targetFolder, const TaskOptions &options)
 {
     engine.forgetFileSystemNames();
-    Walk(engine, options).synchronize(sourceFolder, targetFolder, 0);
+    Walk(engine, options).synchronizeRoot(sourceFolder, targetFolder);
 }
 
 void CopyFolder(Engine &engine, const std::string &sourceFolder, const std::string &targetFolder,
                 const TaskOptions &options)
 {
     engine.forgetFileSystemNames();
-    Walk(engine, options).copy(sourceFolder, targetFolder, 0);
+    Walk(engine, options).copyRoot(sourceFolder, targetFolder);
 }
 
 } // namespace tarnwick

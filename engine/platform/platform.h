@@ -56,6 +56,36 @@ public:
     virtual ~DirListing() = default;
     // Fills the next entry in the file system's order; false at the end or on a read error.
     virtual bool next(DirEntry &entry) = 0;
+    // True once the listing ended early or passed over an entry it could not read: what it
+    // gave is then not the whole folder.
+    virtual bool failed() const { return false; }
+};
+
+// The answer of a single look-up: only NotFound says that nothing is at the path; Failed
+// means the path could not be examined (no permission on a folder above it, an I/O error).
+enum class LookUpStatus { Found, NotFound, Failed };
+
+struct LookUpResult
+{
+    LookUpStatus status = LookUpStatus::NotFound;
+    DirEntry entry;    // filled when Found
+    std::string error; // reason when Failed
+    bool found() const { return status == LookUpStatus::Found; }
+    bool notFound() const { return status == LookUpStatus::NotFound; }
+};
+
+// How replaceFile ended. Only Replaced changed the target; in the other two the old
+// version is still under its name, whole.
+enum class ReplaceOutcome {
+    Replaced,   // the new version is under the name, the old one put away
+    CopyFailed, // the new version could not be copied (source unreadable, vanished, disk full)
+    OldKept,    // the old version could not be put away (trash or removal refused)
+};
+
+struct ReplaceResult
+{
+    ReplaceOutcome outcome = ReplaceOutcome::CopyFailed;
+    std::string error;
 };
 
 // Calendar fields of a time in the local time zone.
@@ -108,8 +138,20 @@ public:
     // Opens a listing of folder (with or without a trailing separator). The listing yields
     // "." and ".." too. Returns nullptr when the folder cannot be listed.
     virtual std::unique_ptr<DirListing> listFolder(const std::string &folder) = 0;
-    // Looks up one item without following a final symbolic link; nullopt when absent.
+    // Looks up one item without following a final symbolic link; nullopt when absent or
+    // when it cannot be examined (use lookUpItem where the difference matters).
     virtual std::optional<DirEntry> lookUp(const std::string &path) = 0;
+    // The same, telling "nothing there" from "could not look".
+    virtual LookUpResult lookUpItem(const std::string &path) = 0;
+    // The absolute path with every link and "." or ".." resolved; a path that does not
+    // exist yet is resolved through its nearest existing ancestor. nullopt when even that
+    // fails.
+    virtual std::optional<std::string> realPath(const std::string &path) = 0;
+    // Whether a bare name is one of the temporary names this program copies through.
+    virtual bool isTemporaryName(const std::string &name) = 0;
+    // Whether the temporary file at path belongs to a process that is gone (a copy that
+    // was cut off). False when its owner may still be running or this cannot be told.
+    virtual bool isStaleTemporary(const std::string &path) = 0;
     virtual bool fileExists(const std::string &path) = 0;   // regular file (or link, FIFO...)
     virtual bool folderExists(const std::string &path) = 0; // a real folder, not a link to one
     // Reads a whole file; nullopt when it cannot be read.
@@ -128,6 +170,13 @@ public:
     // Removes one item (a folder with its contents, read-only items included), for good or
     // to the desktop trash. A trash failure never falls back to deleting for good.
     virtual OpResult removeItem(const std::string &path, bool toTrash) = 0;
+    // Replaces the file target with a copy of the file source so that target always holds
+    // the old or the new version: the copy goes to a temporary name beside target first;
+    // only when it is complete is the old version put away (to the trash, or for good) and
+    // the new one renamed into place. On any failure the temporary copy is removed and the
+    // old version stays.
+    virtual ReplaceResult replaceFile(const std::string &source, const std::string &target,
+                                      bool oldToTrash) = 0;
     // Sets the attribute word (read-only and, on POSIX, the permission bits it carries).
     virtual OpResult setAttributes(const std::string &path, uint32_t attributes) = 0;
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwick {
 namespace {
@@ -197,8 +198,9 @@ TEST_F(RunnerTest, ItemProgressBelowEightRowsCountsSourceEntries)
         int filesPerSource;
         int maximum;
     };
-    // Seven rows of two files (and a hidden one each): 14 entries, maximum 18. One file: 6.
-    for (const Case c : {Case{7, 2, 18}, Case{1, 1, 6}}) {
+    // Seven rows of two files and a hidden one each: 21 entries, maximum 25. One file and a
+    // hidden one: 6.
+    for (const Case c : {Case{7, 2, 25}, Case{1, 1, 6}}) {
         SCOPED_TRACE(c.rows);
         TempTree caseTree;
         TestHost caseHost;
@@ -226,8 +228,8 @@ TEST_F(RunnerTest, ItemProgressBelowEightRowsCountsSourceEntries)
                                                caseHost.progressCalls.end());
         EXPECT_EQ(closing, (std::vector<std::string>{"pos " + std::to_string(c.maximum - 1), "step",
                                                      "hide"}));
-        // One step at the start, one per top-level entry, one at the end.
-        EXPECT_EQ(caseHost.progressSteps, 2 + c.rows * c.filesPerSource);
+        // One step at the start, one per top-level entry (hidden ones too), one at the end.
+        EXPECT_EQ(caseHost.progressSteps, 2 + c.rows * (c.filesPerSource + 1));
     }
 }
 
@@ -247,7 +249,8 @@ TEST_F(RunnerTest, TaskProgressFromEightRowsListsNoSourceBeforeTheFirstTask)
     runner->run();
 
     EXPECT_FALSE(runner->state().itemProgress);
-    EXPECT_EQ(listingsAtFirstPump, 1);
+    // The first task's source, and its target (looked over for cut-off copies), only.
+    EXPECT_EQ(listingsAtFirstPump, 2);
     std::vector<std::string> expected{"pos 0", "max 10", "step", "show"};
     for (int r = 0; r < 8; ++r)
         expected.push_back("step");
@@ -256,14 +259,20 @@ TEST_F(RunnerTest, TaskProgressFromEightRowsListsNoSourceBeforeTheFirstTask)
     EXPECT_EQ(host.progressCalls, expected);
 }
 
-TEST_F(RunnerTest, ItemCountCountsVisibleEntriesOfAFolderAndOneForAFile)
+TEST_F(RunnerTest, ItemCountCountsTheEntriesThatTakePartAndOneForAFile)
 {
     tree.file("folder/a", "x");
     tree.file("folder/b", "x");
     tree.file("folder/.c", "x");
     tree.folder("folder/sub");
+    tree.file("folder/.tarnwick-999999-1-2.tmp", "partial copy");
     tree.file("file.txt", "x");
-    EXPECT_EQ(runner->ItemCount(tree.path("folder")), 3);
+    ASSERT_EQ(symlink(tree.path("folder").c_str(), tree.path("linked").c_str()), 0);
+    EXPECT_EQ(runner->ItemCount(tree.path("folder")), 4);
+    TaskOptions noHidden;
+    noHidden.excludeHidden = true;
+    EXPECT_EQ(runner->ItemCount(tree.path("folder"), noHidden), 3);
+    EXPECT_EQ(runner->ItemCount(tree.path("linked")), 4); // the chosen link is followed
     EXPECT_EQ(runner->ItemCount(tree.path("file.txt")), 1);
     EXPECT_EQ(runner->ItemCount(tree.path("missing")), 0);
 }

@@ -143,7 +143,7 @@ TEST_F(Walkers, SyncRemoveExtrasRemovesWhatTheSourceLacksAtEveryLevel)
     tree.file("t/y.tmp", "target y", "2020-01-01 00:00:00");
     tree.file("t/gone/inner.txt", "inner");
     tree.file("t/sub/stale.txt", "stale");
-    tree.file("t/.hidden", "dot names are never touched");
+    tree.file("t/.hidden", "a hidden item is an item like any other");
 
     synchronize(RunMode::SyncRemoveExtras);
 
@@ -152,7 +152,7 @@ TEST_F(Walkers, SyncRemoveExtrasRemovesWhatTheSourceLacksAtEveryLevel)
     EXPECT_FALSE(tree.exists("t/sub/stale.txt"));
     EXPECT_EQ(tree.read("t/y.tmp"), "target y");
     EXPECT_EQ(tree.read("t/sub/keep.txt"), "keep");
-    EXPECT_EQ(tree.read("t/.hidden"), "dot names are never touched");
+    EXPECT_FALSE(tree.exists("t/.hidden"));
     // A folder goes to the bin whole.
     EXPECT_EQ(fake.inner().readFile(trashPathOf("t/gone") + "/inner.txt"), "inner");
     EXPECT_TRUE(errors().empty());
@@ -265,22 +265,27 @@ TEST_F(Walkers, MoveWithATypeListMovesOnlyMatchingFilesAndLeavesFolders)
     EXPECT_EQ(tree.read("s/d1/d2/f.doc"), "f");
 }
 
-TEST_F(Walkers, DotNamesAreNeitherCopiedRemovedNorGivenBack)
+TEST_F(Walkers, DotNamesAreHiddenItemsThatTakePartUnlessHiddenItemsAreLeftOut)
 {
     tree.file("s/.gitignore", "*.o");
     tree.file("s/.config/settings", "x");
     tree.file("s/plain.txt", "p");
     tree.file("t/.cache/blob", "cache");
 
+    options.excludeHidden = true;
     synchronize(RunMode::SyncMutual);
-    synchronize(RunMode::SyncRemoveExtras);
     copy(RunMode::CopyOverwrite);
-
     EXPECT_FALSE(tree.exists("t/.gitignore"));
     EXPECT_FALSE(tree.exists("t/.config"));
     EXPECT_FALSE(tree.exists("s/.cache"));
-    EXPECT_EQ(tree.read("t/.cache/blob"), "cache");
     EXPECT_EQ(tree.read("t/plain.txt"), "p");
+
+    options.excludeHidden = false;
+    synchronize(RunMode::SyncMutual);
+    EXPECT_EQ(tree.read("t/.gitignore"), "*.o");
+    EXPECT_EQ(tree.read("t/.config/settings"), "x");
+    EXPECT_EQ(tree.read("s/.cache/blob"), "cache");
+    expectSameTree(tree.path("s"), tree.path("t"));
 }
 
 TEST_F(Walkers, AnExcludedSubFolderIsNeitherCreatedNorEntered)
@@ -300,7 +305,8 @@ TEST_F(Walkers, AnExcludedSubFolderIsNeitherCreatedNorEntered)
     fake.resetCalls();
     copy(RunMode::CopyOverwrite);
     EXPECT_FALSE(tree.exists("t/bin"));
-    EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 2); // s/ and s/src/ only
+    // s/ and s/src/ only, each with its target looked over for cut-off copies.
+    EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 4);
 }
 
 TEST_F(Walkers, AttributeFilterComesFirstAndAlsoGuardsTheCopyBack)
@@ -425,15 +431,15 @@ TEST_F(Walkers, ProgressStepsForTopLevelEntriesOnlyInItemMode)
     tree.file("s/a", "a");
     tree.file("s/d/b", "b");
     tree.file("s/d/c", "c");
-    tree.file("s/.dot", "skipped");
+    tree.file("s/.dot", "a hidden item counts too");
 
     engine.state.itemProgress = true;
     copy(RunMode::CopyOverwrite);
-    EXPECT_EQ(host.progressSteps, 2);
+    EXPECT_EQ(host.progressSteps, 3);
 
     engine.state.itemProgress = false;
     synchronize(RunMode::SyncOneWay);
-    EXPECT_EQ(host.progressSteps, 2);
+    EXPECT_EQ(host.progressSteps, 3);
 }
 
 TEST_F(Walkers, AFailedItemIsReportedAndTheWalkGoesOn)
@@ -453,13 +459,15 @@ TEST_F(Walkers, AFailedItemIsReportedAndTheWalkGoesOn)
     EXPECT_EQ(tree.read("t/2-fine.txt"), "fine");
     EXPECT_EQ(tree.read("t/5-after.txt"), "after");
     EXPECT_FALSE(tree.exists("t/3-nofolder"));
-    EXPECT_TRUE(tree.exists("t/4-unlisted")); // created, then found empty
-    EXPECT_FALSE(tree.exists("t/4-unlisted/inside.txt"));
-    EXPECT_TRUE(trashed("t/1-unreadable.txt", "previous"));
+    EXPECT_FALSE(tree.exists("t/4-unlisted")); // not created for a source it cannot read
+    // The old version stays when the new one cannot be copied.
+    EXPECT_EQ(tree.read("t/1-unreadable.txt"), "previous");
+    EXPECT_TRUE(fake.trashed().empty());
     EXPECT_EQ(errors(),
               (std::vector<std::string>{
                   "2024-01-02 10:00:00 Failed copy " + tree.path("s/1-unreadable.txt"),
-                  "2024-01-02 10:00:00 Can not create folder " + tree.path("t/3-nofolder")}));
+                  "2024-01-02 10:00:00 Can not create folder " + tree.path("t/3-nofolder"),
+                  "2024-01-02 10:00:00 Can not read folder " + tree.path("s/4-unlisted/")}));
     EXPECT_EQ(engine.stats.failedCopies, 1);
     EXPECT_EQ(engine.stats.copiedFiles, 2);
 }
@@ -552,7 +560,7 @@ TEST_F(Walkers, ASameFileCostsOneLookUpAndNoTransfer)
 
     EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 10);
     EXPECT_EQ(fake.calls(FakePlatform::Op::Transfer), 0);
-    EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 1);
+    EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 2); // the source, and the target's sweep
     // Both file systems are asked about once for the folder, not once per file.
     EXPECT_EQ(fake.calls(FakePlatform::Op::FileSystemName), 2);
 }

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -124,6 +125,11 @@ void FakePlatform::clearFailures()
     m_failures.clear();
 }
 
+void FakePlatform::onTransfer(std::function<void(const std::string &source)> hook)
+{
+    m_transferHook = std::move(hook);
+}
+
 void FakePlatform::setExecutableFolder(const std::string &folder)
 {
     m_executableFolder = withTrailingSeparator(folder);
@@ -176,6 +182,72 @@ std::optional<DirEntry> FakePlatform::lookUp(const std::string &path)
     return m_inner->lookUp(path);
 }
 
+LookUpResult FakePlatform::lookUpItem(const std::string &path)
+{
+    count(Op::LookUp);
+    if (const Failure *failure = failing(Op::LookUp, path))
+        return {LookUpStatus::Failed, {}, failure->error};
+    return m_inner->lookUpItem(path);
+}
+
+std::optional<std::string> FakePlatform::realPath(const std::string &path)
+{
+    count(Op::RealPath);
+    if (failing(Op::RealPath, path))
+        return std::nullopt;
+    return m_inner->realPath(path);
+}
+
+bool FakePlatform::isTemporaryName(const std::string &name)
+{
+    return m_inner->isTemporaryName(name);
+}
+
+bool FakePlatform::isStaleTemporary(const std::string &path)
+{
+    return m_inner->isStaleTemporary(path);
+}
+
+ReplaceResult FakePlatform::replaceFile(const std::string &source, const std::string &target,
+                                        bool oldToTrash)
+{
+    count(Op::Replace);
+    if (m_transferHook)
+        m_transferHook(source);
+    const Failure *failure = failing(Op::Transfer, source);
+    if (failure == nullptr)
+        failure = failing(Op::Transfer, target);
+    if (failure != nullptr)
+        return {ReplaceOutcome::CopyFailed, failure->error};
+    if (const Failure *refused = failing(Op::Remove, target))
+        return {ReplaceOutcome::OldKept, refused->error};
+    if (!oldToTrash) {
+        ReplaceResult result = m_inner->replaceFile(source, target, false);
+        if (result.outcome == ReplaceOutcome::Replaced)
+            roundTimesForFat(target);
+        return result;
+    }
+    // The same order as the real thing: new version complete first, then the old one to
+    // this fake's trash, then the new one under the name.
+    const std::string temp = parentFolder(target) + ".tarnwick-" + std::to_string(getpid()) +
+                             "-0-" + std::to_string(++m_temporaries) + ".tmp";
+    if (OpResult copied = m_inner->transfer(source, temp, {}); !copied) {
+        m_inner->removeItem(temp, false);
+        return {ReplaceOutcome::CopyFailed, copied.error};
+    }
+    const std::string slot = m_trash.folder(std::to_string(m_trashed.size() + 1));
+    const std::string trashPath = slot + baseName(target);
+    if (OpResult moved = m_inner->transfer(target, trashPath, {TransferKind::Move}); !moved) {
+        m_inner->removeItem(temp, false);
+        return {ReplaceOutcome::OldKept, moved.error};
+    }
+    m_trashed.push_back({target, trashPath});
+    if (OpResult renamed = m_inner->transfer(temp, target, {TransferKind::Move}); !renamed)
+        return {ReplaceOutcome::CopyFailed, renamed.error};
+    roundTimesForFat(target);
+    return {ReplaceOutcome::Replaced, {}};
+}
+
 bool FakePlatform::fileExists(const std::string &path)
 {
     count(Op::FileExists);
@@ -224,6 +296,8 @@ OpResult FakePlatform::transfer(const std::string &source, const std::string &ta
                                 const TransferOptions &options)
 {
     count(Op::Transfer);
+    if (m_transferHook)
+        m_transferHook(source);
     const Failure *failure = failing(Op::Transfer, source);
     if (failure == nullptr)
         failure = failing(Op::Transfer, target);

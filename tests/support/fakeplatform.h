@@ -22,6 +22,12 @@
 //   path that begins with the prefix (for Transfer: the source or the target).
 // - Dates and times come out as "yyyy-MM-dd" and "HH:mm:ss" of the UTC time, whatever
 //   the locale and time zone.
+// - lookUpItem: a LookUp failure gives the status Failed ("could not look").
+// - replaceFile: a Transfer failure on the source or target is a failed copy, a Remove
+//   failure on the target an old version that cannot be put away; with the trash the old
+//   version goes to this fake's trash.
+// - onTransfer runs before every transfer and replaceFile (e.g. to take the source away
+//   between the listing and the copy).
 // - removeItem(path, true) moves the item into a trash folder of this fake (removed with
 //   it) and records where it came from, instead of using the desktop trash.
 // - Places: executableFolder and applicationDataFolder can be set.
@@ -54,6 +60,8 @@ public:
         WriteFile,
         Transfer,
         Remove,
+        Replace,
+        RealPath,
         SetAttributes,
         FreeSpace,
         VolumeLabel,
@@ -94,6 +102,8 @@ public:
     // Makes op fail for paths beginning with prefix; error is the reported reason.
     void failOn(Op op, const std::string &prefix, const std::string &error = "injected failure");
     void clearFailures();
+    // Runs before every transfer and replaceFile with the source path.
+    void onTransfer(std::function<void(const std::string &source)> hook);
     void setExecutableFolder(const std::string &folder);
     void setApplicationDataFolder(const std::string &folder);
 
@@ -108,6 +118,12 @@ public:
     // --- Platform ---
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override;
     std::optional<DirEntry> lookUp(const std::string &path) override;
+    LookUpResult lookUpItem(const std::string &path) override;
+    std::optional<std::string> realPath(const std::string &path) override;
+    bool isTemporaryName(const std::string &name) override;
+    bool isStaleTemporary(const std::string &path) override;
+    ReplaceResult replaceFile(const std::string &source, const std::string &target,
+                              bool oldToTrash) override;
     bool fileExists(const std::string &path) override;
     bool folderExists(const std::string &path) override;
     std::optional<std::string> readFile(const std::string &path) override;
@@ -154,6 +170,8 @@ private:
     std::vector<Volume> m_volumes;
     std::vector<Failure> m_failures;
     std::function<void(const std::string &)> m_freeSpaceHook;
+    std::function<void(const std::string &)> m_transferHook;
+    int m_temporaries = 0;
     std::optional<std::string> m_executableFolder;
     std::optional<std::string> m_applicationDataFolder;
     std::array<int, static_cast<size_t>(Op::Count_)> m_calls{};

@@ -186,10 +186,10 @@ bool isFolderOnDisk(const std::string &path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Copies a regular file to target through a temporary file beside it; the old target
-// stays whole until the new one is complete and renamed over it.
-OpResult copyRegularFile(const std::string &source, const struct stat &sourceSt,
-                         const std::string &target)
+// Writes a copy of the regular file source (data and permission bits) to the new file temp.
+// On failure nothing is left at temp.
+OpResult writeRegularCopy(const std::string &source, const struct stat &sourceSt,
+                          const std::string &temp)
 {
     // O_NONBLOCK and O_NOFOLLOW: if the item was swapped for a FIFO or a link since it was
     // looked at, the open neither hangs nor follows it.
@@ -199,10 +199,6 @@ OpResult copyRegularFile(const std::string &source, const struct stat &sourceSt,
     struct stat st = {};
     if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return OpResult::failure("Can not read: " + source + ": no longer a regular file");
-    if (isFolderOnDisk(target))
-        return OpResult::failure("Can not copy to " + target + ": a folder of that name is there");
-
-    const std::string temp = joinPath(parentOf(target), temporaryName());
     Fd out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid())
         return OpResult::failure(failureText("Can not create", temp, errno));
@@ -216,43 +212,75 @@ OpResult copyRegularFile(const std::string &source, const struct stat &sourceSt,
     // A disk without permission bits (FAT, exFAT) refuses or ignores this; that is fine.
     (void)fchmod(out.get(), sourceSt.st_mode & 07777);
     if (const int err = out.close(); err != 0)
-        return fail("Can not write", target, err);
-    if (rename(temp.c_str(), target.c_str()) != 0)
-        return fail("Can not replace", target, errno);
+        return fail("Can not write", temp, err);
+    return OpResult::success();
+}
+
+// Reads the text of the symbolic link source.
+std::optional<std::string> linkText(const std::string &source, const struct stat &sourceSt)
+{
+    std::string text(static_cast<size_t>(sourceSt.st_size > 0 ? sourceSt.st_size : 64) + 1, '\0');
+    for (;;) {
+        const ssize_t n = readlink(source.c_str(), text.data(), text.size());
+        if (n < 0)
+            return std::nullopt;
+        if (static_cast<size_t>(n) < text.size()) {
+            text.resize(static_cast<size_t>(n));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+// Writes a copy of a regular file or a symbolic link (as a link) to the new name temp.
+OpResult writeCopy(const std::string &source, const struct stat &sourceSt, const std::string &temp)
+{
+    if (S_ISREG(sourceSt.st_mode))
+        return writeRegularCopy(source, sourceSt, temp);
+    if (!S_ISLNK(sourceSt.st_mode))
+        return OpResult::failure("Can not copy " + std::string(specialKindName(sourceSt.st_mode)) +
+                                 ": " + source);
+    const auto text = linkText(source, sourceSt);
+    if (!text)
+        return OpResult::failure(failureText("Can not read link", source, errno));
+    if (symlink(text->c_str(), temp.c_str()) != 0)
+        return OpResult::failure(failureText("Can not create link", temp, errno));
+    return OpResult::success();
+}
+
+// Copies a regular file or a link to target through a temporary name beside it; the old
+// target stays whole until the new one is complete and renamed over it.
+OpResult copyFileOrLink(const std::string &source, const struct stat &sourceSt,
+                        const std::string &target)
+{
+    if (isFolderOnDisk(target))
+        return OpResult::failure("Can not copy to " + target + ": a folder of that name is there");
+    const std::string temp = joinPath(parentOf(target), temporaryName());
+    if (OpResult written = writeCopy(source, sourceSt, temp); !written)
+        return written;
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        unlink(temp.c_str());
+        return OpResult::failure(failureText("Can not replace", target, err));
+    }
     // After the rename: some FAT drivers stamp a renamed file with the current time.
     if (const int err = setTimes(target, sourceSt); err != 0)
         return OpResult::failure(failureText("Copied, but can not set the time of", target, err));
     return OpResult::success();
 }
 
-// Copies a symbolic link as a link with the same text; the link is never followed.
-OpResult copySymbolicLink(const std::string &source, const struct stat &sourceSt,
-                          const std::string &target)
+// Moves an item to the freedesktop trash; never deletes it for good.
+OpResult trashItem(const std::string &item, const std::string &shown)
 {
-    std::string text(static_cast<size_t>(sourceSt.st_size > 0 ? sourceSt.st_size : 64) + 1, '\0');
-    for (;;) {
-        const ssize_t n = readlink(source.c_str(), text.data(), text.size());
-        if (n < 0)
-            return OpResult::failure(failureText("Can not read link", source, errno));
-        if (static_cast<size_t>(n) < text.size()) {
-            text.resize(static_cast<size_t>(n));
-            break;
-        }
-        text.resize(text.size() * 2);
-    }
-    if (isFolderOnDisk(target))
-        return OpResult::failure("Can not copy to " + target + ": a folder of that name is there");
-    const std::string temp = joinPath(parentOf(target), temporaryName());
-    if (symlink(text.c_str(), temp.c_str()) != 0)
-        return OpResult::failure(failureText("Can not create link", target, errno));
-    if (rename(temp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        unlink(temp.c_str());
-        return OpResult::failure(failureText("Can not replace", target, err));
-    }
-    if (const int err = setTimes(target, sourceSt); err != 0)
-        return OpResult::failure(failureText("Copied, but can not set the time of", target, err));
-    return OpResult::success();
+    GFile *file = g_file_new_for_path(item.c_str());
+    GError *error = nullptr;
+    const gboolean trashed = g_file_trash(file, nullptr, &error);
+    g_object_unref(file);
+    if (trashed)
+        return OpResult::success();
+    const std::string why = error != nullptr ? error->message : "the trash refused it";
+    g_clear_error(&error);
+    return OpResult::failure("Can not move to the trash: " + shown + ": " + why);
 }
 
 // Copies one item of any kind; a folder with everything in it, merging into an existing
@@ -260,13 +288,8 @@ OpResult copySymbolicLink(const std::string &source, const struct stat &sourceSt
 void copyItem(const std::string &source, const struct stat &sourceSt, const std::string &target,
               Failures &failures)
 {
-    if (S_ISREG(sourceSt.st_mode)) {
-        if (OpResult r = copyRegularFile(source, sourceSt, target); !r)
-            failures.add(r.error);
-        return;
-    }
-    if (S_ISLNK(sourceSt.st_mode)) {
-        if (OpResult r = copySymbolicLink(source, sourceSt, target); !r)
+    if (S_ISREG(sourceSt.st_mode) || S_ISLNK(sourceSt.st_mode)) {
+        if (OpResult r = copyFileOrLink(source, sourceSt, target); !r)
             failures.add(r.error);
         return;
     }
@@ -298,7 +321,9 @@ void copyItem(const std::string &source, const struct stat &sourceSt, const std:
     for (const Child &child : children)
         copyItem(joinPath(source, child.name), child.st, joinPath(target, child.name), failures);
     if (created) {
-        (void)chmod(target.c_str(), sourceSt.st_mode & 07777);
+        // The owner can always enter the copy (its write bit stays as the source had it:
+        // WriteAccess lends it when the copy takes updates later).
+        (void)chmod(target.c_str(), (sourceSt.st_mode & 07777) | S_IRUSR | S_IXUSR);
         (void)setTimes(target, sourceSt);
     }
 }
@@ -353,7 +378,7 @@ void moveItem(const std::string &source, const struct stat &sourceSt, const std:
                      failures);
     }
     if (created) {
-        (void)chmod(target.c_str(), sourceSt.st_mode & 07777);
+        (void)chmod(target.c_str(), (sourceSt.st_mode & 07777) | S_IRUSR | S_IXUSR);
         (void)setTimes(target, sourceSt);
     }
     if (failures.count() == before && rmdir(source.c_str()) != 0)
@@ -501,15 +526,80 @@ OpResult PosixPlatform::removeItem(const std::string &path, bool toTrash)
     // Moving a folder to another parent rewrites its "..": it needs its owner's write bit.
     if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
         (void)chmod(item.c_str(), (st.st_mode & 07777) | S_IWUSR);
-    GFile *file = g_file_new_for_path(item.c_str());
-    GError *error = nullptr;
-    const gboolean trashed = g_file_trash(file, nullptr, &error);
-    g_object_unref(file);
-    if (trashed)
-        return OpResult::success();
-    const std::string why = error != nullptr ? error->message : "the trash refused it";
-    g_clear_error(&error);
-    return OpResult::failure("Can not move to the trash: " + path + ": " + why);
+    return trashItem(item, path);
+}
+
+ReplaceResult PosixPlatform::replaceFile(const std::string &source, const std::string &target,
+                                         bool oldToTrash)
+{
+    const std::string from = stripTrailingSeparators(source);
+    const std::string to = stripTrailingSeparators(target);
+    auto copyFailed = [](std::string why) {
+        return ReplaceResult{ReplaceOutcome::CopyFailed, std::move(why)};
+    };
+    auto oldKept = [](std::string why) {
+        return ReplaceResult{ReplaceOutcome::OldKept, std::move(why)};
+    };
+    struct stat sourceSt = {};
+    if (lstat(from.c_str(), &sourceSt) != 0)
+        return copyFailed(failureText("Can not find", source, errno));
+    struct stat targetSt = {};
+    if (lstat(to.c_str(), &targetSt) != 0) {
+        if (errno != ENOENT)
+            return copyFailed(failureText("Can not look up", target, errno));
+        // Nothing to put away: an ordinary copy.
+        WriteAccess access(parentOf(to));
+        OpResult copied = copyFileOrLink(from, sourceSt, to);
+        return copied ? ReplaceResult{ReplaceOutcome::Replaced, {}} : copyFailed(copied.error);
+    }
+    if (S_ISDIR(targetSt.st_mode))
+        return copyFailed("Can not copy to " + target + ": a folder of that name is there");
+    if (targetSt.st_dev == sourceSt.st_dev && targetSt.st_ino == sourceSt.st_ino)
+        return copyFailed("Can not copy " + source + " onto itself");
+
+    const std::string folder = parentOf(to);
+    WriteAccess access(folder);
+    // 1. The new version, whole, under a temporary name beside the old one.
+    const std::string fresh = joinPath(folder, temporaryName());
+    if (OpResult written = writeCopy(from, sourceSt, fresh); !written)
+        return copyFailed(written.error);
+
+    if (!oldToTrash) {
+        // 2. One rename puts the new version in and the old one away, atomically.
+        if (rename(fresh.c_str(), to.c_str()) != 0) {
+            const int err = errno;
+            unlink(fresh.c_str());
+            return oldKept(failureText("Can not replace", target, err));
+        }
+    } else {
+        // 2. The trash takes the old version under its own name, so that it can be put
+        // back from there; a second name keeps its data at hand until the new version
+        // has the name.
+        const std::string keep = joinPath(folder, temporaryName());
+        bool kept = link(to.c_str(), keep.c_str()) == 0;
+        if (!kept)
+            kept = static_cast<bool>(writeCopy(to, targetSt, keep)); // no hard links here
+        if (!kept) {
+            const int err = errno;
+            unlink(fresh.c_str());
+            return oldKept(failureText("Can not keep the old version of", target, err));
+        }
+        if (OpResult trashed = trashItem(to, target); !trashed) {
+            unlink(fresh.c_str());
+            unlink(keep.c_str());
+            return oldKept(trashed.error);
+        }
+        if (rename(fresh.c_str(), to.c_str()) != 0) {
+            const int err = errno;
+            (void)rename(keep.c_str(), to.c_str()); // the old version back under its name
+            unlink(fresh.c_str());
+            return copyFailed(failureText("Can not replace", target, err));
+        }
+        unlink(keep.c_str());
+    }
+    if (const int err = setTimes(to, sourceSt); err != 0)
+        return copyFailed(failureText("Copied, but can not set the time of", target, err));
+    return {ReplaceOutcome::Replaced, {}};
 }
 
 } // namespace tarnwick

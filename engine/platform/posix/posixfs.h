@@ -5,6 +5,7 @@
 
 #include "engine/platform/platform.h"
 
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,8 +71,11 @@ std::string parentOf(const std::string &path);
 // Last component of a path (after stripping trailing separators).
 std::string baseNameOf(const std::string &path);
 
-// A hidden name for a temporary file, unique in this process and unlikely to meet another's.
+// A hidden name for a temporary file, unique in this process and unlikely to meet another's:
+// ".tarnwick-<pid>-<seed>-<counter>.tmp".
 std::string temporaryName();
+// The process id inside a name made by temporaryName(); nullopt for any other name.
+std::optional<pid_t> temporaryNameOwner(const std::string &name);
 
 // Words for a file type that is neither file, folder nor link ("FIFO", "socket"...).
 const char *specialKindName(mode_t mode);

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -92,7 +93,8 @@ namespace {
 
 // An open folder read with readdir; each entry is looked up relative to the folder's
 // descriptor without following links. An entry that vanishes before it is looked up is
-// passed over.
+// passed over; one that cannot be looked up for another reason, or a read error, marks the
+// listing as failed.
 class PosixDirListing : public DirListing
 {
 public:
@@ -104,11 +106,15 @@ public:
         for (;;) {
             errno = 0;
             const dirent *item = readdir(m_dir);
-            if (item == nullptr)
+            if (item == nullptr) {
+                m_failed = m_failed || errno != 0;
                 return false;
+            }
             struct stat st = {};
-            if (fstatat(dirfd(m_dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat(dirfd(m_dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                m_failed = m_failed || errno != ENOENT;
                 continue;
+            }
             entry.name = item->d_name;
             entry.attributes = attributesOf(entry.name, st);
             entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
@@ -117,9 +123,22 @@ public:
         }
     }
 
+    bool failed() const override { return m_failed; }
+
 private:
     DIR *m_dir;
+    bool m_failed = false;
 };
+
+DirEntry entryOf(const std::string &name, const struct stat &st)
+{
+    DirEntry entry;
+    entry.name = name;
+    entry.attributes = attributesOf(name, st);
+    entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    entry.lastWriteTime = fileTimeOf(st.st_mtim);
+    return entry;
+}
 
 bool isValidUtf8(const std::string &text)
 {
@@ -144,21 +163,68 @@ std::unique_ptr<DirListing> PosixPlatform::listFolder(const std::string &folder)
     DIR *dir = opendir(path.c_str());
     if (dir == nullptr)
         return nullptr;
+    // A folder that can be read but not entered (no search permission) names its entries
+    // but none of them can be looked up: such a listing would look empty, so it fails here.
+    struct stat st = {};
+    if (fstatat(dirfd(dir), ".", &st, 0) != 0) {
+        closedir(dir);
+        return nullptr;
+    }
     return std::make_unique<PosixDirListing>(dir);
 }
 
 std::optional<DirEntry> PosixPlatform::lookUp(const std::string &path)
 {
+    LookUpResult result = lookUpItem(path);
+    if (!result.found())
+        return std::nullopt;
+    return std::move(result.entry);
+}
+
+LookUpResult PosixPlatform::lookUpItem(const std::string &path)
+{
     struct stat st = {};
     const std::string stripped = stripTrailingSeparators(path);
-    if (lstat(stripped.c_str(), &st) != 0)
+    LookUpResult result;
+    if (lstat(stripped.c_str(), &st) != 0) {
+        // ENOTDIR: a file stands where a folder of the path would be, so nothing is there.
+        const int err = errno;
+        result.status =
+            err == ENOENT || err == ENOTDIR ? LookUpStatus::NotFound : LookUpStatus::Failed;
+        result.error = failureText("Can not look up", path, err);
+        return result;
+    }
+    result.status = LookUpStatus::Found;
+    result.entry = entryOf(baseNameOf(stripped), st);
+    return result;
+}
+
+std::optional<std::string> PosixPlatform::realPath(const std::string &path)
+{
+    const std::string normal = normalizedPath(path);
+    const std::string existing = existingAncestor(normal);
+    char buffer[PATH_MAX];
+    if (realpath(existing.c_str(), buffer) == nullptr)
         return std::nullopt;
-    DirEntry entry;
-    entry.name = baseNameOf(stripped);
-    entry.attributes = attributesOf(entry.name, st);
-    entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-    entry.lastWriteTime = fileTimeOf(st.st_mtim);
-    return entry;
+    const std::string rest = normal.substr(existing == "/" ? 0 : existing.size());
+    const std::string resolved = buffer;
+    return resolved == "/" ? (rest.empty() ? resolved : rest) : resolved + rest;
+}
+
+bool PosixPlatform::isTemporaryName(const std::string &name)
+{
+    return temporaryNameOwner(name).has_value();
+}
+
+bool PosixPlatform::isStaleTemporary(const std::string &path)
+{
+    const auto owner = temporaryNameOwner(baseNameOf(path));
+    if (!owner)
+        return false;
+    if (*owner == getpid())
+        return false;
+    // EPERM: a process of that number runs under another user, so it may be the owner.
+    return kill(*owner, 0) != 0 && errno == ESRCH;
 }
 
 bool PosixPlatform::fileExists(const std::string &path)

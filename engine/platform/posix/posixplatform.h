@@ -30,6 +30,10 @@ class LocaleFormats;
 //   is never opened; a file that fails) and reports the first failure once the rest of
 //   the folder is done.
 // - Symbolic links are copied and moved as links, never followed and never entered.
+// - replaceFile copies to a temporary name, then renames it over the old file (deleting
+//   for good) or, for the trash, keeps a hard link (or a copy) of the old data beside it
+//   until the new version has its name. Temporary names carry the writing process's id,
+//   so a later run can tell a cut-off copy (its process gone) from one in progress.
 // - removeItem with toTrash uses the freedesktop trash and never deletes for good.
 // - writeFileAtomic writes through a symbolic link to the file it names, keeps the old
 //   file's permissions and refuses a file the caller may not write.
@@ -43,6 +47,10 @@ public:
 
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override;
     std::optional<DirEntry> lookUp(const std::string &path) override;
+    LookUpResult lookUpItem(const std::string &path) override;
+    std::optional<std::string> realPath(const std::string &path) override;
+    bool isTemporaryName(const std::string &name) override;
+    bool isStaleTemporary(const std::string &path) override;
     bool fileExists(const std::string &path) override;
     bool folderExists(const std::string &path) override;
     std::optional<std::string> readFile(const std::string &path) override;
@@ -52,6 +60,8 @@ public:
     OpResult writeFileAtomic(const std::string &path, const std::string &bytes) override;
     OpResult transfer(const std::string &source, const std::string &target,
                       const TransferOptions &options) override;
+    ReplaceResult replaceFile(const std::string &source, const std::string &target,
+                              bool oldToTrash) override;
     OpResult removeItem(const std::string &path, bool toTrash) override;
     OpResult setAttributes(const std::string &path, uint32_t attributes) override;
 
