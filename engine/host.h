@@ -31,8 +31,7 @@ enum class Control {
 };
 
 // The settings that the engine reads at the moment of use.
-struct LiveSettings
-{
+struct LiveSettings {
     bool deleteToBin = true;
     bool log = true;
     int logDays = 30;

@@ -19,8 +19,7 @@ enum class RunMode : int {
     MoveRename = 42,
 };
 
-struct RunState
-{
+struct RunState {
     bool runAllRequested = false;
     bool stopRequested = false;
     bool stopAll = false;
@@ -30,8 +29,7 @@ struct RunState
     bool inProgress = false; // mirrors the elapsed-time timer
 };
 
-struct RunStatistics
-{
+struct RunStatistics {
     int rowsToRun = 0;
     int copiedFiles = 0;
     int failedCopies = 0;
