@@ -1,0 +1,381 @@
+// Runs that must not lose anything the user had: a source that cannot be read or is empty,
+// folders inside each other, a replacement whose copy fails, temporary files, linked
+// sources and names with control characters.
+
+#include "engine/fileactions.h"
+#include "engine/runner.h"
+#include "engine/walkers.h"
+
+#include "tests/engine/testhost.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/temptree.h"
+#include "tests/support/testclock.h"
+#include "tests/support/treecompare.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick {
+namespace {
+
+constexpr int kStopped = static_cast<int>(TaskState::Stopped);
+constexpr int kRanOver = static_cast<int>(TaskState::RanOver);
+constexpr const char *kStamp = "2024-03-10 09:30:00 ";
+
+// One task run by the runner over a temporary tree ("s" and "t" unless a case says other).
+class Safety : public ::testing::Test
+{
+protected:
+    Safety()
+    {
+        host.settings.log = false;
+        host.settings.deleteToBin = false;
+        runner = std::make_unique<Runner>(fake, clock, host, data.path());
+    }
+
+    void runTask(const std::string &source, const std::string &target, const std::string &options)
+    {
+        TaskEntry entry;
+        entry.name = "T";
+        entry.source = source;
+        entry.target = target;
+        entry.options = options;
+        entry.checked = true;
+        host.addRow(entry);
+        runner->run();
+    }
+    std::vector<std::string> errors() const
+    {
+        std::vector<std::string> texts;
+        for (const auto &text : host.linesWithImage(kImageError))
+            texts.push_back(text.substr(std::string(kStamp).size()));
+        return texts;
+    }
+
+    TempTree data;
+    TempTree tree;
+    FakePlatform fake;
+    TestClock clock{"2024-03-10 09:30:00"};
+    TestHost host;
+    std::unique_ptr<Runner> runner;
+};
+
+// A source that cannot be read or is empty, and folders that lie inside each other: each
+// case leaves every file of the tree as it was (byte for byte) unless it says what may
+// change, and gives one error line.
+TEST_F(Safety, UnreadableEmptyOrNestedFoldersLoseNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::string options;
+        std::function<void(TempTree &, FakePlatform &)> arrange;
+        std::string source; // relative to the tree
+        std::string target;
+        std::string error; // "%" stands for the tree's root
+        int rowState;
+        // Items that are in the tree afterwards on top of those that were there before.
+        std::vector<std::string> added = {};
+    };
+    const auto basic = [](TempTree &t) {
+        t.file("s/keep.txt", "source keep", "2024-01-01 08:00:00");
+        t.file("s/sub/a.txt", "source a", "2024-01-01 08:00:00");
+        t.file("t/keep.txt", "source keep", "2024-01-01 08:00:00");
+        t.file("t/sub/a.txt", "source a", "2024-01-01 08:00:00");
+        t.file("t/sub/only-in-target.txt", "precious");
+    };
+    const std::vector<Case> cases = {
+        {"sub-folder cannot be listed, [Rem]", "[Syn][Rem][FD]",
+         [&](TempTree &t, FakePlatform &f) {
+             basic(t);
+             f.failOn(FakePlatform::Op::ListFolder, t.path("s/sub"));
+         },
+         "s", "t", "Can not read folder %s/sub/", kRanOver},
+        {"source root cannot be listed, [Rem]", "[Syn][Rem][FD]",
+         [&](TempTree &t, FakePlatform &f) {
+             basic(t);
+             f.failOn(FakePlatform::Op::ListFolder, t.path("s"));
+         },
+         "s", "t", "Can not read folder %s/", kRanOver},
+        {"source items cannot be looked at, [Mut]", "[Mut][FD]",
+         [&](TempTree &t, FakePlatform &f) {
+             basic(t);
+             f.failOn(FakePlatform::Op::LookUp, t.path("s/sub/only-in-target.txt"));
+         },
+         "s", "t", "Can not read folder %s/sub/", kRanOver},
+        {"empty source, [Rem]", "[Syn][Rem][FD]",
+         [](TempTree &t, FakePlatform &) {
+             t.folder("s");
+             t.file("t/a.txt", "a");
+             t.file("t/deep/b.txt", "b");
+         },
+         "s", "t", "Source folder is empty, nothing removed from %t/", kRanOver},
+        {"target inside the source", "[Syn][Rem][FD]",
+         [](TempTree &t, FakePlatform &) { t.file("s/a.txt", "a"); }, "s", "s/backup",
+         "Stopped for source and target folder the same or inside each other: %s To %s/backup",
+         kStopped},
+        {"source inside the target, [Rem]", "[Syn][Rem][FD]",
+         [](TempTree &t, FakePlatform &) {
+             t.file("t/s/a.txt", "a");
+             t.file("t/other.txt", "other");
+         },
+         "t/s", "t",
+         "Stopped for source and target folder the same or inside each other: %t/s To %t",
+         kStopped},
+        {"the same folder through a link and \".\"", "[Syn][Rem][FD]",
+         [](TempTree &t, FakePlatform &) {
+             t.file("s/a.txt", "a");
+             ASSERT_EQ(symlink(t.path("s").c_str(), t.path("link").c_str()), 0);
+         },
+         "s", "link/.",
+         "Stopped for source and target folder the same or inside each other: %s To %link/.",
+         kStopped},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree caseTree;
+        FakePlatform caseFake;
+        TestHost caseHost;
+        caseHost.settings.log = false;
+        caseHost.settings.deleteToBin = false;
+        c.arrange(caseTree, caseFake);
+        const std::vector<std::string> before = describeTree(caseTree.path(), {true, true});
+        Runner caseRunner(caseFake, clock, caseHost, data.path());
+        TaskEntry entry;
+        entry.name = "T";
+        entry.source = caseTree.path(c.source);
+        entry.target = caseTree.path(c.target);
+        entry.options = c.options;
+        entry.checked = true;
+        caseHost.addRow(entry);
+
+        caseRunner.run();
+
+        EXPECT_EQ(describeTree(caseTree.path(), {true, true}), before);
+        std::string error = c.error;
+        std::string root = caseTree.path();
+        root.pop_back();
+        for (size_t at = error.find('%'); at != std::string::npos; at = error.find('%'))
+            error.replace(at, 1, root + "/");
+        ASSERT_EQ(caseHost.linesWithImage(kImageError).size(), 1u);
+        EXPECT_EQ(caseHost.linesWithImage(kImageError).at(0), kStamp + error);
+        EXPECT_EQ(caseHost.rows.at(0).state, c.rowState);
+        if (c.rowState == kRanOver)
+            EXPECT_TRUE(caseHost.hasLineEndingWith("Error occurd when copy."));
+    }
+}
+
+TEST_F(Safety, AnEmptySourceStillTakesCopiesBackInAMutualSynchronize)
+{
+    tree.folder("s");
+    tree.file("t/a.txt", "a");
+    tree.file("t/deep/b.txt", "b");
+
+    runTask(tree.path("s"), tree.path("t"), "[Mut][FD]");
+
+    expectSameTree(tree.path("s"), tree.path("t"));
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(Safety, AMissingTargetInsideTheSourceIsNotCreated)
+{
+    tree.file("s/a.txt", "a");
+    runTask(tree.path("s"), tree.path("s/x/backup"), "[Syn][FD]");
+    EXPECT_FALSE(tree.exists("s/x"));
+    EXPECT_EQ(errors().size(), 1u);
+}
+
+// A changed file whose new version cannot be had keeps its old version, in every way the
+// copy can fail; the status lines and counters are those of a failed copy or removal.
+TEST_F(Safety, AFailedReplacementKeepsTheOldVersion)
+{
+    struct Case
+    {
+        const char *name;
+        std::string options;
+        bool toBin;
+        std::function<void(TempTree &, FakePlatform &)> arrange;
+        std::string error;
+        int failedCopies;
+    };
+    const auto changed = [](TempTree &t) {
+        t.file("s/f.txt", "new version", "2024-01-02 08:00:00");
+        t.file("t/f.txt", "old version", "2024-01-01 08:00:00");
+    };
+    const std::vector<Case> cases = {
+        {"source unreadable", "[Syn][FD]", false,
+         [&](TempTree &t, FakePlatform &f) {
+             changed(t);
+             f.failOn(FakePlatform::Op::Transfer, t.path("s/f.txt"));
+         },
+         "Failed copy %s/f.txt", 1},
+        {"source vanishes between listing and copy", "[Syn][FD]", true,
+         [&](TempTree &t, FakePlatform &f) {
+             changed(t);
+             f.onTransfer([&t](const std::string &) { unlink(t.path("s/f.txt").c_str()); });
+         },
+         "Failed copy %s/f.txt", 1},
+        {"old version cannot be put away", "[Syn][FD]", true,
+         [&](TempTree &t, FakePlatform &f) {
+             changed(t);
+             f.failOn(FakePlatform::Op::Remove, t.path("t/f.txt"));
+         },
+         "Can not remove %t/f.txt", 0},
+        {"mutual, target newer and unreadable", "[Mut][FD]", false,
+         [](TempTree &t, FakePlatform &f) {
+             t.file("s/f.txt", "user's version", "2024-01-01 08:00:00");
+             t.file("t/f.txt", "newer", "2024-01-02 08:00:00");
+             f.failOn(FakePlatform::Op::Transfer, t.path("t/f.txt"));
+         },
+         "Failed copy %t/f.txt", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree caseTree;
+        FakePlatform caseFake;
+        TestHost caseHost;
+        caseHost.settings.log = false;
+        caseHost.settings.deleteToBin = c.toBin;
+        c.arrange(caseTree, caseFake);
+        std::vector<std::string> before = describeTree(caseTree.path(), {true, true});
+        Runner caseRunner(caseFake, clock, caseHost, data.path());
+        TaskEntry entry;
+        entry.name = "T";
+        entry.source = caseTree.path("s");
+        entry.target = caseTree.path("t");
+        entry.options = c.options;
+        entry.checked = true;
+        caseHost.addRow(entry);
+
+        caseRunner.run();
+
+        std::vector<std::string> after = describeTree(caseTree.path(), {true, true});
+        if (std::string(c.name) == "source vanishes between listing and copy")
+            before.erase(std::remove_if(before.begin(), before.end(),
+                                        [](const std::string &line) {
+                                            return line.rfind("s/f.txt|", 0) == 0;
+                                        }),
+                         before.end());
+        EXPECT_EQ(after, before);
+        EXPECT_TRUE(caseFake.trashed().empty());
+        std::string root = caseTree.path();
+        std::string error = c.error;
+        error.replace(error.find('%'), 1, root);
+        EXPECT_EQ(caseHost.linesWithImage(kImageError), std::vector<std::string>{kStamp + error});
+        EXPECT_EQ(caseRunner.statistics().failedCopies, c.failedCopies);
+        EXPECT_TRUE(caseHost.hasLineEndingWith("Error occurd when copy."));
+    }
+}
+
+TEST_F(Safety, AReplacementPutsTheOldVersionInTheBin)
+{
+    tree.file("s/f.txt", "new version", "2024-01-02 08:00:00");
+    tree.file("t/f.txt", "old version", "2024-01-01 08:00:00");
+    host.settings.deleteToBin = true;
+    runTask(tree.path("s"), tree.path("t"), "[Syn][FD]");
+
+    EXPECT_EQ(tree.read("t/f.txt"), "new version");
+    ASSERT_EQ(fake.trashed().size(), 1u);
+    EXPECT_EQ(fake.trashed().at(0).originalPath, tree.path("t/f.txt"));
+    EXPECT_EQ(fake.inner().readFile(fake.trashed().at(0).trashPath), "old version");
+    EXPECT_EQ(runner->statistics().copiedFiles, 1);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(Safety, TemporaryFilesAreNoItemsAndStaleOnesInATargetAreRemoved)
+{
+    // A pid far above any real one: its process is gone. Our own pid: a copy in progress.
+    const std::string stale = ".tarnwick-999999999-1-0.tmp";
+    const std::string live = ".tarnwick-" + std::to_string(getpid()) + "-1-0.tmp";
+    tree.file("s/a.txt", "a");
+    tree.file("s/" + stale, "partial copy in the source");
+    tree.file("t/" + stale, "partial copy");
+    tree.file("t/" + live, "copy in progress");
+    tree.file("t/sub/" + stale, "partial copy");
+    tree.folder("s/sub");
+
+    runTask(tree.path("s"), tree.path("t"), "[Syn][Rem][FD]");
+
+    EXPECT_EQ(tree.read("t/a.txt"), "a");
+    EXPECT_FALSE(tree.exists("t/" + stale));
+    EXPECT_FALSE(tree.exists("t/sub/" + stale));
+    EXPECT_EQ(tree.read("t/" + live), "copy in progress");
+    // Never copied, and a source is not cleaned by a one-way run.
+    EXPECT_EQ(tree.read("s/" + stale), "partial copy in the source");
+    EXPECT_EQ(runner->statistics().copiedFiles, 1);
+    EXPECT_TRUE(host.hasLineEndingWith("Removed unfinished copy " + tree.path("t/" + stale)));
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(Safety, ALinkedTaskSourceIsFollowedAndLinksInsideStayLinks)
+{
+    tree.file("real/a.txt", "a");
+    tree.file("real/sub/b.txt", "b");
+    tree.file("elsewhere/c.txt", "c");
+    ASSERT_EQ(symlink(tree.path("elsewhere").c_str(), tree.path("real/inner-link").c_str()), 0);
+    ASSERT_EQ(symlink(tree.path("real").c_str(), tree.path("linked").c_str()), 0);
+
+    runTask(tree.path("linked"), tree.path("t"), "[Syn][FD]");
+
+    EXPECT_TRUE(host.hasLineEndingWith("Begin Synchronize " + tree.path("linked") + " To " +
+                                       tree.path("t")));
+    expectSameTree(tree.path("real"), tree.path("t"));
+    struct stat st = {};
+    ASSERT_EQ(lstat(tree.path("t/inner-link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(runner->statistics().copiedFiles, 3);
+}
+
+TEST_F(Safety, AFailedRemovalPutsTheAttributesBack)
+{
+    tree.file("t/locked.txt", "keep me");
+    chmod(tree.path("t/locked.txt").c_str(), 0444);
+    fake.failOn(FakePlatform::Op::Remove, tree.path("t/locked.txt"));
+    Engine &engine = runner->engine();
+
+    EXPECT_FALSE(RemoveItem(engine, tree.path("t/locked.txt"), false));
+
+    struct stat st = {};
+    ASSERT_EQ(stat(tree.path("t/locked.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(errors(), std::vector<std::string>{"Can not remove " + tree.path("t/locked.txt")});
+}
+
+TEST_F(Safety, TargetFoldersKeepTheirOwnersRightToEnter)
+{
+    tree.file("s/sub/f.txt", "f");
+    chmod(tree.path("s/sub").c_str(), 0644); // no search permission (root enters it anyway)
+    tree.folder("t/sub");
+    runTask(tree.path("s"), tree.path("t"), "[Syn][FD]");
+    struct stat st = {};
+    ASSERT_EQ(stat(tree.path("t/sub").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0744u);
+    chmod(tree.path("s/sub").c_str(), 0755);
+}
+
+TEST_F(Safety, ControlCharactersInNamesAreShownAsEscapes)
+{
+    const std::string name =
+        std::string("evil\n2024-01-01 00:00:00 Ran over!\x1b[2J\xc2\x9b") + "x";
+    tree.file("s/" + name, "data");
+    fake.failOn(FakePlatform::Op::Transfer, tree.path("s/" + name));
+
+    runTask(tree.path("s"), tree.path("t"), "[Syn][FD]");
+
+    const std::vector<std::string> expected{"Failed copy " + tree.path("s/") +
+                                            "evil\\n2024-01-01 00:00:00 Ran over!\\x1b[2J\\u009bx"};
+    EXPECT_EQ(errors(), expected);
+    for (const auto &line : runner->engine().statusLines)
+        EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
+    // The file operations still use the real name.
+    fake.clearFailures();
+    runTask(tree.path("s"), tree.path("t"), "[Syn][FD]");
+    EXPECT_EQ(tree.read("t/" + name), "data");
+}
+
+} // namespace
+} // namespace tarnwick
