@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarnwick {
 namespace {
@@ -170,6 +171,92 @@ TEST_F(Remove, TrashFailureNeverDeletes)
     EXPECT_NE(fileResult.error.find("precious.txt"), std::string::npos) << fileResult.error;
     EXPECT_EQ(tree.read("precious.txt"), "keep me");
     EXPECT_EQ(tree.read("precious-folder/a.txt"), "a");
+}
+
+// Names in a folder that are the program's temporary files.
+std::vector<std::string> temporariesIn(PosixPlatform &platform, const std::string &folder)
+{
+    std::vector<std::string> names;
+    auto listing = platform.listFolder(folder);
+    DirEntry entry;
+    while (listing && listing->next(entry))
+        if (platform.isTemporaryName(entry.name))
+            names.push_back(entry.name);
+    return names;
+}
+
+TEST_F(Remove, ReplaceFilePutsTheNewVersionInAndTheOldOneAway)
+{
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash);
+        TempTree caseTree;
+        caseTree.file("s/f.txt", "new version", "2024-01-02 08:00:00");
+        caseTree.file("t/f.txt", "old version");
+        ASSERT_EQ(chmod(caseTree.path("t/f.txt").c_str(), 0444), 0);
+        const std::string trashed = trashFolder() + "files/f.txt";
+        removeTreeForTest(trashFolder());
+
+        const ReplaceResult result =
+            platform.replaceFile(caseTree.path("s/f.txt"), caseTree.path("t/f.txt"), toTrash);
+
+        EXPECT_EQ(result.outcome, ReplaceOutcome::Replaced) << result.error;
+        EXPECT_EQ(caseTree.read("t/f.txt"), "new version");
+        EXPECT_EQ(caseTree.mtime("t/f.txt"), caseTree.mtime("s/f.txt"));
+        EXPECT_TRUE(temporariesIn(platform, caseTree.path("t")).empty());
+        if (toTrash)
+            EXPECT_EQ(platform.readFile(trashed), "old version");
+        else
+            EXPECT_FALSE(existsOnDisk(trashed));
+    }
+}
+
+TEST_F(Remove, ReplaceFileThatCannotCopyLeavesTheOldVersionAndNoTemporaryFile)
+{
+    tree.file("t/f.txt", "old version");
+    ASSERT_EQ(mkfifo(tree.path("s-fifo").c_str(), 0644), 0);
+    for (const bool toTrash : {false, true}) {
+        for (const char *source : {"s-fifo", "missing"}) {
+            SCOPED_TRACE(source);
+            const ReplaceResult result =
+                platform.replaceFile(tree.path(source), tree.path("t/f.txt"), toTrash);
+            EXPECT_EQ(result.outcome, ReplaceOutcome::CopyFailed);
+            EXPECT_EQ(tree.read("t/f.txt"), "old version");
+            EXPECT_TRUE(temporariesIn(platform, tree.path("t")).empty());
+        }
+    }
+}
+
+TEST_F(Remove, LookUpTellsNotFoundFromCouldNotLook)
+{
+    tree.file("f.txt", "x");
+    EXPECT_TRUE(platform.lookUpItem(tree.path("f.txt")).found());
+    EXPECT_TRUE(platform.lookUpItem(tree.path("missing")).notFound());
+    EXPECT_TRUE(platform.lookUpItem(tree.path("f.txt/below")).notFound());
+    const LookUpResult tooLong = platform.lookUpItem(tree.path(std::string(5000, 'x')));
+    EXPECT_EQ(tooLong.status, LookUpStatus::Failed);
+    EXPECT_FALSE(tooLong.error.empty());
+}
+
+TEST_F(Remove, RealPathResolvesLinksDotsAndMissingTails)
+{
+    tree.folder("real/sub");
+    ASSERT_EQ(symlink(tree.path("real").c_str(), tree.path("link").c_str()), 0);
+    const std::string real = *platform.realPath(tree.path("real"));
+    EXPECT_EQ(platform.realPath(tree.path("link/.")), real);
+    EXPECT_EQ(platform.realPath(tree.path("link/sub/..")), real);
+    EXPECT_EQ(platform.realPath(tree.path("link/not/yet")), real + "/not/yet");
+}
+
+TEST_F(Remove, TemporaryNamesAndTheirStaleness)
+{
+    const std::string own = ".tarnwick-" + std::to_string(getpid()) + "-17-3.tmp";
+    EXPECT_TRUE(platform.isTemporaryName(own));
+    EXPECT_FALSE(platform.isStaleTemporary(tree.path(own)));
+    EXPECT_TRUE(platform.isStaleTemporary(tree.path(".tarnwick-999999999-1-0.tmp")));
+    EXPECT_FALSE(platform.isStaleTemporary(tree.path(".tarnwick-1-1-0.tmp"))); // init runs
+    for (const char *other : {".tarnwick-12-3.tmp", ".tarnwick-a-1-2.tmp", "tarnwick-1-2-3.tmp",
+                              ".tarnwick-1-2-3.tmpx", ".tarnwick--1-2.tmp", ".tarnwick-0-1-2.tmp"})
+        EXPECT_FALSE(platform.isTemporaryName(other)) << other;
 }
 
 } // namespace
