@@ -1,5 +1,6 @@
 # Front door: `make test` sets up a fresh Debian machine, builds and runs every test;
-# `make run` builds and starts the desktop program.
+# `make run` builds and starts the desktop program; `make fuzz` builds the fuzz targets with
+# clang and runs each for FUZZ_SECONDS (not part of `make test`).
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -8,8 +9,13 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblki
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
 # Extra packages for the root-only platform tests (FAT and exFAT images over FUSE).
 TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth
+# The fuzz targets: clang with libFuzzer and the sanitizers, in a build folder of their own.
+FUZZ_PACKAGES := clang libclang-rt-dev
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_textfile fuzz_tasklist fuzz_settings fuzz_runlog
 
-.PHONY: all deps test run build configure clean
+.PHONY: all deps test run build configure clean fuzz
 
 all: build
 
@@ -43,5 +49,23 @@ run: build
 	    $(BUILD_DIR)/app/tarnwick; \
 	fi
 
+# Each target starts from the seeds in fuzz/corpus and keeps what it finds in
+# $(FUZZ_DIR)/corpus; a failing input is left as $(FUZZ_DIR)/TARGET-crash-* and stops the run.
+fuzz: EXTRA_PACKAGES = $(FUZZ_PACKAGES)
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_COMPILER=clang++ -DTARNWICK_BUILD_FUZZ=ON -DTARNWICK_BUILD_GUI=OFF \
+	    -DTARNWICK_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@for t in $(FUZZ_TARGETS); do \
+	    mkdir -p $(FUZZ_DIR)/corpus/$$t; \
+	    echo "== $$t: $(FUZZ_SECONDS) s"; \
+	    LC_ALL=C.UTF-8 TZ=UTC $(FUZZ_DIR)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) \
+	        -max_len=65536 -print_final_stats=0 -artifact_prefix=$(FUZZ_DIR)/$$t- \
+	        $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t 2>$(FUZZ_DIR)/$$t.log \
+	        || { tail -n 40 $(FUZZ_DIR)/$$t.log; exit 1; }; \
+	    tail -n 1 $(FUZZ_DIR)/$$t.log; \
+	done
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

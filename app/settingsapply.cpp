@@ -23,28 +23,30 @@ void applyFlag(QCheckBox *box, const std::string &value)
 
 // The stored default list is empty or missing: the list in the data folder is the current
 // list file, and the field shows it only when that file is there.
-void applyDefaultListFallback(AppContext &ctx, TForm5 *form)
+void applyDefaultListFallback(AppContext &ctx, TForm5 *form, CurrentListFile listFile)
 {
     const std::string defaultList = ctx.dataFolder + "Tasks.tsk";
-    ctx.currentListFile = defaultList;
+    if (listFile == CurrentListFile::SetFromStore)
+        ctx.currentListFile = defaultList;
     if (form)
         form->Edit1->setText(
             ctx.platform.fileExists(defaultList) ? QString::fromStdString(defaultList) : QString());
 }
 
-void apply(AppContext &ctx, TForm5 *form)
+void apply(AppContext &ctx, TForm5 *form, CurrentListFile listFile)
 {
     const SettingsStore *store = ctx.settings.get();
     if (!store || store->isEmpty()) {
-        applyDefaultListFallback(ctx, form);
+        applyDefaultListFallback(ctx, form, listFile);
         return;
     }
 
     const std::string defaultList = store->ReadSetting("Defaultlist");
     if (defaultList.empty()) {
-        applyDefaultListFallback(ctx, form);
+        applyDefaultListFallback(ctx, form, listFile);
     } else {
-        ctx.currentListFile = defaultList;
+        if (listFile == CurrentListFile::SetFromStore)
+            ctx.currentListFile = defaultList;
         if (form)
             form->Edit1->setText(QString::fromStdString(defaultList));
     }
@@ -76,14 +78,14 @@ void apply(AppContext &ctx, TForm5 *form)
 
 } // namespace
 
-void ApplySettingsToDialog(AppContext &ctx)
+void ApplySettingsToDialog(AppContext &ctx, CurrentListFile listFile)
 {
-    apply(ctx, ctx.form5);
+    apply(ctx, ctx.form5, listFile);
 }
 
-void ApplySettingsToDialog(AppContext &ctx, TForm5 &form)
+void ApplySettingsToDialog(AppContext &ctx, TForm5 &form, CurrentListFile listFile)
 {
-    apply(ctx, &form);
+    apply(ctx, &form, listFile);
 }
 
 } // namespace tarnwick

@@ -598,9 +598,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == Panel3 && event->type() == QEvent::Resize) {
         Panel3Resize();
     } else if (watched == Splitter1) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
+        // Every event reaches this filter; only a mouse event may be read as one.
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() != Qt::LeftButton)
                 return true;
             m_dragging = true;
@@ -610,8 +611,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             m_dragRoomUp = std::max(0, ListView1->height() - kMinListHeight);
             m_dragRoomDown = std::max(0, ListView2->height() - kMinListHeight);
             return true;
+        }
         case QEvent::MouseMove:
             if (m_dragging) {
+                const auto *mouse = static_cast<QMouseEvent *>(event);
                 const int wanted =
                     m_dragStartHeight + m_dragStartY - qRound(mouse->globalPosition().y());
                 Panel2->setFixedHeight(std::clamp(wanted, m_dragStartHeight - m_dragRoomDown,

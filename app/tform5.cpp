@@ -345,8 +345,10 @@ void TForm5::done(int result)
 
 void TForm5::FormClose()
 {
+    // Only the controls go back to the stored values; the list the user loaded stays the
+    // one saved at exit.
     if (!m_accepted)
-        ApplySettingsToDialog(m_ctx, *this);
+        ApplySettingsToDialog(m_ctx, *this, CurrentListFile::Keep);
 }
 
 void TForm5::Button3Click()

@@ -48,7 +48,8 @@ std::string usageText()
     return "Usage: tarnwick-cli run [--all] [--data-dir DIR] [--no-space=abort|ignore] LIST.tsk\n"
            "\n"
            "Runs the checked tasks of the task list LIST.tsk and prints each status line.\n"
-           "Afterwards the list is written back with the tasks' states and last run times.\n"
+           "Afterwards the list is written back with the tasks' states and last run times,\n"
+           "unless the file changed on disk during the run.\n"
            "\n"
            "  --all               run every task, checked or not (they are all checked after)\n"
            "  --data-dir DIR      folder of Settings.sts and logs.log (default: the program's\n"
@@ -227,6 +228,13 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
         fail(err, "warning: " + std::to_string(skipped) +
                       " record(s) of the task list could not be read; the list is not "
                       "written back: " +
+                      listFile);
+        exitCode = std::max(exitCode, kExitRunErrors);
+    } else if (platform.readFile(listFile) != list.bytesRead) {
+        // Someone edited (or removed) the list during the run: writing the rows read at the
+        // start would drop their changes.
+        fail(err, "warning: the task list changed on disk during the run; it is not written "
+                  "back: " +
                       listFile);
         exitCode = std::max(exitCode, kExitRunErrors);
     } else if (!writeTaskListFile(platform, listFile, host.rows())) {

@@ -3,6 +3,8 @@
 #include "engine/platform/platform.h"
 #include "textfile.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -54,29 +56,29 @@ std::string stateLine(const TaskEntry &task)
 
 } // namespace
 
-TaskListReadResult readTaskListFile(Platform &platform, const std::string &path)
+TaskListReadResult parseTaskList(const std::string &bytes)
 {
     TaskListReadResult result;
-    if (!platform.fileExists(path))
-        return result; // Missing
-    const auto lines = readTextFile(platform, path);
-    if (!lines) {
-        result.status = TaskListReadResult::Status::Unreadable;
-        return result;
-    }
-    if (lines->size() < kRecordLines) {
+    const std::vector<std::string> lines = decodeTextLines(bytes);
+    if (lines.size() < kRecordLines) {
         result.status = TaskListReadResult::Status::NoTasks;
         return result;
     }
     result.status = TaskListReadResult::Status::Ok;
-    for (size_t at = 0; at < lines->size(); at += kRecordLines) {
-        // A record cut short at the end of the file is left out rather than half-read.
-        if (at + kRecordLines > lines->size()) {
-            ++result.skippedRecords;
+    for (size_t at = 0; at < lines.size(); at += kRecordLines) {
+        if (at + kRecordLines > lines.size()) {
+            // Empty lines after the last record (a hand-edited file often ends with one)
+            // hold nothing; anything else is a record cut short, left out rather than
+            // half-read.
+            const bool onlyEmpty =
+                std::all_of(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end(),
+                            [](const std::string &line) { return line.empty(); });
+            if (!onlyEmpty)
+                ++result.skippedRecords;
             break;
         }
-        const std::string &first = (*lines)[at];
-        const std::string &state = (*lines)[at + 1];
+        const std::string &first = lines[at];
+        const std::string &state = lines[at + 1];
         if (!first.empty() || state.empty() || !isDigit(state.front())) {
             ++result.skippedRecords;
             continue;
@@ -84,13 +86,28 @@ TaskListReadResult readTaskListFile(Platform &platform, const std::string &path)
         TaskEntry task;
         task.state = state.front() - '0';
         task.checked = characterCount(state) < 3 || state.back() != '0';
-        task.name = (*lines)[at + 2];
-        task.source = (*lines)[at + 3];
-        task.target = (*lines)[at + 4];
-        task.lastRun = (*lines)[at + 5];
-        task.options = (*lines)[at + 6];
+        task.name = lines[at + 2];
+        task.source = lines[at + 3];
+        task.target = lines[at + 4];
+        task.lastRun = lines[at + 5];
+        task.options = lines[at + 6];
         result.tasks.push_back(std::move(task));
     }
+    return result;
+}
+
+TaskListReadResult readTaskListFile(Platform &platform, const std::string &path)
+{
+    if (!platform.fileExists(path))
+        return {}; // Missing
+    std::optional<std::string> bytes = platform.readFile(path);
+    if (!bytes) {
+        TaskListReadResult result;
+        result.status = TaskListReadResult::Status::Unreadable;
+        return result;
+    }
+    TaskListReadResult result = parseTaskList(*bytes);
+    result.bytesRead = std::move(*bytes);
     return result;
 }
 

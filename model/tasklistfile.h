@@ -12,22 +12,27 @@ namespace tarnwick {
 
 class Platform;
 
-struct TaskListReadResult {
+struct TaskListReadResult
+{
     enum class Status {
-        Missing,     // no file at the path: the list stays as it is
-        NoTasks,     // fewer than 7 lines ("There is no task in: ")
-        Unreadable,  // the file exists but cannot be read: the list stays as it is, the
-                     // window warns and keeps its current list file, so that the save at
-                     // exit cannot overwrite a file that was never read
+        Missing,    // no file at the path: the list stays as it is
+        NoTasks,    // fewer than 7 lines ("There is no task in: ")
+        Unreadable, // the file exists but cannot be read: the list stays as it is, the
+                    // window warns and keeps its current list file, so that the save at
+                    // exit cannot overwrite a file that was never read
         Ok
     };
     Status status = Status::Missing;
     std::vector<TaskEntry> tasks; // the sound records, in file order
     int skippedRecords = 0;       // records left out (not sound, or cut short at the end)
+    std::string bytesRead;        // the file as it was read, to see later whether it changed
 };
 
-// Reads a task list file. Records that are not sound (first line not empty, empty or
-// non-digit state line, cut short at the end of the file) are skipped, never half-read.
+// Reads the tasks from a task list file's bytes (status NoTasks or Ok). Records that are not
+// sound (first line not empty, empty or non-digit state line, cut short at the end of the
+// file) are skipped, never half-read; empty lines after the last record are no record.
+TaskListReadResult parseTaskList(const std::string &bytes);
+// Reads a task list file: Missing, Unreadable, or what parseTaskList makes of its bytes.
 TaskListReadResult readTaskListFile(Platform &platform, const std::string &path);
 // The lines of the file for tasks; line breaks inside a field become blanks and a state
 // that is not a single digit is written as new (4), so every task reads back.

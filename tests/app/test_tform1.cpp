@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <memory>
 
 using namespace tarnwick;
@@ -238,6 +239,13 @@ private slots:
         const auto drag = [&form](int dy) {
             QWidget *bar = form.Splitter1;
             QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 1));
+            // Events of other kinds pass the bar's filter mid-drag without being read as
+            // mouse events (a sanitized build traps on that) and leave the drag alone.
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(bar, &leave);
+            QWheelEvent wheel(QPointF(10, 1), bar->mapToGlobal(QPointF(10, 1)), {}, {0, 120},
+                              Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(bar, &wheel);
             QTest::mouseMove(bar, QPoint(10, 1 + dy));
             QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 1 + dy));
         };
@@ -474,6 +482,49 @@ private slots:
                  "Can not save task list to:" + unwritable + "\n Save to other location?");
         QCOMPARE(question.buttons, Dialogs::Buttons::YesNo);
         QCOMPARE(readTaskListFile(p->platform, other).tasks.size(), size_t(1));
+    }
+
+    // Leaving the settings dialog without OK restores its controls only: the list loaded
+    // from another file is still the one the exit saves into, and the default list keeps
+    // its own tasks.
+    void settingsLeftWithoutOkKeepsTheLoadedListForTheExitSave_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("close box") << "close";
+    }
+    void settingsLeftWithoutOkKeepsTheLoadedListForTheExitSave()
+    {
+        QFETCH(QString, how);
+        p->writeSettings({"[log]", "1"});
+        startWith({makeTask("default-a"), makeTask("default-b")});
+        const QByteArray defaultBytes = QByteArray::fromStdString(p->folder.read("Tasks.tsk"));
+        const std::string other = p->folder.path() + "other.tsk";
+        p->writeList(other, {makeTask("other")});
+        p->dialogs.answerMessage(Answer::Yes); // replace the rows
+        p->dialogs.answerFile(q(other));
+        p->form().Importtasklist1Click();
+        QCOMPARE(names(), QStringList{"other"});
+
+        TForm5 *settings = p->ctx().form5;
+        QTimer::singleShot(0, settings, [settings, how] {
+            settings->CheckBox1->setChecked(false); // an edit that is thrown away
+            if (how == "cancel")
+                settings->Button2->click();
+            else
+                settings->close();
+        });
+        p->form().SpeedButton30Click();
+        QVERIFY(!settings->isVisible());
+        QVERIFY(settings->CheckBox1->isChecked());
+        QCOMPARE(q(p->ctx().currentListFile), q(other));
+
+        p->form().ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(p->form().close());
+        QCOMPARE(QByteArray::fromStdString(p->folder.read("Tasks.tsk")), defaultBytes);
+        const auto saved = readTaskListFile(p->platform, other);
+        QCOMPARE(saved.tasks.size(), size_t(1));
+        QVERIFY(!saved.tasks[0].checked);
     }
 
     void exitKeepsAListFileThatCouldNotBeRead()

@@ -247,13 +247,15 @@ void TestTForm5::leavingWithoutOkRestoresStoredStates()
 
     QVERIFY(!env.form->isVisible());
     QCOMPARE(stateOf(*env.form), stored);
-    QCOMPARE(env.ctx.currentListFile, std::string("/home/u/stored.tsk"));
+    // The list loaded meanwhile stays the one saved at exit.
+    QCOMPARE(env.ctx.currentListFile, std::string("/home/u/loaded-later.tsk"));
     QVERIFY(env.settingsFile().isEmpty()); // nothing was written
 }
 
 void TestTForm5::leavingWithoutOkOnEmptyStoreRefillsOnlyTheDefaultList()
 {
     Env env;
+    env.ctx.currentListFile = "/home/u/loaded.tsk";
     env.form->show();
     env.form->CheckBox3->setChecked(false);
     env.form->RadioButton3->setChecked(true);
@@ -263,7 +265,7 @@ void TestTForm5::leavingWithoutOkOnEmptyStoreRefillsOnlyTheDefaultList()
 
     QCOMPARE(stateOf(*env.form),
              QString("log=1 days=5 summary=0 errors=1 info=1 bin=1 save=0 result=1 list="));
-    QCOMPARE(fromStd(env.ctx.currentListFile), env.dataPath("Tasks.tsk"));
+    QCOMPARE(env.ctx.currentListFile, std::string("/home/u/loaded.tsk"));
 
     // With the default list present, the field shows it.
     env.writeDataFile("Tasks.tsk", "");

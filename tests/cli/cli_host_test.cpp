@@ -16,6 +16,7 @@
 #include <csignal>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 namespace tarnwick {
 namespace {
@@ -324,6 +325,79 @@ TEST_F(CliHostRun, WriteBackProblemsAreReportedOnStderr)
         EXPECT_NE(out.str().find("Ran over!\n"), std::string::npos);
         EXPECT_EQ(data.exists("logs.log"), !c.failLog);
         EXPECT_EQ(lists.read("list.tsk") == before, c.failList || c.brokenRecord);
+    }
+}
+
+// A fake platform that runs an action (once) just before the first copy of the run.
+class EditDuringRunPlatform : public FakePlatform
+{
+public:
+    std::function<void()> beforeFirstTransfer;
+    OpResult transfer(const std::string &source, const std::string &target,
+                      const TransferOptions &options) override
+    {
+        if (beforeFirstTransfer)
+            std::exchange(beforeFirstTransfer, nullptr)();
+        return FakePlatform::transfer(source, target, options);
+    }
+};
+
+TEST_F(CliHostRun, ListChangedOnDiskDuringTheRunIsNotWrittenOver)
+{
+    const std::string added = "\r\n4 1\r\nAdded meanwhile\r\n/a\r\n/b\r\n\r\n[Syn][FD]\r\n";
+    struct Case
+    {
+        std::string name;
+        std::function<void(TempTree &lists, const std::string &before)> edit;
+        bool writtenBack;
+    };
+    const std::vector<Case> cases{
+        {"record added",
+         [&](TempTree &lists, const std::string &before) {
+             lists.file("list.tsk", before + added);
+         },
+         false},
+        {"removed",
+         [](TempTree &lists, const std::string &) { removeTreeForTest(lists.path("list.tsk")); },
+         false},
+        {"same bytes saved again",
+         [](TempTree &lists, const std::string &before) { lists.file("list.tsk", before); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree data;
+        TempTree lists;
+        EditDuringRunPlatform fake;
+        const std::string list = lists.path("list.tsk");
+        ASSERT_TRUE(writeTaskListFile(fake, list, {task("First", "src1")}));
+        const std::string before = lists.read("list.tsk");
+        std::string edited;
+        fake.beforeFirstTransfer = [&] {
+            c.edit(lists, before);
+            edited = lists.exists("list.tsk") ? lists.read("list.tsk") : "<none>";
+        };
+        std::ostringstream out;
+        std::ostringstream err;
+
+        const int code =
+            cli::runCommandLine({"run", "--data-dir", data.path(), list}, fake, m_clock, out, err);
+
+        EXPECT_NE(out.str().find("Ran over!\n"), std::string::npos);
+        ASSERT_FALSE(edited.empty()) << "the run copied nothing";
+        const std::string after = lists.exists("list.tsk") ? lists.read("list.tsk") : "<none>";
+        if (c.writtenBack) {
+            EXPECT_EQ(code, 0) << err.str();
+            EXPECT_EQ(err.str(), "");
+            const auto saved = readTaskListFile(fake, list);
+            ASSERT_EQ(saved.tasks.size(), 1u);
+            EXPECT_EQ(saved.tasks[0].state, static_cast<int>(TaskState::RanOver));
+        } else {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(err.str(), "tarnwick-cli: warning: the task list changed on disk during "
+                                 "the run; it is not written back: " +
+                                     list + "\n");
+            EXPECT_EQ(after, edited);
+        }
     }
 }
 

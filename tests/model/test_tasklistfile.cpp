@@ -183,6 +183,31 @@ TEST_F(TaskListOnDisk, UnsoundRecordsAreSkippedAndTheNextOnesRead)
     EXPECT_EQ(result.skippedRecords, 4);
 }
 
+TEST_F(TaskListOnDisk, EmptyLinesAfterTheLastRecordAreNoDamage)
+{
+    struct Case
+    {
+        const char *what;
+        std::string bytes;
+        size_t tasks;
+        int skipped;
+    };
+    const Case cases[] = {
+        {"one CR LF", record("4 1") + "\r\n", 1, 0},
+        {"bare LF", record("4 1", "a") + record("5 0", "b") + "\n", 2, 0},
+        {"three", record("4 1") + "\r\n\r\n\r\n", 1, 0},
+        {"blank is text", record("4 1") + " \r\n", 1, 1},
+        {"a cut record still counts", record("4 1") + "\r\n4 1\r\n", 1, 1},
+    };
+    for (const Case &c : cases) {
+        const TaskListReadResult result = readBytes(c.bytes);
+        EXPECT_EQ(result.status, Status::Ok) << c.what;
+        EXPECT_EQ(result.tasks.size(), c.tasks) << c.what;
+        EXPECT_EQ(result.skippedRecords, c.skipped) << c.what;
+        EXPECT_EQ(result.bytesRead, c.bytes) << c.what;
+    }
+}
+
 TEST_F(TaskListOnDisk, ReadsMarkedAndBareLineEndFiles)
 {
     const TaskListReadResult wide = readBytes(utf16le("\n4 1\nn\n/s\n/t\n\n[]\n"));
