@@ -14,17 +14,24 @@ class Clock;
 class Dialogs;
 class TForm1;
 class TAboutBox;
-class TForm3;
-class TForm4;
+class TaskEditor;
+class SourceOptionsDialog;
 class TForm5;
 class TForm6;
 
 // The maker's web site; the help and product pages live under it.
 inline constexpr const char *kWebsiteHost = "https://brenmoor.example.org";
-inline QString helpPageUrl() { return QString::fromLatin1(kWebsiteHost) + "/tarnwick/help.html"; }
-inline QString productPageUrl() { return QString::fromLatin1(kWebsiteHost) + "/tarnwick/index.html"; }
+inline QString helpPageUrl()
+{
+    return QString::fromLatin1(kWebsiteHost) + "/tarnwick/help.html";
+}
+inline QString productPageUrl()
+{
+    return QString::fromLatin1(kWebsiteHost) + "/tarnwick/index.html";
+}
 
-struct AppContext {
+struct AppContext
+{
     Platform &platform;
     Clock &clock;
     Dialogs &dialogs;
@@ -37,8 +44,8 @@ struct AppContext {
 
     TForm1 *form1 = nullptr;
     TAboutBox *aboutBox = nullptr;
-    TForm3 *form3 = nullptr;
-    TForm4 *form4 = nullptr;
+    TaskEditor *form3 = nullptr;
+    SourceOptionsDialog *form4 = nullptr;
     TForm5 *form5 = nullptr;
     TForm6 *form6 = nullptr;
 };
