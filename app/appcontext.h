@@ -21,17 +21,10 @@ class TForm6;
 
 // The maker's web site; the help and product pages live under it.
 inline constexpr const char *kWebsiteHost = "https://brenmoor.example.org";
-inline QString helpPageUrl()
-{
-    return QString::fromLatin1(kWebsiteHost) + "/tarnwick/help.html";
-}
-inline QString productPageUrl()
-{
-    return QString::fromLatin1(kWebsiteHost) + "/tarnwick/index.html";
-}
+inline QString helpPageUrl() { return QString::fromLatin1(kWebsiteHost) + "/tarnwick/help.html"; }
+inline QString productPageUrl() { return QString::fromLatin1(kWebsiteHost) + "/tarnwick/index.html"; }
 
-struct AppContext
-{
+struct AppContext {
     Platform &platform;
     Clock &clock;
     Dialogs &dialogs;
