@@ -14,8 +14,8 @@ class Clock;
 class Dialogs;
 class TForm1;
 class TAboutBox;
-class TForm3;
-class TForm4;
+class TaskEditor;
+class SourceOptionsDialog;
 class TForm5;
 class TForm6;
 
@@ -37,8 +37,8 @@ struct AppContext {
 
     TForm1 *form1 = nullptr;
     TAboutBox *aboutBox = nullptr;
-    TForm3 *form3 = nullptr;
-    TForm4 *form4 = nullptr;
+    TaskEditor *form3 = nullptr;
+    SourceOptionsDialog *form4 = nullptr;
     TForm5 *form5 = nullptr;
     TForm6 *form6 = nullptr;
 };

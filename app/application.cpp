@@ -2,10 +2,10 @@
 
 #include "app/taboutbox.h"
 #include "app/tform1.h"
-#include "app/tform3.h"
-#include "app/tform4.h"
 #include "app/tform5.h"
 #include "app/tform6.h"
+#include "editor/sourceoptionsdialog.h"
+#include "editor/taskeditor.h"
 
 #include <QCoreApplication>
 
@@ -25,10 +25,11 @@ Application::Application(Platform &platform, Clock &clock, Dialogs &dialogs,
     m_ctx.form1 = m_form1.get();
     m_aboutBox = std::make_unique<TAboutBox>(m_ctx);
     m_ctx.aboutBox = m_aboutBox.get();
-    m_form3 = std::make_unique<TForm3>(m_ctx);
-    m_ctx.form3 = m_form3.get();
-    m_form4 = std::make_unique<TForm4>(m_ctx);
+    // The editor opens the options dialog, so that one comes first.
+    m_form4 = std::make_unique<SourceOptionsDialog>();
     m_ctx.form4 = m_form4.get();
+    m_form3 = std::make_unique<TaskEditor>(platform, dialogs, *m_form4);
+    m_ctx.form3 = m_form3.get();
     m_form5 = std::make_unique<TForm5>(m_ctx);
     m_ctx.form5 = m_form5.get();
     m_form6 = std::make_unique<TForm6>(m_ctx);
@@ -46,10 +47,10 @@ Application::~Application()
     m_ctx.form6 = nullptr;
     m_form5.reset();
     m_ctx.form5 = nullptr;
-    m_form4.reset();
-    m_ctx.form4 = nullptr;
     m_form3.reset();
     m_ctx.form3 = nullptr;
+    m_form4.reset();
+    m_ctx.form4 = nullptr;
     m_aboutBox.reset();
     m_ctx.aboutBox = nullptr;
     m_form1.reset();

@@ -29,8 +29,8 @@ private:
     AppContext m_ctx;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TAboutBox> m_aboutBox;
-    std::unique_ptr<TForm3> m_form3;
-    std::unique_ptr<TForm4> m_form4;
+    std::unique_ptr<TaskEditor> m_form3;
+    std::unique_ptr<SourceOptionsDialog> m_form4;
     std::unique_ptr<TForm5> m_form5;
     std::unique_ptr<TForm6> m_form6;
 };

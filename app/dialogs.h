@@ -4,6 +4,7 @@
 // "open" of the windows, so window tests can answer them from a script.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tarnwick {
@@ -25,6 +26,7 @@ public:
         QString initialFolder;
         QString initialFileName;
         QString defaultExtension; // without the dot
+        bool showHidden = false;  // list hidden files too
     };
 
     virtual ~Dialogs() = default;
@@ -39,6 +41,8 @@ public:
     }
     // Open dialog (the file must exist); nullopt when cancelled.
     virtual std::optional<QString> openFile(const FileDialogOptions &options) = 0;
+    // Open dialog for several files, each of which must exist; nullopt when cancelled.
+    virtual std::optional<QStringList> openFiles(const FileDialogOptions &options) = 0;
     // Save dialog (asks before overwriting); nullopt when cancelled.
     virtual std::optional<QString> saveFile(const FileDialogOptions &options) = 0;
     // Folder browser; empty when cancelled.

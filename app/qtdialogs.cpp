@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -83,6 +84,8 @@ void prepare(QFileDialog &dialog, const Dialogs::FileDialogOptions &options)
         dialog.selectFile(options.initialFileName);
     if (!options.defaultExtension.isEmpty())
         dialog.setDefaultSuffix(options.defaultExtension);
+    if (options.showHidden)
+        dialog.setFilter(dialog.filter() | QDir::Hidden);
 }
 
 std::optional<QString> runFileDialog(QFileDialog &dialog)
@@ -131,6 +134,20 @@ std::optional<QString> QtDialogs::openFile(const FileDialogOptions &options)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return runFileDialog(dialog);
+}
+
+std::optional<QStringList> QtDialogs::openFiles(const FileDialogOptions &options)
+{
+    QFileDialog dialog;
+    prepare(dialog, options);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
 }
 
 std::optional<QString> QtDialogs::saveFile(const FileDialogOptions &options)

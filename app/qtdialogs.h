@@ -12,6 +12,7 @@ class QtDialogs : public Dialogs
 public:
     Answer message(const QString &title, const QString &text, Icon icon, Buttons buttons) override;
     std::optional<QString> openFile(const FileDialogOptions &options) override;
+    std::optional<QStringList> openFiles(const FileDialogOptions &options) override;
     std::optional<QString> saveFile(const FileDialogOptions &options) override;
     QString browseFolder(const QString &title) override;
     bool openPath(const QString &path) override;

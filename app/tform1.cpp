@@ -5,9 +5,9 @@
 #include "app/taboutbox.h"
 #include "app/taskdetails.h"
 #include "app/tasklistview.h"
-#include "app/tform3.h"
 #include "app/tform5.h"
 #include "app/tform6.h"
+#include "editor/taskeditor.h"
 #include "engine/platform/platform.h"
 #include "engine/runner.h"
 #include "model/datafolder.h"
@@ -1245,21 +1245,39 @@ void TForm1::SpeedButton3Click()
 {
     if (refuseRowChangeDuringRun() || !m_ctx.form3)
         return;
-    m_ctx.form3->exec();
+    storeEditorTasks(m_ctx.form3->openForNew(), -1);
 }
 
 void TForm1::SpeedButton11Click()
 {
-    if (refuseRowChangeDuringRun() || !m_ctx.form3)
+    const int index = firstSelectedIndex();
+    if (index < 0 || refuseRowChangeDuringRun() || !m_ctx.form3)
         return;
-    m_ctx.form3->exec();
+    storeEditorTasks(m_ctx.form3->openForEdit(row(index)), index);
 }
 
 void TForm1::Duplicatetask1Click()
 {
-    if (refuseRowChangeDuringRun() || !m_ctx.form3)
+    const int index = firstSelectedIndex();
+    if (index < 0 || refuseRowChangeDuringRun() || !m_ctx.form3)
         return;
-    m_ctx.form3->exec();
+    storeEditorTasks(m_ctx.form3->openForDuplicate(row(index)), -1);
+}
+
+void TForm1::storeEditorTasks(const std::optional<DoneResult> &result, int editedIndex)
+{
+    if (!result)
+        return;
+    for (size_t i = 0; i < result->tasks.size(); ++i) {
+        if (i == 0 && result->firstReplacesEdited && editedIndex >= 0) {
+            setTaskRow(editedIndex, result->tasks[i]);
+            continue;
+        }
+        ListView1->scrollToItem(appendTaskRow(result->tasks[i]));
+    }
+    setRunEnabled(true);
+    setRunAllEnabled(true);
+    showTaskNumber();
 }
 
 void TForm1::SpeedButton5Click()

@@ -5,11 +5,13 @@
 
 #include "app/appcontext.h"
 #include "app/dialogs.h"
+#include "editor/taskeditormodel.h"
 #include "engine/host.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,9 @@ private:
     void FormClose();
     void saveTaskListAtExit();
     void afterRun();
+    // Writes the tasks of the editor's Done into the list: over the row at editedIndex for
+    // the first one when the editor edited it in place, else appended and scrolled to.
+    void storeEditorTasks(const std::optional<DoneResult> &result, int editedIndex);
 
     // Enabling of the commands' controls together.
     void setRunEnabled(bool enabled);

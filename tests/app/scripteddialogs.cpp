@@ -13,6 +13,8 @@ const char *kindName(int kind)
         return "a message answer";
     case 1:
         return "a file answer";
+    case 3:
+        return "a several-files answer";
     default:
         return "a folder answer";
     }
@@ -77,22 +79,32 @@ QString toString(Dialogs::Answer answer)
 
 void ScriptedDialogs::answerMessage(Answer answer)
 {
-    m_answers.push_back({AnswerKind::Message, answer, std::nullopt});
+    m_answers.push_back({AnswerKind::Message, answer, std::nullopt, std::nullopt});
 }
 
 void ScriptedDialogs::answerFile(const QString &path)
 {
-    m_answers.push_back({AnswerKind::File, Answer::Ok, path});
+    m_answers.push_back({AnswerKind::File, Answer::Ok, path, std::nullopt});
 }
 
 void ScriptedDialogs::cancelFile()
 {
-    m_answers.push_back({AnswerKind::File, Answer::Ok, std::nullopt});
+    m_answers.push_back({AnswerKind::File, Answer::Ok, std::nullopt, std::nullopt});
+}
+
+void ScriptedDialogs::answerFiles(const QStringList &paths)
+{
+    m_answers.push_back({AnswerKind::Files, Answer::Ok, std::nullopt, paths});
+}
+
+void ScriptedDialogs::cancelFiles()
+{
+    m_answers.push_back({AnswerKind::Files, Answer::Ok, std::nullopt, std::nullopt});
 }
 
 void ScriptedDialogs::answerFolder(const QString &folder)
 {
-    m_answers.push_back({AnswerKind::Folder, Answer::Ok, folder});
+    m_answers.push_back({AnswerKind::Folder, Answer::Ok, folder, std::nullopt});
 }
 
 std::vector<ScriptedDialogs::Call> ScriptedDialogs::messages() const
@@ -178,6 +190,21 @@ std::optional<QString> ScriptedDialogs::fileDialog(Kind kind, const FileDialogOp
 std::optional<QString> ScriptedDialogs::openFile(const FileDialogOptions &options)
 {
     return fileDialog(Kind::OpenFile, options);
+}
+
+std::optional<QStringList> ScriptedDialogs::openFiles(const FileDialogOptions &options)
+{
+    Call call;
+    call.kind = Kind::OpenFiles;
+    call.fileOptions = options;
+    m_calls.push_back(call);
+
+    const auto scripted = take(AnswerKind::Files, QString("open dialog for several files "
+                                                          "(filter \"%1\")")
+                                                      .arg(options.filter));
+    if (!scripted)
+        return std::nullopt;
+    return scripted->paths;
 }
 
 std::optional<QString> ScriptedDialogs::saveFile(const FileDialogOptions &options)

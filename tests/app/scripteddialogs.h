@@ -22,6 +22,7 @@ public:
     enum class Kind {
         Message,
         OpenFile,
+        OpenFiles,
         SaveFile,
         BrowseFolder,
         OpenPath,
@@ -49,6 +50,10 @@ public:
     void answerFile(const QString &path);
     // The next open/save dialog is cancelled.
     void cancelFile();
+    // The next open dialog for several files returns these paths.
+    void answerFiles(const QStringList &paths);
+    // The next open dialog for several files is cancelled.
+    void cancelFiles();
     // The next folder browser returns this folder (empty: cancelled).
     void answerFolder(const QString &folder);
 
@@ -72,6 +77,7 @@ public:
     // --- Dialogs ---
     Answer message(const QString &title, const QString &text, Icon icon, Buttons buttons) override;
     std::optional<QString> openFile(const FileDialogOptions &options) override;
+    std::optional<QStringList> openFiles(const FileDialogOptions &options) override;
     std::optional<QString> saveFile(const FileDialogOptions &options) override;
     QString browseFolder(const QString &title) override;
     bool openPath(const QString &path) override;
@@ -79,12 +85,13 @@ public:
     bool showInFileManager(const QString &path) override;
 
 private:
-    enum class AnswerKind { Message, File, Folder };
+    enum class AnswerKind { Message, File, Folder, Files };
     struct Scripted
     {
         AnswerKind kind;
         Answer answer = Answer::Ok;
         std::optional<QString> path;
+        std::optional<QStringList> paths; // for Files
     };
 
     // Takes the next answer if it is of the wanted kind; otherwise fails the test.
