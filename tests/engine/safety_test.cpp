@@ -164,8 +164,9 @@ TEST_F(Safety, UnreadableEmptyOrNestedFoldersLoseNothing)
         ASSERT_EQ(caseHost.linesWithImage(kImageError).size(), 1u);
         EXPECT_EQ(caseHost.linesWithImage(kImageError).at(0), kStamp + error);
         EXPECT_EQ(caseHost.rows.at(0).state, c.rowState);
-        if (c.rowState == kRanOver)
+        if (c.rowState == kRanOver) {
             EXPECT_TRUE(caseHost.hasLineEndingWith("Error occurd when copy."));
+        }
     }
 }
 
