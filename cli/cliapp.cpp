@@ -1,6 +1,7 @@
 #include "cli/cliapp.h"
 
 #include "cli/clihost.h"
+#include "cli/comparecommand.h"
 #include "engine/runner.h"
 #include "model/datafolder.h"
 #include "model/settingsstore.h"
@@ -46,6 +47,7 @@ void fail(std::ostream &err, const std::string &reason)
 std::string usageText()
 {
     return "Usage: tarnwick-cli run [--all] [--data-dir DIR] [--no-space=abort|ignore] LIST.tsk\n"
+           "       tarnwick-cli compare [--data-dir DIR] LIST.tsk N\n"
            "\n"
            "Runs the checked tasks of the task list LIST.tsk and prints each status line.\n"
            "Afterwards the list is written back with the tasks' states and last run times,\n"
@@ -63,7 +65,9 @@ std::string usageText()
            "\n"
            "Exit status: 0 the run had no error, 1 it had errors (or the list could not be\n"
            "written back), 2 wrong arguments or a list that cannot be read. A run stopped by\n"
-           "Ctrl+C exits as any other run: 0 or 1 by its errors.\n";
+           "Ctrl+C exits as any other run: 0 or 1 by its errors.\n"
+           "\n" +
+           compareUsageText();
 }
 
 std::optional<CliArguments> parseArguments(const std::vector<std::string> &args, std::string &error)
@@ -163,6 +167,8 @@ LiveSettings readRunSettings(Platform &platform, const std::string &dataFolder)
 int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clock &clock,
                    std::ostream &out, std::ostream &err)
 {
+    if (!args.empty() && args[0] == "compare")
+        return runCompareCommand({args.begin() + 1, args.end()}, platform, out, err);
     std::string error;
     const auto parsed = parseArguments(args, error);
     if (!parsed) {

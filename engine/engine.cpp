@@ -63,24 +63,4 @@ void Engine::clearStatusList()
     host.clearStatusList();
 }
 
-std::string Engine::fileSystemNameOf(Side side, const std::string &path)
-{
-    // The folder part of the path, separator included; a bare name stands for itself.
-    const auto cut = path.rfind(kPathSeparator);
-    const std::string folder = cut == std::string::npos ? path : path.substr(0, cut + 1);
-    RememberedFileSystem &remembered = m_fileSystems[side == Side::Source ? 0 : 1];
-    if (!remembered.known || remembered.folder != folder) {
-        remembered.name = platform.fileSystemName(folder);
-        remembered.folder = folder;
-        remembered.known = true;
-    }
-    return remembered.name;
-}
-
-void Engine::forgetFileSystemNames()
-{
-    for (auto &remembered : m_fileSystems)
-        remembered = RememberedFileSystem{};
-}
-
 } // namespace tarnwick

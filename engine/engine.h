@@ -7,6 +7,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/platform.h"
 #include "engine/runstate.h"
+#include "engine/samefilerule.h"
 
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ class Engine
 {
 public:
     Engine(Platform &platform, Clock &clock, EngineHost &host)
-        : platform(platform), clock(clock), host(host)
+        : platform(platform), clock(clock), host(host), sameFileRule(platform)
     {
     }
 
@@ -44,9 +45,12 @@ public:
     // the last folder asked about for each side is remembered, so a walk over one folder
     // costs one volume look-up per side. forgetFileSystemNames() drops what is remembered
     // (each walk and single-file step starts with it, so a changed disk is seen).
-    enum class Side { Source, Target };
-    std::string fileSystemNameOf(Side side, const std::string &path);
-    void forgetFileSystemNames();
+    using Side = SameFileRule::Side;
+    std::string fileSystemNameOf(Side side, const std::string &path)
+    {
+        return sameFileRule.fileSystemNameOf(side, path);
+    }
+    void forgetFileSystemNames() { sameFileRule.forgetFileSystemNames(); }
 
     Platform &platform;
     Clock &clock;
@@ -55,15 +59,8 @@ public:
     RunStatistics stats;
     // Texts of the status list since it was last cleared, for the run log.
     std::vector<std::string> statusLines;
-
-private:
-    struct RememberedFileSystem
-    {
-        bool known = false;
-        std::string folder;
-        std::string name;
-    };
-    RememberedFileSystem m_fileSystems[2];
+    // The same-file rule with its per-side memory of file-system names.
+    SameFileRule sameFileRule;
 };
 
 } // namespace tarnwick

@@ -6,13 +6,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr FileTime kTicksPerSecond = 10000000;
-
-bool startsWith(const std::string &text, const std::string &head)
-{
-    return text.compare(0, head.size(), head) == 0;
-}
-
 bool isMoveMode(RunMode mode)
 {
     return mode == RunMode::MoveOverwrite || mode == RunMode::MoveRename;
@@ -21,46 +14,6 @@ bool isMoveMode(RunMode mode)
 bool isRenameMode(RunMode mode)
 {
     return mode == RunMode::CopyRename || mode == RunMode::MoveRename;
-}
-
-// A FAT copy keeps its time on a two-second step. Accepts the target when its time equals the
-// source's moved on to the next two-second step (carried into minute, hour and day, not into
-// the month), or the source's time cut down to an even second, as Linux FAT drivers store it.
-bool sameOnTwoSecondStep(const LocalTime &source, const LocalTime &target)
-{
-    if (source.year != target.year || source.month != target.month)
-        return false;
-
-    const bool evenFloorMatches = target.day == source.day && target.hour == source.hour &&
-                                  target.minute == source.minute &&
-                                  target.second == source.second - source.second % 2;
-    if (evenFloorMatches)
-        return true;
-
-    int second = source.second;
-    int minute = source.minute;
-    int hour = source.hour;
-    int day = source.day;
-    const bool odd = second % 2 != 0;
-    if (source.millisecond != 0)
-        second += odd ? 1 : 2;
-    else if (odd)
-        second += 1;
-    // An even second without milliseconds is already on the step: left as it is.
-    if (second > 59) {
-        second = 0;
-        ++minute;
-    }
-    if (minute > 59) {
-        minute = 0;
-        ++hour;
-    }
-    if (hour > 23) {
-        hour = 0;
-        ++day;
-    }
-    return target.second == second && target.minute == minute && target.hour == hour &&
-           target.day == day;
 }
 
 // Keeps the owner's read, write and search permission on a folder: a read-only folder here
@@ -176,29 +129,12 @@ bool ReplaceItem(Engine &engine, const std::string &source, const std::string &t
 bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime sourceTime,
                        const std::string &targetPath, FileTime targetTime)
 {
-    if (sourceTime == targetTime)
-        return true;
-    const std::string targetSystem = engine.fileSystemNameOf(Engine::Side::Target, targetPath);
-    if (startsWith(targetSystem, "FAT")) {
-        const std::string sourceSystem = engine.fileSystemNameOf(Engine::Side::Source, sourcePath);
-        if (startsWith(sourceSystem, "FAT"))
-            return false;
-        return sameOnTwoSecondStep(engine.platform.toLocalTime(sourceTime),
-                                   engine.platform.toLocalTime(targetTime));
-    }
-    // Disks that keep whole seconds (or, for exFAT, possibly less than the source had).
-    if (targetSystem == "EXFAT" || targetSystem == "EXT2" || targetSystem == "EXT3" ||
-        targetSystem == "HFS" || targetSystem == "HFSPLUS")
-        return sourceTime / kTicksPerSecond == targetTime / kTicksPerSecond;
-    return false;
+    return engine.sameFileRule.SameLastWriteTime(sourcePath, sourceTime, targetPath, targetTime);
 }
 
 bool IsSameFile(Engine &engine, const FileStamp &source, const FileStamp &target)
 {
-    if (source.size != target.size)
-        return false;
-    return SameLastWriteTime(engine, source.path, source.lastWriteTime, target.path,
-                             target.lastWriteTime);
+    return engine.sameFileRule.IsSameFile(source, target);
 }
 
 void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,

@@ -10,14 +10,6 @@
 
 namespace tarnwick {
 
-// A file as the same-file rule sees it.
-struct FileStamp
-{
-    std::string path;
-    uint64_t size = 0;
-    FileTime lastWriteTime = 0;
-};
-
 bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin);
 // Bytes free to the user on the volume holding path; UINT64_MAX when it cannot be measured.
 uint64_t FreeSpaceOf(Engine &engine, const std::string &path);

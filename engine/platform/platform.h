@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -198,6 +199,8 @@ public:
     virtual std::optional<CalendarDate> parseShortDate(const std::string &text) = 0;
     // Lower-cases text by the user's locale rules (UTF-8 in, UTF-8 out).
     virtual std::string toLower(const std::string &text) = 0;
+    // The user's decimal separator for numbers shown to them ("." or "," mostly; UTF-8).
+    virtual std::string decimalSeparator() = 0;
 
     // --- Places ---
     // Folder of the running executable, ending with the separator.
@@ -246,6 +249,17 @@ inline std::string withTrailingSeparator(std::string folder)
     if (folder.empty() || folder.back() != kPathSeparator)
         folder += kPathSeparator;
     return folder;
+}
+
+// Whether name is one of the hidden temporary names under which transfer and
+// writeFileAtomic build a file before renaming it into place (".tarnwick-....tmp"): an
+// unfinished file of this program, not an item of the user's.
+inline bool isTransferTemporaryName(const std::string &name)
+{
+    constexpr std::string_view head = ".tarnwick-";
+    constexpr std::string_view tail = ".tmp";
+    return name.size() > head.size() + tail.size() && name.starts_with(head) &&
+           name.ends_with(tail);
 }
 
 // The platform the program runs on (POSIX or Win32 build).

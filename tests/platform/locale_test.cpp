@@ -115,6 +115,13 @@ TEST(DateFormats, TextThatIsNoDateIsRefused)
         EXPECT_FALSE(platform.parseShortDate(text)) << text;
 }
 
+TEST(NumberFormats, DecimalSeparatorFollowsTheLocale)
+{
+    EXPECT_EQ(PosixPlatform("en_US").decimalSeparator(), ".");
+    EXPECT_EQ(PosixPlatform("de_DE").decimalSeparator(), ",");
+    EXPECT_EQ(PosixPlatform("C").decimalSeparator(), ".");
+}
+
 TEST(LowerCase, FollowsUnicodeAndLeavesBytesThatAreNotUtf8)
 {
     PosixPlatform platform;

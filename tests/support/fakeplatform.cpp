@@ -444,6 +444,12 @@ std::string FakePlatform::toLower(const std::string &text)
     return m_inner->toLower(text);
 }
 
+std::string FakePlatform::decimalSeparator()
+{
+    count(Op::DecimalSeparator);
+    return m_decimalSeparator;
+}
+
 std::string FakePlatform::executableFolder()
 {
     count(Op::ExecutableFolder);

@@ -31,6 +31,7 @@
 // - removeItem(path, true) moves the item into a trash folder of this fake (removed with
 //   it) and records where it came from, instead of using the desktop trash.
 // - Places: executableFolder and applicationDataFolder can be set.
+// - The decimal separator is "." unless set, whatever the locale.
 // - Every call is counted per operation.
 
 #include "engine/platform/platform.h"
@@ -71,6 +72,7 @@ public:
         FormatLongTime,
         ParseShortDate,
         ToLower,
+        DecimalSeparator,
         ExecutableFolder,
         ApplicationDataFolder,
         Count_ // number of operations, not an operation
@@ -106,6 +108,8 @@ public:
     void onTransfer(std::function<void(const std::string &source)> hook);
     void setExecutableFolder(const std::string &folder);
     void setApplicationDataFolder(const std::string &folder);
+    // The decimal separator the user is taken to use; "." until set.
+    void setDecimalSeparator(const std::string &separator) { m_decimalSeparator = separator; }
 
     // --- Observing ---
     int calls(Op op) const { return m_calls[static_cast<size_t>(op)]; }
@@ -142,6 +146,7 @@ public:
     std::string formatLongTime(const LocalTime &time) override;
     std::optional<CalendarDate> parseShortDate(const std::string &text) override;
     std::string toLower(const std::string &text) override;
+    std::string decimalSeparator() override;
     std::string executableFolder() override;
     std::string applicationDataFolder() override;
 
@@ -174,6 +179,7 @@ private:
     int m_temporaries = 0;
     std::optional<std::string> m_executableFolder;
     std::optional<std::string> m_applicationDataFolder;
+    std::string m_decimalSeparator = ".";
     std::array<int, static_cast<size_t>(Op::Count_)> m_calls{};
     TempTree m_trash;
     std::vector<TrashedItem> m_trashed;

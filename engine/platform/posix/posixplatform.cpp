@@ -442,6 +442,11 @@ std::string PosixPlatform::toLower(const std::string &text)
     return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
 }
 
+std::string PosixPlatform::decimalSeparator()
+{
+    return m_formats->locale().decimalPoint().toStdString();
+}
+
 std::string PosixPlatform::executableFolder()
 {
     char buffer[PATH_MAX];

@@ -74,6 +74,7 @@ public:
     std::string formatLongTime(const LocalTime &time) override;
     std::optional<CalendarDate> parseShortDate(const std::string &text) override;
     std::string toLower(const std::string &text) override;
+    std::string decimalSeparator() override;
 
     std::string executableFolder() override;
     std::string applicationDataFolder() override;

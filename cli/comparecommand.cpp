@@ -1,0 +1,233 @@
+#include "cli/comparecommand.h"
+
+#include "cli/cliapp.h"
+#include "cli/interrupt.h"
+#include "compare/foldercomparison.h"
+#include "model/datafolder.h"
+#include "model/settingsstore.h"
+#include "model/tasklistfile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+namespace tarnwick::cli {
+
+namespace {
+
+struct CompareArguments
+{
+    bool help = false;
+    std::string dataDir; // empty: the data folder of the program
+    std::string listFile;
+    std::string row; // as typed; checked against the list once it is read
+};
+
+void fail(std::ostream &err, const std::string &reason)
+{
+    err << "tarnwick-cli: " << reason << '\n';
+    err.flush();
+}
+
+std::optional<CompareArguments> parseCompareArguments(const std::vector<std::string> &args,
+                                                      std::string &error)
+{
+    CompareArguments parsed;
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end()) {
+        parsed.help = true;
+        return parsed;
+    }
+    bool optionsEnded = false;
+    std::vector<std::string> operands;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            operands.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--data-dir" || arg.rfind("--data-dir=", 0) == 0) {
+            std::string value;
+            if (arg == "--data-dir") {
+                if (i + 1 >= args.size()) {
+                    error = "--data-dir needs a folder";
+                    return std::nullopt;
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(std::string("--data-dir=").size());
+            }
+            if (value.empty()) {
+                error = "--data-dir needs a folder";
+                return std::nullopt;
+            }
+            parsed.dataDir = value;
+        } else {
+            error = "unknown option for compare: " + arg + " (see tarnwick-cli --help)";
+            return std::nullopt;
+        }
+    }
+    if (operands.size() != 2) {
+        error = "compare takes a task list and a row number: tarnwick-cli compare LIST.tsk N";
+        return std::nullopt;
+    }
+    parsed.listFile = operands[0];
+    parsed.row = operands[1];
+    return parsed;
+}
+
+// The row number N (1-based) when text is one within 1..rows.
+std::optional<size_t> rowIndex(const std::string &text, size_t rows)
+{
+    size_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > rows)
+        return std::nullopt;
+    return value - 1;
+}
+
+// No windows here: progress is not shown, and the pump is where Ctrl+C turns into Stop.
+class CliComparisonHost : public ComparisonHost
+{
+public:
+    explicit CliComparisonHost(bool attributesTakePart) : m_attributes(attributesTakePart) {}
+    void attach(FolderComparison &comparison) { m_comparison = &comparison; }
+
+    void progressStep() override {}
+    void resetProgress() override {}
+    void pumpMessages() override
+    {
+        if (m_comparison && takeInterrupt())
+            m_comparison->RequestStop();
+    }
+    bool attributesTakePart() override { return m_attributes; }
+    void sourcePublished(const CompareSideResult &, bool) override {}
+    void targetPublished(const CompareSideResult &, bool) override {}
+
+private:
+    FolderComparison *m_comparison = nullptr;
+    bool m_attributes;
+};
+
+void printDifferences(std::ostream &out, Platform &platform, const std::string &heading,
+                      const std::deque<DifferentFileEntry> &entries)
+{
+    out << heading << '\n';
+    for (const auto &entry : entries)
+        out << entry.path << '\t' << entry.writeTime << '\t' << FormatSizeText(platform, entry.size)
+            << '\n';
+}
+
+bool compared(const CompareSideResult &side)
+{
+    return side.kind == CompareKind::Folder || side.kind == CompareKind::File;
+}
+
+} // namespace
+
+std::string compareUsageText()
+{
+    return "Usage: tarnwick-cli compare [--data-dir DIR] LIST.tsk N\n"
+           "\n"
+           "Compares the source and the target of task N (1-based) of the task list LIST.tsk\n"
+           "without copying anything. Prints the table row by row (caption, source, target,\n"
+           "separated by tabs), then the source's and the target's different files, newest\n"
+           "first, under the headings \"Source different files:\" and \"Target different "
+           "files:\",\n"
+           "one a line: path, write time, size. No filter of the task applies; hidden files\n"
+           "take part. File attributes take part too when the setting \"showresult\" of the\n"
+           "data folder is 0, as in the compare window.\n"
+           "\n"
+           "  --data-dir DIR      folder of Settings.sts (default: the program's data folder)\n"
+           "\n"
+           "Ctrl+C stops the comparison as the Stop button does; the counts so far are printed.\n"
+           "\n"
+           "Exit status: 0 both sides exist and neither has a different file, 1 they differ\n"
+           "(or a side is missing or on the wrong disk, or the comparison was stopped),\n"
+           "2 wrong arguments, a row outside the list or a list that cannot be read.\n";
+}
+
+int runCompareCommand(const std::vector<std::string> &args, Platform &platform, std::ostream &out,
+                      std::ostream &err)
+{
+    std::string error;
+    const auto parsed = parseCompareArguments(args, error);
+    if (!parsed) {
+        fail(err, error);
+        return kExitBadInput;
+    }
+    if (parsed->help) {
+        out << usageText();
+        out.flush();
+        return kExitOk;
+    }
+
+    std::string dataFolder;
+    if (!parsed->dataDir.empty()) {
+        if (!platform.folderExists(parsed->dataDir)) {
+            fail(err, "no such data folder: " + parsed->dataDir);
+            return kExitBadInput;
+        }
+        dataFolder = withTrailingSeparator(parsed->dataDir);
+    } else {
+        dataFolder = ChooseDataFolder(platform);
+    }
+
+    const std::string &listFile = parsed->listFile;
+    const TaskListReadResult list = readTaskListFile(platform, listFile);
+    switch (list.status) {
+    case TaskListReadResult::Status::Missing:
+        fail(err, "no task list at: " + listFile);
+        return kExitBadInput;
+    case TaskListReadResult::Status::Unreadable:
+        fail(err, "can not read the task list: " + listFile);
+        return kExitBadInput;
+    case TaskListReadResult::Status::NoTasks:
+        fail(err, "There is no task in: " + listFile);
+        return kExitBadInput;
+    case TaskListReadResult::Status::Ok:
+        break;
+    }
+    if (list.tasks.empty()) {
+        fail(err, "There is no task in: " + listFile);
+        return kExitBadInput;
+    }
+    const auto index = rowIndex(parsed->row, list.tasks.size());
+    if (!index) {
+        fail(err, "no task " + parsed->row + " in: " + listFile + " (it has " +
+                      std::to_string(list.tasks.size()) + ")");
+        return kExitBadInput;
+    }
+    const TaskEntry &task = list.tasks[*index];
+
+    // The compare window tests attributes exactly while "Show result information window"
+    // is unticked; the command line reads the same setting so both say the same.
+    SettingsStore settings(platform, dataFolder);
+    settings.load();
+    CliComparisonHost host(settings.ReadSetting("showresult") == "0");
+    FolderComparison comparison(platform, host);
+    host.attach(comparison);
+    const auto result = comparison.RunComparison(task.source, task.target);
+    if (!result) {
+        fail(err, "a comparison is already running");
+        return kExitBadInput;
+    }
+
+    for (size_t row = 0; row < kCompareRowCaptions.size(); ++row)
+        out << kCompareRowCaptions[row] << '\t' << result->source.texts[row] << '\t'
+            << result->target.texts[row] << '\n';
+    printDifferences(out, platform, "Source different files:", comparison.SourceDifferences());
+    printDifferences(out, platform, "Target different files:", comparison.TargetDifferences());
+    out.flush();
+
+    if (result->stopped) {
+        fail(err, "the comparison was stopped; the counts are partial");
+        return kExitDifferent;
+    }
+    const bool identical = compared(result->source) && compared(result->target) &&
+                           result->source.differentFiles == 0 && result->target.differentFiles == 0;
+    return identical ? kExitIdentical : kExitDifferent;
+}
+
+} // namespace tarnwick::cli

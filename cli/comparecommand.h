@@ -1,0 +1,30 @@
+#pragma once
+
+// tarnwick-cli compare: compares the source and target of one task of a list and prints the
+// comparison table and the different files, for scripts that check a backup.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+class Platform;
+
+namespace cli {
+
+// Exit codes of the compare command (2, wrong input, as for every command).
+inline constexpr int kExitIdentical = 0; // both sides found, no different file on either
+inline constexpr int kExitDifferent = 1; // a different file, a missing side, or stopped
+
+// The compare command's part of the usage text.
+std::string compareUsageText();
+
+// Runs "compare [--data-dir DIR] LIST.tsk N"; args are those after "compare". The table and
+// the lists go to out, reasons to err. Ctrl+C (see interrupt.h) stops the comparison.
+// Returns the exit code.
+int runCompareCommand(const std::vector<std::string> &args, Platform &platform, std::ostream &out,
+                      std::ostream &err);
+
+} // namespace cli
+} // namespace tarnwick

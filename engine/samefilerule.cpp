@@ -1,0 +1,103 @@
+#include "engine/samefilerule.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr FileTime kTicksPerSecond = 10000000;
+
+bool startsWith(const std::string &text, const std::string &head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+// A FAT copy keeps its time on a two-second step. Accepts the target when its time equals the
+// source's moved on to the next two-second step (carried into minute, hour and day, not into
+// the month), or the source's time cut down to an even second, as Linux FAT drivers store it.
+bool sameOnTwoSecondStep(const LocalTime &source, const LocalTime &target)
+{
+    if (source.year != target.year || source.month != target.month)
+        return false;
+
+    const bool evenFloorMatches = target.day == source.day && target.hour == source.hour &&
+                                  target.minute == source.minute &&
+                                  target.second == source.second - source.second % 2;
+    if (evenFloorMatches)
+        return true;
+
+    int second = source.second;
+    int minute = source.minute;
+    int hour = source.hour;
+    int day = source.day;
+    const bool odd = second % 2 != 0;
+    if (source.millisecond != 0)
+        second += odd ? 1 : 2;
+    else if (odd)
+        second += 1;
+    // An even second without milliseconds is already on the step: left as it is.
+    if (second > 59) {
+        second = 0;
+        ++minute;
+    }
+    if (minute > 59) {
+        minute = 0;
+        ++hour;
+    }
+    if (hour > 23) {
+        hour = 0;
+        ++day;
+    }
+    return target.second == second && target.minute == minute && target.hour == hour &&
+           target.day == day;
+}
+
+} // namespace
+
+bool SameFileRule::SameLastWriteTime(const std::string &sourcePath, FileTime sourceTime,
+                                     const std::string &targetPath, FileTime targetTime)
+{
+    if (sourceTime == targetTime)
+        return true;
+    const std::string targetSystem = fileSystemNameOf(Side::Target, targetPath);
+    if (startsWith(targetSystem, "FAT")) {
+        const std::string sourceSystem = fileSystemNameOf(Side::Source, sourcePath);
+        if (startsWith(sourceSystem, "FAT"))
+            return false;
+        return sameOnTwoSecondStep(m_platform.toLocalTime(sourceTime),
+                                   m_platform.toLocalTime(targetTime));
+    }
+    // Disks that keep whole seconds (or, for exFAT, possibly less than the source had).
+    if (targetSystem == "EXFAT" || targetSystem == "EXT2" || targetSystem == "EXT3" ||
+        targetSystem == "HFS" || targetSystem == "HFSPLUS")
+        return sourceTime / kTicksPerSecond == targetTime / kTicksPerSecond;
+    return false;
+}
+
+bool SameFileRule::IsSameFile(const FileStamp &source, const FileStamp &target)
+{
+    if (source.size != target.size)
+        return false;
+    return SameLastWriteTime(source.path, source.lastWriteTime, target.path, target.lastWriteTime);
+}
+
+std::string SameFileRule::fileSystemNameOf(Side side, const std::string &path)
+{
+    // The folder part of the path, separator included; a bare name stands for itself.
+    const auto cut = path.rfind(kPathSeparator);
+    const std::string folder = cut == std::string::npos ? path : path.substr(0, cut + 1);
+    RememberedFileSystem &remembered = m_fileSystems[side == Side::Source ? 0 : 1];
+    if (!remembered.known || remembered.folder != folder) {
+        remembered.name = m_platform.fileSystemName(folder);
+        remembered.folder = folder;
+        remembered.known = true;
+    }
+    return remembered.name;
+}
+
+void SameFileRule::forgetFileSystemNames()
+{
+    for (auto &remembered : m_fileSystems)
+        remembered = RememberedFileSystem{};
+}
+
+} // namespace tarnwick
