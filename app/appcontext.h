@@ -2,7 +2,7 @@
 
 // Program-wide state of the desktop program and the one reference to each window.
 
-#include "model/settingsstore.h"
+#include "settingsstore.h"
 
 #include <QString>
 #include <memory>

@@ -1,11 +1,11 @@
-#include "app/application.h"
+#include "application.h"
 
-#include "app/taboutbox.h"
-#include "app/tform1.h"
-#include "app/tform5.h"
-#include "app/tform6.h"
-#include "editor/sourceoptionsdialog.h"
-#include "editor/taskeditor.h"
+#include "taboutbox.h"
+#include "tform1.h"
+#include "tform5.h"
+#include "tform6.h"
+#include "sourceoptionsdialog.h"
+#include "taskeditor.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 // The desktop program: the program-wide state and the six windows, created once in their
 // fixed order and alive until the program ends.
 
-#include "app/appcontext.h"
+#include "appcontext.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "settingsapply.h"
 
-#include "app/appcontext.h"
-#include "app/tform5.h"
-#include "engine/platform/platform.h"
+#include "appcontext.h"
+#include "tform5.h"
+#include "platform.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "taboutbox.h"
 
-#include "app/appcontext.h"
-#include "app/dialogs.h"
-#include "app/fixeddialog.h"
+#include "appcontext.h"
+#include "dialogs.h"
+#include "fixeddialog.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/taskdetails.h"
+#include "taskdetails.h"
 
 #include <QStringList>
 #include <optional>

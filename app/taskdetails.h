@@ -2,7 +2,7 @@
 
 // The words of the "Task Settings" tab: label and value rows that describe one task.
 
-#include "model/taskentry.h"
+#include "taskentry.h"
 
 #include <QString>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "app/tasklistview.h"
+#include "tasklistview.h"
 
-#include "app/images.h"
-#include "model/volumetag.h"
+#include "images.h"
+#include "volumetag.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>

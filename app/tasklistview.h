@@ -3,7 +3,7 @@
 // Rows of the main task list: the item that holds one task, and the text order used when
 // the user sorts by a column.
 
-#include "model/taskentry.h"
+#include "taskentry.h"
 
 #include <QIcon>
 #include <QString>

@@ -3,10 +3,10 @@
 // The main window: the task list, its commands, the details panel, start-up and shutdown,
 // and the host in which the task runner does its work.
 
-#include "app/appcontext.h"
-#include "app/dialogs.h"
-#include "editor/taskeditormodel.h"
-#include "engine/host.h"
+#include "appcontext.h"
+#include "dialogs.h"
+#include "taskeditormodel.h"
+#include "host.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "tform5.h"
 
-#include "app/appcontext.h"
-#include "app/dialogs.h"
-#include "app/fixeddialog.h"
-#include "app/images.h"
-#include "app/settingsapply.h"
-#include "app/tform1.h"
-#include "engine/platform/platform.h"
-#include "model/settingsstore.h"
+#include "appcontext.h"
+#include "dialogs.h"
+#include "fixeddialog.h"
+#include "images.h"
+#include "settingsapply.h"
+#include "tform1.h"
+#include "platform.h"
+#include "settingsstore.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // The settings dialog: its controls are the live settings that the rest of the program reads;
 // OK stores them, Cancel and the close box bring the stored values back.
 
-#include "engine/host.h"
+#include "host.h"
 
 #include <QDialog>
 #include <QString>

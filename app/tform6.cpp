@@ -1,6 +1,6 @@
 #include "tform6.h"
 
-#include "app/appcontext.h"
+#include "appcontext.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

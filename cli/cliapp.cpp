@@ -1,11 +1,11 @@
-#include "cli/cliapp.h"
+#include "cliapp.h"
 
-#include "cli/clihost.h"
-#include "cli/comparecommand.h"
-#include "engine/runner.h"
-#include "model/datafolder.h"
-#include "model/settingsstore.h"
-#include "model/tasklistfile.h"
+#include "clihost.h"
+#include "comparecommand.h"
+#include "runner.h"
+#include "datafolder.h"
+#include "settingsstore.h"
+#include "tasklistfile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "cli/clihost.h"
+#include "clihost.h"
 
-#include "cli/interrupt.h"
-#include "engine/runner.h"
+#include "interrupt.h"
+#include "runner.h"
 
 #include <utility>
 

@@ -4,9 +4,9 @@
 // goes to a stream as soon as it is added, questions are answered from the options, and
 // the elapsed-time ticks and Ctrl+C are delivered whenever the run lets pending work run.
 
-#include "engine/host.h"
-#include "engine/platform/clock.h"
-#include "model/taskentry.h"
+#include "host.h"
+#include "clock.h"
+#include "taskentry.h"
 
 #include <cstdint>
 #include <ostream>

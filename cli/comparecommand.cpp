@@ -1,11 +1,11 @@
-#include "cli/comparecommand.h"
+#include "comparecommand.h"
 
-#include "cli/cliapp.h"
-#include "cli/interrupt.h"
-#include "compare/foldercomparison.h"
-#include "model/datafolder.h"
-#include "model/settingsstore.h"
-#include "model/tasklistfile.h"
+#include "cliapp.h"
+#include "interrupt.h"
+#include "foldercomparison.h"
+#include "datafolder.h"
+#include "settingsstore.h"
+#include "tasklistfile.h"
 
 #include <algorithm>
 #include <charconv>

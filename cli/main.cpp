@@ -1,9 +1,9 @@
 // tarnwick-cli: the program entry; everything else lives in the tarnwick_cli library.
 
-#include "cli/cliapp.h"
-#include "cli/interrupt.h"
-#include "engine/platform/clock.h"
-#include "engine/platform/platform.h"
+#include "cliapp.h"
+#include "interrupt.h"
+#include "clock.h"
+#include "platform.h"
 
 #include <iostream>
 #include <string>

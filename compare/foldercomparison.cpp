@@ -1,6 +1,6 @@
-#include "compare/foldercomparison.h"
+#include "foldercomparison.h"
 
-#include "model/volumetag.h"
+#include "volumetag.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,8 +6,8 @@
 // supplies the progress display, the message pump and the attribute switch, and receives each
 // side's result as soon as that side is done.
 
-#include "engine/platform/platform.h"
-#include "engine/samefilerule.h"
+#include "platform.h"
+#include "samefilerule.h"
 
 #include <array>
 #include <cstdint>

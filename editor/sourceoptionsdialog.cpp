@@ -1,6 +1,6 @@
-#include "editor/sourceoptionsdialog.h"
+#include "sourceoptionsdialog.h"
 
-#include "editor/taskeditormodel.h"
+#include "taskeditormodel.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

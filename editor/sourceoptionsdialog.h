@@ -5,7 +5,7 @@
 // Modal and fixed-size; created once and refilled from the row's attribute text at every
 // opening.
 
-#include "model/taskentry.h"
+#include "taskentry.h"
 
 #include <QDialog>
 #include <optional>

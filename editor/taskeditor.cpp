@@ -1,6 +1,6 @@
-#include "editor/taskeditor.h"
+#include "taskeditor.h"
 
-#include "editor/sourceoptionsdialog.h"
+#include "sourceoptionsdialog.h"
 
 #include <QCheckBox>
 #include <QFileIconProvider>

@@ -5,13 +5,13 @@
 // source and target pair into a task. The window is created once and reused; what it knows
 // lives in a TaskEditorModel, the window shows it and passes the user's actions on.
 
-#include "editor/taskeditormodel.h"
+#include "taskeditormodel.h"
 
 #include <QDialog>
 #include <optional>
 #include <string>
 
-#include "app/dialogs.h"
+#include "dialogs.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -1,7 +1,7 @@
 #include "taskeditormodel.h"
 
-#include "engine/platform/platform.h"
-#include "model/volumetag.h"
+#include "platform.h"
+#include "volumetag.h"
 
 #include <algorithm>
 #include <filesystem>

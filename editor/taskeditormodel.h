@@ -4,7 +4,7 @@
 // lists, the name rules and what Done makes of them; and the clean-up and encoding of the
 // source folder options. No Qt here, so all of it is tested as plain tables.
 
-#include "model/taskentry.h"
+#include "taskentry.h"
 
 #include <optional>
 #include <string>

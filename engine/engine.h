@@ -3,11 +3,11 @@
 // The context every engine step works in: the platform, the clock, the host, and the run's
 // state and statistics. It also provides the status sink (AddStatusLine & co).
 
-#include "engine/host.h"
-#include "engine/platform/clock.h"
-#include "engine/platform/platform.h"
-#include "engine/runstate.h"
-#include "engine/samefilerule.h"
+#include "host.h"
+#include "clock.h"
+#include "platform.h"
+#include "runstate.h"
+#include "samefilerule.h"
 
 #include <string>
 #include <vector>

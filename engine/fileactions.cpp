@@ -1,4 +1,4 @@
-#include "engine/fileactions.h"
+#include "fileactions.h"
 
 #include <limits>
 

@@ -3,7 +3,7 @@
 // The single steps of a run: remove, space check, copy or move, the same-file rule and the
 // single-file task. Each reports its own status line and returns its result.
 
-#include "engine/engine.h"
+#include "engine.h"
 
 #include <cstdint>
 #include <string>

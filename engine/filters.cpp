@@ -1,6 +1,6 @@
-#include "engine/filters.h"
+#include "filters.h"
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 
 namespace tarnwick {
 

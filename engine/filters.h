@@ -3,7 +3,7 @@
 // Which files and sub-folders of a source take part in a run: the attribute test and the
 // name, type and sub-folder lists of a task.
 
-#include "model/taskentry.h"
+#include "taskentry.h"
 
 #include <cstdint>
 #include <string>

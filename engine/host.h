@@ -3,7 +3,7 @@
 // What the engine needs from whoever runs it: the main window, the command line or a test.
 // The engine never opens a dialog or spins an event loop itself; it asks its host.
 
-#include "model/taskentry.h"
+#include "taskentry.h"
 
 #include <string>
 

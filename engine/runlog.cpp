@@ -1,6 +1,6 @@
-#include "engine/runlog.h"
+#include "runlog.h"
 
-#include "model/textfile.h"
+#include "textfile.h"
 
 #include <cstdlib>
 #include <vector>

@@ -2,7 +2,7 @@
 
 // The close of a run: summary lines, the run log logs.log, and the result window's text.
 
-#include "engine/engine.h"
+#include "engine.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "engine/runner.h"
+#include "runner.h"
 
-#include "engine/fileactions.h"
-#include "engine/filters.h"
-#include "engine/runlog.h"
-#include "engine/walkers.h"
-#include "model/taskentry.h"
-#include "model/volumetag.h"
+#include "fileactions.h"
+#include "filters.h"
+#include "runlog.h"
+#include "walkers.h"
+#include "taskentry.h"
+#include "volumetag.h"
 
 #include <algorithm>
 #include <utility>

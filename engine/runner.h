@@ -5,7 +5,7 @@
 // run in progress through the host's pumpMessages().
 
 #include "engine.h"
-#include "model/taskentry.h"
+#include "taskentry.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "engine/samefilerule.h"
+#include "samefilerule.h"
 
 namespace tarnwick {
 

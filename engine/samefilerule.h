@@ -4,7 +4,7 @@
 // the same last-write time, allowing for disks that keep coarser times than the source's).
 // Shared by the copy engine and the folder comparison; it needs nothing but the platform.
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "engine/walkers.h"
+#include "walkers.h"
 
-#include "engine/fileactions.h"
-#include "engine/filters.h"
+#include "fileactions.h"
+#include "filters.h"
 
 namespace tarnwick {
 

@@ -2,8 +2,8 @@
 
 // The two recursive folder walkers of a folder task.
 
-#include "engine/engine.h"
-#include "model/taskentry.h"
+#include "engine.h"
+#include "taskentry.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 // The run log on any logs.log: the update never fails on what it reads, puts this run's block
 // on top and keeps the old lines except for whole blocks dropped from the bottom.
 
-#include "engine/engine.h"
-#include "engine/runlog.h"
+#include "engine.h"
+#include "runlog.h"
 #include "fuzzsupport.h"
-#include "model/textfile.h"
+#include "textfile.h"
 
 #include <algorithm>
 #include <cstddef>

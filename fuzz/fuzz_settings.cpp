@@ -2,9 +2,9 @@
 // command line never fails, and a WriteSetting keeps every other line, is read back at once
 // and after the file is loaded again.
 
-#include "cli/cliapp.h"
+#include "cliapp.h"
 #include "fuzzsupport.h"
-#include "model/settingsstore.h"
+#include "settingsstore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // tasks reads back as the same tasks with nothing skipped.
 
 #include "fuzzsupport.h"
-#include "model/tasklistfile.h"
+#include "tasklistfile.h"
 
 #include <cstddef>
 #include <cstdint>

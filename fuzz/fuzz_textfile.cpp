@@ -2,7 +2,7 @@
 // reading them back gives the same lines.
 
 #include "fuzzsupport.h"
-#include "model/textfile.h"
+#include "textfile.h"
 
 #include <cstddef>
 #include <cstdint>

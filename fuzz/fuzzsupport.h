@@ -7,7 +7,7 @@
 // times and the locale come from the real platform, so the readers meet the real date parser.
 // Everything else (folders, copies, removals, volumes) fails or answers "unknown".
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "datafolder.h"
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "settingsstore.h"
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 #include "textfile.h"
 
 namespace tarnwick {

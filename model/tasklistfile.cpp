@@ -1,6 +1,6 @@
 #include "tasklistfile.h"
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 #include "textfile.h"
 
 #include <algorithm>

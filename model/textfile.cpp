@@ -1,6 +1,6 @@
 #include "textfile.h"
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 
 #include <cstdint>
 

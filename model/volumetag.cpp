@@ -1,6 +1,6 @@
 #include "volumetag.h"
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 
 namespace tarnwick {
 

@@ -6,7 +6,7 @@
 // cancelled), so no test ever waits on a box. Paths, addresses and file-manager requests
 // are recorded, never opened.
 
-#include "app/dialogs.h"
+#include "dialogs.h"
 
 #include <QString>
 #include <QStringList>

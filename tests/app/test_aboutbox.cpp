@@ -1,10 +1,10 @@
 // Window tests of the about box.
 
-#include "app/appcontext.h"
-#include "app/taboutbox.h"
-#include "engine/platform/platform.h"
+#include "appcontext.h"
+#include "taboutbox.h"
+#include "platform.h"
 #include "scripteddialogs.h"
-#include "tests/support/testclock.h"
+#include "testclock.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // Tests of the desktop dialogs' filter conversion and of the drawn pictures.
 
-#include "app/images.h"
-#include "app/qtdialogs.h"
+#include "images.h"
+#include "qtdialogs.h"
 
 #include <QImage>
 #include <QTest>

@@ -2,16 +2,16 @@
 // window's New, Edit and Duplicate; folder browser, file dialog and message boxes are
 // answered by the scripted dialogs service.
 
-#include "app/application.h"
-#include "app/tform1.h"
-#include "editor/sourceoptionsdialog.h"
-#include "editor/taskeditor.h"
-#include "engine/runner.h"
+#include "application.h"
+#include "tform1.h"
+#include "sourceoptionsdialog.h"
+#include "taskeditor.h"
+#include "runner.h"
 #include "scripteddialogs.h"
-#include "tests/engine/testhost.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
+#include "testhost.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
 
 #include <QApplication>
 #include <QCheckBox>

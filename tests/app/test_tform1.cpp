@@ -1,17 +1,17 @@
 // The main window in use: start-up and shutdown, the list commands, sorting and moving,
 // enabling, the details panel, and runs started from its buttons.
 
-#include "app/application.h"
-#include "app/taboutbox.h"
-#include "app/tform1.h"
-#include "app/tform5.h"
-#include "engine/runner.h"
-#include "model/tasklistfile.h"
-#include "model/textfile.h"
+#include "application.h"
+#include "taboutbox.h"
+#include "tform1.h"
+#include "tform5.h"
+#include "runner.h"
+#include "tasklistfile.h"
+#include "textfile.h"
 #include "scripteddialogs.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The task list's pure parts: the words of the details panel and the sort order of texts.
 
-#include "app/taskdetails.h"
-#include "app/tasklistview.h"
+#include "taskdetails.h"
+#include "tasklistview.h"
 
 #include <QTest>
 

@@ -1,14 +1,14 @@
 // Window tests of the settings dialog and of copying the stored settings into it.
 
-#include "app/appcontext.h"
-#include "app/settingsapply.h"
-#include "app/tform5.h"
-#include "engine/platform/platform.h"
-#include "model/settingsstore.h"
+#include "appcontext.h"
+#include "settingsapply.h"
+#include "tform5.h"
+#include "platform.h"
+#include "settingsstore.h"
 #include "scripteddialogs.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

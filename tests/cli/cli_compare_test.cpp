@@ -1,13 +1,13 @@
 // tarnwick-cli compare, in-process through the command line's entry: the printed table and
 // lists, the exit codes, the attribute setting and Ctrl+C.
 
-#include "cli/cliapp.h"
-#include "cli/interrupt.h"
-#include "model/settingsstore.h"
-#include "model/tasklistfile.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
+#include "cliapp.h"
+#include "interrupt.h"
+#include "settingsstore.h"
+#include "tasklistfile.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The command line's pieces in-process: arguments, settings, and the host's interrupt and
 // elapsed-time delivery during a real run on temporary folders.
 
-#include "cli/cliapp.h"
-#include "cli/clihost.h"
-#include "cli/interrupt.h"
-#include "engine/platform/platform.h"
-#include "engine/runner.h"
-#include "model/tasklistfile.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
+#include "cliapp.h"
+#include "clihost.h"
+#include "interrupt.h"
+#include "platform.h"
+#include "runner.h"
+#include "tasklistfile.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
 
 #include <gtest/gtest.h>
 

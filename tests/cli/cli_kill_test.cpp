@@ -1,10 +1,10 @@
 // The real tarnwick-cli under conditions a unit test cannot make: killed in the middle of a
 // large copy, and run by a user who is not root on folders it may not read.
 
-#include "engine/platform/platform.h"
-#include "model/settingsstore.h"
-#include "model/tasklistfile.h"
-#include "tests/support/treecompare.h"
+#include "platform.h"
+#include "settingsstore.h"
+#include "tasklistfile.h"
+#include "treecompare.h"
 
 #include <gtest/gtest.h>
 

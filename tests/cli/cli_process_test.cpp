@@ -1,8 +1,8 @@
 // End-to-end runs of the real tarnwick-cli binary on temporary folders.
 
-#include "engine/platform/platform.h"
-#include "model/tasklistfile.h"
-#include "model/textfile.h"
+#include "platform.h"
+#include "tasklistfile.h"
+#include "textfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "compare/foldercomparison.h"
+#include "foldercomparison.h"
 
-#include "engine/platform/posix/posixfs.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
+#include "posixfs.h"
+#include "fakeplatform.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The task editor's model: copy-type tokens, names, lists, Done, and the options clean-up.
 
-#include "editor/taskeditormodel.h"
-#include "model/volumetag.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
+#include "taskeditormodel.h"
+#include "volumetag.h"
+#include "fakeplatform.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 

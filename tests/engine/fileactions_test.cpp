@@ -1,9 +1,9 @@
-#include "engine/fileactions.h"
+#include "fileactions.h"
 
 #include "testhost.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The close of a run: summary lines, the run log's blocks and retention, the result text.
 
-#include "engine/runlog.h"
+#include "runlog.h"
 
-#include "model/textfile.h"
-#include "tests/engine/testhost.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
+#include "textfile.h"
+#include "testhost.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The task runner over real temporary folders: Run, Run All, Stop, Stop All, the checks
 // before each task, progress, elapsed time and the closing of a run.
 
-#include "engine/runner.h"
+#include "runner.h"
 
-#include "tests/engine/testhost.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
+#include "testhost.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
 
 #include <gtest/gtest.h>
 

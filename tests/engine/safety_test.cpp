@@ -2,15 +2,15 @@
 // folders inside each other, a replacement whose copy fails, temporary files, linked
 // sources and names with control characters.
 
-#include "engine/fileactions.h"
-#include "engine/runner.h"
-#include "engine/walkers.h"
+#include "fileactions.h"
+#include "runner.h"
+#include "walkers.h"
 
-#include "tests/engine/testhost.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
-#include "tests/support/treecompare.h"
+#include "testhost.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
+#include "treecompare.h"
 
 #include <gtest/gtest.h>
 

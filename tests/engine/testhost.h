@@ -4,8 +4,8 @@
 // questions from a script and lets a test act inside pumpMessages (e.g. press Stop after a
 // number of pumps), so that no test needs a window, a thread or a timer.
 
-#include "engine/host.h"
-#include "model/taskentry.h"
+#include "host.h"
+#include "taskentry.h"
 
 #include <deque>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "engine/walkers.h"
+#include "walkers.h"
 
 #include "testhost.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
-#include "tests/support/treecompare.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
+#include "treecompare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "model/datafolder.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
+#include "datafolder.h"
+#include "fakeplatform.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "model/settingsstore.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
+#include "settingsstore.h"
+#include "fakeplatform.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 

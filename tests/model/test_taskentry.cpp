@@ -1,4 +1,4 @@
-#include "model/taskentry.h"
+#include "taskentry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "model/tasklistfile.h"
-#include "model/textfile.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
+#include "tasklistfile.h"
+#include "textfile.h"
+#include "fakeplatform.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 

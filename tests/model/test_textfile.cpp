@@ -1,4 +1,4 @@
-#include "model/textfile.h"
+#include "textfile.h"
 
 #include <gtest/gtest.h>
 

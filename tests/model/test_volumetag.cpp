@@ -1,6 +1,6 @@
-#include "model/volumetag.h"
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
+#include "volumetag.h"
+#include "fakeplatform.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The fake platform that other tests build on: what it lays over the real services.
 
-#include "tests/support/fakeplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/testclock.h"
-#include "tests/support/treecompare.h"
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
+#include "treecompare.h"
 
 #include <gtest/gtest.h>
 

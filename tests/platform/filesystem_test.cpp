@@ -1,8 +1,8 @@
 // Listing, look-ups, existence tests, reading and writing files, attributes.
 
-#include "engine/platform/posix/posixplatform.h"
-#include "tests/support/temptree.h"
-#include "tests/support/treecompare.h"
+#include "posixplatform.h"
+#include "temptree.h"
+#include "treecompare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Local time, date and time formats, lower-casing and the program's places.
 
-#include "engine/platform/posix/posixplatform.h"
-#include "tests/support/temptree.h"
+#include "posixplatform.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Removal for good and to the desktop trash.
 
-#include "engine/platform/posix/posixplatform.h"
-#include "tests/support/temptree.h"
+#include "posixplatform.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 

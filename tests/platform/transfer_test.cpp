@@ -1,9 +1,9 @@
 // Copy and move of items through the POSIX services.
 
-#include "engine/platform/posix/posixplatform.h"
+#include "posixplatform.h"
 #include "mounthelpers.h"
-#include "tests/support/temptree.h"
-#include "tests/support/treecompare.h"
+#include "temptree.h"
+#include "treecompare.h"
 
 #include <gtest/gtest.h>
 

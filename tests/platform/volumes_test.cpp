@@ -1,10 +1,10 @@
 // Volumes: mount table, volume roots, free space, labels and file-system names, on this
 // machine's disks and on small FAT and exFAT disks made for the test.
 
-#include "engine/platform/posix/posixplatform.h"
-#include "engine/platform/posix/posixvolumes.h"
+#include "posixplatform.h"
+#include "posixvolumes.h"
 #include "mounthelpers.h"
-#include "tests/support/temptree.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 

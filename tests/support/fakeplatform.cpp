@@ -1,6 +1,6 @@
 #include "fakeplatform.h"
 
-#include "engine/platform/posix/posixplatform.h"
+#include "posixplatform.h"
 
 #include <cstdio>
 #include <ctime>

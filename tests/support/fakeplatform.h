@@ -34,7 +34,7 @@
 // - The decimal separator is "." unless set, whatever the locale.
 // - Every call is counted per operation.
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 #include "temptree.h"
 
 #include <array>

@@ -12,7 +12,7 @@
 // rel is a path relative to the root, "/"-separated; missing parent folders are created.
 // Failures to build the tree throw std::runtime_error (a test should not go on without it).
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 #include "timetext.h"
 
 #include <optional>

@@ -5,7 +5,7 @@
 //   TestClock clock("2024-01-02 10:00:00");   // UTC
 //   clock.advance(1500);                       // both clocks move on 1.5 s
 
-#include "engine/platform/clock.h"
+#include "clock.h"
 #include "timetext.h"
 
 #include <string>

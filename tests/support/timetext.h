@@ -2,7 +2,7 @@
 
 // File times written as text, for readable tests: "2024-01-02 10:00:11.500".
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 
 #include <string>
 

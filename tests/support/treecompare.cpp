@@ -1,6 +1,6 @@
 #include "treecompare.h"
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // The file and shell services on Linux and other POSIX systems. Public face of the
 // implementation: the engine only sees Platform, tests may construct this directly.
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 // Small helpers shared by the POSIX service files: file descriptors, errno texts, path
 // pieces and the attribute word of a stat record.
 
-#include "engine/platform/platform.h"
+#include "platform.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // The desktop's own message boxes, file dialogs and "open" services behind the Dialogs
 // interface. Message boxes have no owner window and block the whole application.
 
-#include "app/dialogs.h"
+#include "dialogs.h"
 
 namespace tarnwick {
 
