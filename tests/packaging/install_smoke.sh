@@ -37,8 +37,8 @@ png_size() {
 }
 
 for program in tarnwick tarnwick-cli; do
-    [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ] ||
-        fail "bin/$program is missing or not executable"
+    [ -f "$prefix/bin/$program" ] || fail "bin/$program is missing"
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
 
 entry=$prefix/share/applications/tarnwick.desktop
@@ -69,11 +69,13 @@ else
     fi
     value() { sed -n "s/^$1=//p" "$entry" | head -n 1; }
     exec_program=$(value Exec | awk '{ print $1 }')
-    [ -n "$exec_program" ] && [ -x "$prefix/bin/$exec_program" ] ||
+    if [ -z "$exec_program" ] || [ ! -x "$prefix/bin/$exec_program" ]; then
         fail "Exec=$(value Exec) does not name an installed program"
+    fi
     icon=$(value Icon)
-    [ -n "$icon" ] && [ -f "$hicolor/scalable/apps/$icon.svg" ] ||
+    if [ -z "$icon" ] || [ ! -f "$hicolor/scalable/apps/$icon.svg" ]; then
         fail "Icon=$icon has no icon in the hicolor theme"
+    fi
     [ "$(value Name)" = Tarnwick ] || fail "Name is '$(value Name)', not Tarnwick"
     for category in Utility FileTools; do
         case ";$(value Categories);" in
