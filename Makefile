@@ -1,21 +1,27 @@
 # Front door: `make test` sets up a fresh Debian machine, builds and runs every test;
-# `make run` builds and starts the desktop program; `make fuzz` builds the fuzz targets with
-# clang and runs each for FUZZ_SECONDS (not part of `make test`).
+# `make run` builds and starts the desktop program; `make install PREFIX=...` builds and
+# installs both programs, the desktop entry, the icon and the manual page (DESTDIR is honoured);
+# `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS (not part of
+# `make test`); `make icons` renders the icon's PNG sizes from its SVG (needs rsvg-convert).
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblkid-dev \
             libgtest-dev libgmock-dev
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
-# Extra packages for the root-only platform tests (FAT and exFAT images over FUSE).
-TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth
+# Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), and for the
+# installation test (the desktop entry's validator, the manual page's renderer).
+TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth \
+                 desktop-file-utils groff-base
+PREFIX ?= /usr/local
+ICON_SIZES := 16 32 48 64 128 256
 # The fuzz targets: clang with libFuzzer and the sanitizers, in a build folder of their own.
 FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_textfile fuzz_tasklist fuzz_settings fuzz_runlog
 
-.PHONY: all deps test run build configure clean fuzz
+.PHONY: all deps test run build configure clean fuzz install icons
 
 all: build
 
@@ -48,6 +54,20 @@ run: build
 	else \
 	    $(BUILD_DIR)/app/tarnwick; \
 	fi
+
+# Only the installed programs are built; the prefix is the configured install prefix too.
+install: EXTRA_PACKAGES = qt6-qpa-plugins
+install: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_INSTALL_PREFIX="$(abspath $(PREFIX))" >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tarnwick tarnwick-cli
+	cmake --install $(BUILD_DIR)
+
+# A development step: the PNGs are committed, so a build needs no converter.
+icons:
+	@for s in $(ICON_SIZES); do \
+	    rsvg-convert -w $$s -h $$s data/icons/tarnwick.svg -o data/icons/tarnwick-$$s.png || exit 1; \
+	done
 
 # Each target starts from the seeds in fuzz/corpus and keeps what it finds in
 # $(FUZZ_DIR)/corpus; a failing input is left as $(FUZZ_DIR)/TARGET-crash-* and stops the run.

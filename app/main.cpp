@@ -1,9 +1,10 @@
 // The program entry: no command-line arguments are read; the exit code is 0 in every case.
 
 #include "application.h"
-#include "qtdialogs.h"
 #include "clock.h"
+#include "images.h"
 #include "platform.h"
+#include "qtdialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,6 +13,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The installed desktop entry is tarnwick.desktop: task bars group the window under it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    app.setWindowIcon(tarnwick::applicationIcon());
     try {
         std::unique_ptr<tarnwick::Platform> platform = tarnwick::createSystemPlatform();
         tarnwick::SystemClock clock;

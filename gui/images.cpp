@@ -1,5 +1,6 @@
 #include "images.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -349,6 +350,15 @@ QIcon toolbarIcon(ToolbarIcon which)
     if (!name.isEmpty() && QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
     return drawnToolbarIcon(which);
+}
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    const QDir pictures(QStringLiteral(":/icons"), QStringLiteral("tarnwick-*.png"));
+    for (const QString &name : pictures.entryList(QDir::Files))
+        icon.addFile(pictures.filePath(name));
+    return icon;
 }
 
 } // namespace tarnwick

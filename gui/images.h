@@ -2,7 +2,7 @@
 
 // The program's pictures: the small state and status images of the task and status lists
 // (ImageList1) and the toolbar pictures. Drawn here, or taken from the desktop's icon theme
-// where it has a fitting one, so the program needs no image files.
+// where it has a fitting one. Only the program icon comes from image files, built in.
 
 #include <QIcon>
 
@@ -45,5 +45,9 @@ QIcon toolbarIcon(ToolbarIcon which);
 
 // The drawn toolbar picture, never the theme's (tests and themes without the name).
 QIcon drawnToolbarIcon(ToolbarIcon which);
+
+// The program icon (task bars, window frames), in every size the installation carries; the
+// same pictures as the installed hicolor icon "tarnwick".
+QIcon applicationIcon();
 
 } // namespace tarnwick

@@ -1,0 +1,45 @@
+// The program icon built into the program: every installed size is there and drawn, so the
+// window frame and the task bar show the picture even where nothing is installed.
+
+#include "images.h"
+
+#include <QImage>
+#include <QTest>
+
+using namespace tarnwick;
+
+class TestAppIcon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everySizeIsBuiltInAndDrawn_data();
+    void everySizeIsBuiltInAndDrawn();
+};
+
+void TestAppIcon::everySizeIsBuiltInAndDrawn_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {16, 32, 48, 64, 128, 256})
+        QTest::addRow("%dx%d", size, size) << size;
+}
+
+void TestAppIcon::everySizeIsBuiltInAndDrawn()
+{
+    QFETCH(int, size);
+    const QIcon icon = applicationIcon();
+    QVERIFY(!icon.isNull());
+    // A picture of its own for the size, not one scaled from another.
+    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+
+    const QImage image = icon.pixmap(QSize(size, size)).toImage();
+    QCOMPARE(image.size(), QSize(size, size));
+    // The front folder covers the lower right quarter; an empty or broken file would not.
+    const QColor lowerRight = image.pixelColor(size * 3 / 4, size * 3 / 4);
+    QCOMPARE(lowerRight.alpha(), 255);
+    // The corners stay clear, as a desktop icon should.
+    QCOMPARE(image.pixelColor(size - 1, 0).alpha(), 0);
+}
+
+QTEST_MAIN(TestAppIcon)
+#include "test_appicon.moc"

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks that it lays out a desktop program:
+# both programs in bin/, a desktop entry that desktop-file-validate accepts and whose Exec
+# and Icon resolve in the prefix, the icon in the hicolor theme, and a manual page that
+# renders cleanly and names every command and option that `tarnwick-cli --help` names.
+#
+# Usage: install_smoke.sh CMAKE BUILD_DIR
+set -euo pipefail
+
+cmake=$1
+build=$2
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
+    cat "$prefix.log" >&2
+    rm -f "$prefix.log"
+    echo "FAIL: cmake --install into $prefix" >&2
+    exit 1
+fi
+rm -f "$prefix.log"
+
+# Width and height from a PNG's header; empty when the file is not a PNG.
+png_size() {
+    local signature
+    signature=$(od -An -tx1 -N8 "$1" | tr -d ' \n')
+    [ "$signature" = 89504e470d0a1a0a ] || return 0
+    od -An -tu1 -j16 -N8 "$1" |
+        awk '{ printf "%dx%d", (($1*256+$2)*256+$3)*256+$4, (($5*256+$6)*256+$7)*256+$8 }'
+}
+
+for program in tarnwick tarnwick-cli; do
+    [ -f "$prefix/bin/$program" ] || fail "bin/$program is missing"
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+done
+
+entry=$prefix/share/applications/tarnwick.desktop
+hicolor=$prefix/share/icons/hicolor
+manpage=$prefix/share/man/man1/tarnwick-cli.1
+
+# The icon: the scalable drawing and each PNG size, each picture of the size it stands for.
+if ! grep -q '<svg' "$hicolor/scalable/apps/tarnwick.svg" 2>/dev/null; then
+    fail "share/icons/hicolor/scalable/apps/tarnwick.svg is missing or not an SVG"
+fi
+for size in 16 32 48 64 128 256; do
+    png=$hicolor/${size}x${size}/apps/tarnwick.png
+    if [ ! -f "$png" ]; then
+        fail "${png#"$prefix"/} is missing"
+    elif [ "$(png_size "$png")" != "${size}x${size}" ]; then
+        fail "${png#"$prefix"/} is not a ${size}x${size} PNG (got '$(png_size "$png")')"
+    fi
+done
+
+# The desktop entry: valid, and pointing at what was installed beside it.
+if [ ! -f "$entry" ]; then
+    fail "share/applications/tarnwick.desktop is missing"
+else
+    if ! command -v desktop-file-validate >/dev/null; then
+        fail "desktop-file-validate is not installed (package desktop-file-utils)"
+    elif ! report=$(desktop-file-validate "$entry" 2>&1) || [ -n "$report" ]; then
+        fail "desktop-file-validate does not accept the entry: $report"
+    fi
+    value() { sed -n "s/^$1=//p" "$entry" | head -n 1; }
+    exec_program=$(value Exec | awk '{ print $1 }')
+    if [ -z "$exec_program" ] || [ ! -x "$prefix/bin/$exec_program" ]; then
+        fail "Exec=$(value Exec) does not name an installed program"
+    fi
+    icon=$(value Icon)
+    if [ -z "$icon" ] || [ ! -f "$hicolor/scalable/apps/$icon.svg" ]; then
+        fail "Icon=$icon has no icon in the hicolor theme"
+    fi
+    [ "$(value Name)" = Tarnwick ] || fail "Name is '$(value Name)', not Tarnwick"
+    for category in Utility FileTools; do
+        case ";$(value Categories);" in
+        *";$category;"*) ;;
+        *) fail "Categories=$(value Categories) lacks $category" ;;
+        esac
+    done
+fi
+
+# The manual page: renders without a warning and documents what --help offers.
+if [ ! -f "$manpage" ]; then
+    fail "share/man/man1/tarnwick-cli.1 is missing"
+else
+    if command -v groff >/dev/null; then
+        warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$manpage" 2>&1) || true
+        [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
+    else
+        echo "groff is not installed: the manual page's rendering is not checked"
+    fi
+
+    help=$("$prefix/bin/tarnwick-cli" --help) || fail "tarnwick-cli --help exits with $?"
+    [ -n "$help" ] || fail "tarnwick-cli --help prints nothing"
+    # The page's source with the roff escapes of a dash and of the fonts taken out.
+    page=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' "$manpage")
+    options() { grep -oE -- '(^|[^[:alnum:]-])--?[[:alpha:]][[:alnum:]-]*' | grep -oE -- '--?[[:alpha:]][[:alnum:]-]*' | sort -u; }
+    commands=$(printf '%s\n' "$help" | sed -nE 's/^(Usage:)? *tarnwick-cli ([a-z]+).*/\2/p' | sort -u)
+    [ -n "$commands" ] || fail "no command found in the usage lines of --help"
+    for command in $commands; do
+        printf '%s\n' "$page" | grep -qE "^\.(B|TP) *$command\$|^\.B $command\$" ||
+            fail "the manual page does not describe the command $command"
+    done
+    for option in $(printf '%s\n' "$help" | options); do
+        printf '%s\n' "$page" | grep -qE -- "(^|[^[:alnum:]-])$option([^[:alnum:]-]|\$)" ||
+            fail "the manual page does not name the option $option of --help"
+    done
+    for option in $(printf '%s\n' "$page" | grep -v '^\.\\"' | options); do
+        printf '%s\n' "$help" | grep -qE -- "(^|[^[:alnum:]-])$option([^[:alnum:]-]|\$)" ||
+            fail "the manual page names $option, which --help does not"
+    done
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed for the installation in a temporary prefix" >&2
+    exit 1
+fi
+echo "installation laid out and checked"
