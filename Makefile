@@ -7,8 +7,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblkid-dev \
             libgtest-dev libgmock-dev
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
-# Extra packages for the root-only platform tests (FAT and exFAT images over FUSE).
-TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth
+# Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), and a
+# private session bus for the file-manager test.
+TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth dbus-daemon
 # The fuzz targets: clang with libFuzzer and the sanitizers, in a build folder of their own.
 FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_DIR ?= build-fuzz
