@@ -9,10 +9,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblkid-dev \
             libgtest-dev libgmock-dev
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
-# Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), and for the
-# installation test (the desktop entry's validator, the manual page's renderer).
+# Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), the
+# installation test (the desktop entry's validator, the manual page's renderer) and a private
+# session bus for the file-manager test.
 TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth \
-                 desktop-file-utils groff-base
+                 desktop-file-utils groff-base dbus-daemon
 PREFIX ?= /usr/local
 ICON_SIZES := 16 32 48 64 128 256
 # The fuzz targets: clang with libFuzzer and the sanitizers, in a build folder of their own.

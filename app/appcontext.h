@@ -17,7 +17,7 @@ class TAboutBox;
 class TaskEditor;
 class SourceOptionsDialog;
 class TForm5;
-class TForm6;
+class CompareWindow;
 
 // The maker's web site; the help and product pages live under it.
 inline constexpr const char *kWebsiteHost = "https://brenmoor.example.org";
@@ -40,7 +40,7 @@ struct AppContext {
     TaskEditor *form3 = nullptr;
     SourceOptionsDialog *form4 = nullptr;
     TForm5 *form5 = nullptr;
-    TForm6 *form6 = nullptr;
+    CompareWindow *form6 = nullptr;
 };
 
 } // namespace tarnwick

@@ -3,10 +3,11 @@
 #include "taboutbox.h"
 #include "tform1.h"
 #include "tform5.h"
-#include "tform6.h"
+#include "comparewindow.h"
 #include "sourceoptionsdialog.h"
 #include "taskeditor.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 
 namespace tarnwick {
@@ -32,7 +33,10 @@ Application::Application(Platform &platform, Clock &clock, Dialogs &dialogs,
     m_ctx.form3 = m_form3.get();
     m_form5 = std::make_unique<TForm5>(m_ctx);
     m_ctx.form5 = m_form5.get();
-    m_form6 = std::make_unique<TForm6>(m_ctx);
+    // File attributes take part in the compare window while CheckBox5 is unchecked.
+    m_form6 = std::make_unique<CompareWindow>(platform, dialogs, [this] {
+        return m_ctx.form5 && !m_ctx.form5->CheckBox5->isChecked();
+    });
     m_ctx.form6 = m_form6.get();
 
     // Closing the main window ends the program, also while the compare window is open.

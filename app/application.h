@@ -32,7 +32,7 @@ private:
     std::unique_ptr<TaskEditor> m_form3;
     std::unique_ptr<SourceOptionsDialog> m_form4;
     std::unique_ptr<TForm5> m_form5;
-    std::unique_ptr<TForm6> m_form6;
+    std::unique_ptr<CompareWindow> m_form6;
 };
 
 } // namespace tarnwick

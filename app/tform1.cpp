@@ -6,7 +6,7 @@
 #include "taskdetails.h"
 #include "tasklistview.h"
 #include "tform5.h"
-#include "tform6.h"
+#include "comparewindow.h"
 #include "taskeditor.h"
 #include "platform.h"
 #include "runner.h"
@@ -1282,11 +1282,10 @@ void TForm1::storeEditorTasks(const std::optional<DoneResult> &result, int edite
 
 void TForm1::SpeedButton5Click()
 {
-    if (!m_ctx.form6)
+    const int index = firstSelectedIndex();
+    if (!m_ctx.form6 || index < 0)
         return;
-    m_ctx.form6->show();
-    m_ctx.form6->raise();
-    m_ctx.form6->activateWindow();
+    m_ctx.form6->compareTask(row(index));
 }
 
 void TForm1::SpeedButton30Click()

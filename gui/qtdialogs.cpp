@@ -1,6 +1,9 @@
 #include "qtdialogs.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -177,9 +180,22 @@ bool QtDialogs::openUrl(const QString &url)
 
 bool QtDialogs::showInFileManager(const QString &path)
 {
-    // Selecting the item needs the file manager's D-Bus interface, which this build does not
-    // link; opening the folder that holds it is the fallback the desktop always offers.
+    // A file manager that offers the desktop's FileManager1 service opens the folder with the
+    // item selected; without one, the folder that holds the item opens.
     const QFileInfo info(path);
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface *busInterface = bus.isConnected() ? bus.interface() : nullptr;
+    if (busInterface && (busInterface->isServiceRegistered(service).value() ||
+                         busInterface->activatableServiceNames().value().contains(service))) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                           service, QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+        // Not waited for: starting the file manager may take a while.
+        if (bus.send(call))
+            return true;
+    }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
 }
 

@@ -1,10 +1,16 @@
-// Tests of the desktop dialogs' filter conversion and of the drawn pictures.
+// Tests of the desktop dialogs' filter conversion, of showing a file in the file manager and of
+// the drawn pictures.
 
 #include "images.h"
 #include "qtdialogs.h"
 
+#include <QDBusConnection>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace tarnwick;
 
@@ -23,6 +29,21 @@ bool hasInk(const QIcon &icon, int size)
 
 } // namespace
 
+// Stands in for the desktop's file manager on a bus of the test's own.
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    Q_SCRIPTABLE void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        Q_UNUSED(startupId);
+        shown << uris;
+    }
+};
+
 class TestQtDialogs : public QObject
 {
     Q_OBJECT
@@ -30,6 +51,7 @@ class TestQtDialogs : public QObject
 private slots:
     void filterBecomesQtForm_data();
     void filterBecomesQtForm();
+    void showInFileManagerAsksTheFileManagerToSelectTheFile();
     void everyListPictureIsDrawn();
     void everyToolbarPictureIsDrawn();
 };
@@ -53,6 +75,37 @@ void TestQtDialogs::filterBecomesQtForm()
     QFETCH(QString, filter);
     QFETCH(QString, qtFilter);
     QCOMPARE(toQtFilter(filter), qtFilter);
+}
+
+void TestQtDialogs::showInFileManagerAsksTheFileManagerToSelectTheFile()
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        QSKIP("dbus-daemon is not installed");
+    // A session bus of this test alone, so no real file manager opens.
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    QVERIFY(daemon.waitForStarted());
+    while (!daemon.canReadLine())
+        QVERIFY(daemon.waitForReadyRead(10000));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", daemon.readLine().trimmed());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.isConnected());
+
+    FakeFileManager fileManager;
+    QVERIFY(bus.registerObject("/org/freedesktop/FileManager1", &fileManager,
+                               QDBusConnection::ExportScriptableSlots));
+    QVERIFY(bus.registerService("org.freedesktop.FileManager1"));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath("report #1.txt");
+    QtDialogs dialogs;
+    QVERIFY(dialogs.showInFileManager(path));
+    QTRY_COMPARE(fileManager.shown, QStringList{QUrl::fromLocalFile(path).toString()});
+
+    bus.unregisterService("org.freedesktop.FileManager1");
+    bus.unregisterObject("/org/freedesktop/FileManager1");
+    daemon.terminate();
+    QVERIFY(daemon.waitForFinished(10000));
 }
 
 void TestQtDialogs::everyListPictureIsDrawn()
