@@ -455,8 +455,7 @@ void CompareWindow::openSelectedFile()
         m_dialogs.information("The file does not exist.");
         return;
     }
-    if (!m_dialogs.openPath(path))
-        m_dialogs.information("Can not open: " + path);
+    m_dialogs.openPathOrTell(path);
 }
 
 void CompareWindow::openSelectedFolder()

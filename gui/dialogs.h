@@ -53,6 +53,23 @@ public:
     virtual bool openUrl(const QString &url) = 0;
     // Shows a file selected in the file manager, else opens its folder.
     virtual bool showInFileManager(const QString &path) = 0;
+
+    // Open a path or an address; when the desktop has no handler for it, say so in an
+    // "Information" box naming it rather than doing nothing. False when it failed.
+    bool openPathOrTell(const QString &path)
+    {
+        if (openPath(path))
+            return true;
+        information("Can not open: " + path);
+        return false;
+    }
+    bool openUrlOrTell(const QString &url)
+    {
+        if (openUrl(url))
+            return true;
+        information("Can not open: " + url);
+        return false;
+    }
 };
 
 } // namespace tarnwick
