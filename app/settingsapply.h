@@ -1,7 +1,10 @@
 #pragma once
 
-// Copies the settings store into the settings dialog's controls and, at start-up, sets the
-// current list file from the stored default list.
+// The settings store and the windows: the stored settings shown in the settings dialog (and,
+// at start-up, the current list file taken from the stored default list), and the one way
+// a window stores a setting.
+
+#include <string>
 
 namespace tarnwick {
 
@@ -19,5 +22,9 @@ void ApplySettingsToDialog(AppContext &ctx,
 // Applies the store to the given dialog.
 void ApplySettingsToDialog(AppContext &ctx, TForm5 &form,
                            CurrentListFile listFile = CurrentListFile::SetFromStore);
+
+// Stores one setting and saves the file; each failure the save reports (the write failed,
+// no file afterwards) becomes the "Can not save settings to: " warning.
+void writeSetting(AppContext &ctx, const std::string &key, const std::string &value);
 
 } // namespace tarnwick

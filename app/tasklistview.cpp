@@ -18,13 +18,14 @@ char16_t foldAsciiLetter(char16_t c)
 
 } // namespace
 
-QIcon listImage(int index)
+QIcon listImage(RowImage image)
 {
-    static QIcon images[kTaskImageCount];
-    if (index < 0 || index >= kTaskImageCount)
+    static QIcon images[kRowImageCount];
+    const int index = static_cast<int>(image);
+    if (index < 0 || index >= kRowImageCount)
         return {};
     if (images[index].isNull())
-        images[index] = taskImage(index);
+        images[index] = rowImage(image);
     return images[index];
 }
 
@@ -46,13 +47,13 @@ QIcon pathIcon(const std::string &taggedPath)
 {
     const QString path = QString::fromStdString(StripVolumeTag(taggedPath));
     if (path.isEmpty())
-        return listImage(kTaskImageFile);
+        return listImage(RowImage::File);
     const QFileInfo info(path);
     if (!info.exists())
-        return listImage(kTaskImageFile);
+        return listImage(RowImage::File);
     static QFileIconProvider provider;
     const QIcon icon = provider.icon(info);
-    return icon.isNull() ? listImage(kTaskImageFile) : icon;
+    return icon.isNull() ? listImage(RowImage::File) : icon;
 }
 
 TaskItem::TaskItem(const TaskEntry &task)
@@ -85,11 +86,11 @@ void TaskItem::setTask(const TaskEntry &task)
     setState(task.state);
 }
 
-void TaskItem::setState(int state)
+void TaskItem::setState(TaskState state)
 {
     m_state = state;
     // Lets the view repaint the row image.
-    QTreeWidgetItem::setData(kColumnName, Qt::UserRole, state);
+    QTreeWidgetItem::setData(kColumnName, Qt::UserRole, taskStateDigit(state));
 }
 
 void TaskItem::setChecked(bool checked)
@@ -102,7 +103,7 @@ QVariant TaskItem::data(int column, int role) const
     if (role != Qt::DecorationRole)
         return QTreeWidgetItem::data(column, role);
     if (column == kColumnName)
-        return listImage(m_state);
+        return listImage(rowImageOf(m_state));
     if (column == kColumnSource || column == kColumnTarget) {
         std::optional<QIcon> &icon = m_cellIcon[column - kColumnSource];
         if (!icon)

@@ -36,8 +36,8 @@ public:
 
     TaskEntry task() const;
     void setTask(const TaskEntry &task);
-    int state() const { return m_state; }
-    void setState(int state);
+    TaskState state() const { return m_state; }
+    void setState(TaskState state);
     bool isChecked() const { return checkState(kColumnName) == Qt::Checked; }
     void setChecked(bool checked);
 
@@ -45,12 +45,13 @@ public:
     void setData(int column, int role, const QVariant &value) override;
 
 private:
-    int m_state = static_cast<int>(TaskState::New);
+    TaskState m_state = TaskState::New;
     mutable std::optional<QIcon> m_cellIcon[2]; // source, target
 };
 
-// A picture of the image list, drawn once and then shared.
-QIcon listImage(int index);
+// A picture of the row image list, drawn once and then shared; a null icon for a value
+// outside the list.
+QIcon listImage(RowImage image);
 
 // The desktop's small icon for a volume-tagged path; the neutral picture when the path is
 // empty, missing or has no icon.

@@ -1,18 +1,19 @@
 #include "tform1.h"
 
+#include "appsettings.h"
+#include "datafolder.h"
 #include "images.h"
+#include "platform.h"
+#include "runner.h"
 #include "settingsapply.h"
+#include "settingsstore.h"
 #include "taboutbox.h"
 #include "taskdetails.h"
+#include "taskeditor.h"
+#include "tasklistfile.h"
 #include "tasklistview.h"
 #include "tform5.h"
 #include "tform6.h"
-#include "taskeditor.h"
-#include "platform.h"
-#include "runner.h"
-#include "datafolder.h"
-#include "settingsstore.h"
-#include "tasklistfile.h"
 #include "volumetag.h"
 
 #include <QAction>
@@ -82,16 +83,6 @@ public:
         painter->restore();
     }
 };
-
-// Reads a whole decimal number; nullopt for anything else.
-std::optional<int> wholeNumber(const std::string &text)
-{
-    bool ok = false;
-    const int value = QString::fromStdString(text).toInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
 
 } // namespace
 
@@ -439,10 +430,10 @@ void TForm1::ReadWindowPlacement()
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    const auto left = wholeNumber(settings.ReadSetting("Left"));
-    const auto top = wholeNumber(settings.ReadSetting("Top"));
-    const auto width = wholeNumber(settings.ReadSetting("Width"));
-    const auto height = wholeNumber(settings.ReadSetting("Height"));
+    const auto left = parseWholeNumber(settings.ReadSetting("Left"));
+    const auto top = parseWholeNumber(settings.ReadSetting("Top"));
+    const auto width = parseWholeNumber(settings.ReadSetting("Width"));
+    const auto height = parseWholeNumber(settings.ReadSetting("Height"));
     if (!left || !top || !width || !height)
         return;
     move(*left, *top);
@@ -452,26 +443,14 @@ void TForm1::ReadWindowPlacement()
 void TForm1::SaveWindowPlacement()
 {
     if (isMaximized()) {
-        writeSetting("Maximize", "1");
+        writeSetting(m_ctx, "Maximize", "1");
         return;
     }
-    writeSetting("Maximize", "0");
-    writeSetting("Top", std::to_string(y()));
-    writeSetting("Left", std::to_string(x()));
-    writeSetting("Height", std::to_string(height()));
-    writeSetting("Width", std::to_string(width()));
-}
-
-void TForm1::writeSetting(const std::string &key, const std::string &value)
-{
-    if (!m_ctx.settings)
-        return;
-    const SettingsWriteResult result = m_ctx.settings->WriteSetting(key, value);
-    const QString text = "Can not save settings to: " + q(m_ctx.dataFolder);
-    if (result.writeFailed)
-        warning(text);
-    if (result.missingAfter)
-        warning(text);
+    writeSetting(m_ctx, "Maximize", "0");
+    writeSetting(m_ctx, "Top", std::to_string(y()));
+    writeSetting(m_ctx, "Left", std::to_string(x()));
+    writeSetting(m_ctx, "Height", std::to_string(height()));
+    writeSetting(m_ctx, "Width", std::to_string(width()));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -912,7 +891,7 @@ void TForm1::ListView1Click()
             setRunEnabled(true);
             setRunAllEnabled(true);
         }
-        if (row->state() == static_cast<int>(TaskState::Running))
+        if (row->state() == TaskState::Running)
             setStopAllEnabled(true);
     }
     if (!anyTicked)
@@ -928,8 +907,7 @@ void TForm1::ListView1SelectItem(QTreeWidgetItem *changed, bool /*selected*/)
     CopyaTask1->setEnabled(true);
     setEditEnabled(true);
     const TaskItem *row = taskItem(changed);
-    if (row->state() != static_cast<int>(TaskState::Stopped) &&
-        row->state() != static_cast<int>(TaskState::RanOver)) {
+    if (row->state() != TaskState::Stopped && row->state() != TaskState::RanOver) {
         setStopEnabled(true);
         setStopAllEnabled(true);
     }
@@ -1063,8 +1041,7 @@ void TForm1::SpeedButton4Click()
         return;
     const int count = ListView1->topLevelItemCount();
     for (int i = 0; i < count; ++i) {
-        if (item(i)->isSelected() &&
-            taskItem(item(i))->state() == static_cast<int>(TaskState::Running)) {
+        if (item(i)->isSelected() && taskItem(item(i))->state() == TaskState::Running) {
             information("Error", "The selected task is running, please stop it firstly.");
             return;
         }
@@ -1130,7 +1107,7 @@ void TForm1::LoadTaskList(const QString &path, bool keepExisting)
         }
         for (const TaskEntry &task : result.tasks) {
             appendTaskRow(task);
-            if (task.state == static_cast<int>(TaskState::New)) {
+            if (task.state == TaskState::New) {
                 setRunEnabled(true);
                 setStopAllEnabled(true);
             }
@@ -1351,7 +1328,7 @@ void TForm1::Timer1Timer()
 // EngineHost
 // ---------------------------------------------------------------------------------------
 
-void TForm1::appendStatusLine(const std::string &text, int image)
+void TForm1::appendStatusLine(const std::string &text, RowImage image)
 {
     ListView2->addItem(new QListWidgetItem(listImage(image), q(text)));
     m_scrollPending = true;
@@ -1444,7 +1421,7 @@ void TForm1::setRowChecked(int index, bool checked)
         taskItem(it)->setChecked(checked);
 }
 
-void TForm1::setRowState(int index, int state)
+void TForm1::setRowState(int index, TaskState state)
 {
     if (QTreeWidgetItem *it = item(index))
         taskItem(it)->setState(state);

@@ -5,8 +5,8 @@
 
 #include "appcontext.h"
 #include "dialogs.h"
-#include "taskeditormodel.h"
 #include "host.h"
+#include "taskeditormodel.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -63,7 +63,7 @@ public:
     Runner &runner() { return *m_runner; }
 
     // --- EngineHost ---
-    void appendStatusLine(const std::string &text, int image) override;
+    void appendStatusLine(const std::string &text, RowImage image) override;
     void clearStatusList() override;
     void setActivityText(const std::string &text) override;
     void setElapsedText(const std::string &text) override;
@@ -77,7 +77,7 @@ public:
     TaskEntry row(int index) const override;
     bool rowSelected(int index) const override;
     void setRowChecked(int index, bool checked) override;
-    void setRowState(int index, int state) override;
+    void setRowState(int index, TaskState state) override;
     void setRowLastRun(int index, const std::string &text) override;
     void setProgressMaximum(int maximum) override;
     void setProgressPosition(int position) override;
@@ -229,7 +229,6 @@ private:
     void placeDesigned();
     void ReadWindowPlacement();
     void SaveWindowPlacement();
-    void writeSetting(const std::string &key, const std::string &value);
     // The close query's steps; false when the close is refused.
     bool FormCloseQuery();
     void FormClose();

@@ -1,13 +1,14 @@
 #include "tform5.h"
 
 #include "appcontext.h"
+#include "appsettings.h"
 #include "dialogs.h"
 #include "fixeddialog.h"
 #include "images.h"
-#include "settingsapply.h"
-#include "tform1.h"
 #include "platform.h"
+#include "settingsapply.h"
 #include "settingsstore.h"
+#include "tform1.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -30,7 +31,6 @@ constexpr int kClientWidth = 338;
 constexpr int kClientHeight = 317;
 constexpr int kPanel1Height = 36;
 constexpr int kEditHeight = 21;
-constexpr int kMaxLogDays = 100;
 
 // Places a control at its designed spot; a size left at -1 is the control's natural one.
 void place(QWidget *widget, int x, int y, int width = -1, int height = -1)
@@ -228,7 +228,7 @@ void TForm5::buildControls()
         place(button, x, 13, 27, 33);
         return button;
     };
-    SpeedButton5 = speedButton("SpeedButton5", "Open the log", taskImage(kTaskImageFile), 195);
+    SpeedButton5 = speedButton("SpeedButton5", "Open the log", rowImage(RowImage::File), 195);
     SpeedButton4 =
         speedButton("SpeedButton4", "Delete the log", drawnToolbarIcon(ToolbarIcon::Delete), 234);
 
@@ -279,6 +279,25 @@ QString TForm5::defaultListField() const
     return Edit1->text();
 }
 
+void TForm5::showStoredSettings(const AppSettings &stored, const QString &defaultList)
+{
+    Edit1->setText(defaultList);
+    if (stored.log)
+        CheckBox1->setChecked(*stored.log);
+    if (stored.logDays)
+        UpDown3->setPosition(*stored.logDays);
+    if (stored.logSummary)
+        (*stored.logSummary ? RadioButton1 : RadioButton3)->setChecked(true);
+    if (stored.infoPanel)
+        CheckBox4->setChecked(*stored.infoPanel);
+    if (stored.deleteToBin)
+        CheckBox2->setChecked(*stored.deleteToBin);
+    if (stored.saveListAtExit)
+        CheckBox3->setChecked(*stored.saveListAtExit);
+    if (stored.showResult)
+        CheckBox5->setChecked(*stored.showResult);
+}
+
 std::string TForm5::logFilePath() const
 {
     return m_ctx.dataFolder + "logs.log";
@@ -296,32 +315,20 @@ void TForm5::FormShow()
     m_accepted = false;
 }
 
-void TForm5::writeSetting(const std::string &key, const std::string &value)
-{
-    if (!m_ctx.settings)
-        return;
-    const SettingsWriteResult result = m_ctx.settings->WriteSetting(key, value);
-    const QString warning = "Can not save settings to: " + QString::fromStdString(m_ctx.dataFolder);
-    if (result.writeFailed)
-        m_ctx.dialogs.message("Warning", warning, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
-    if (result.missingAfter)
-        m_ctx.dialogs.message("Warning", warning, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
-}
-
 void TForm5::Button1Click()
 {
     Edit1->setText(trimBlanksAndControls(Edit1->text()));
     const std::string defaultList =
         Edit1->text().isEmpty() ? m_ctx.dataFolder + "Tasks.tsk" : Edit1->text().toStdString();
 
-    writeSetting("Defaultlist", defaultList);
-    writeSetting("log", flag(CheckBox1->isChecked()));
-    writeSetting("logdays", std::to_string(UpDown3->position()));
-    writeSetting("logtype", flag(RadioButton1->isChecked()));
-    writeSetting("infopanel", flag(CheckBox4->isChecked()));
-    writeSetting("deletetobin", flag(CheckBox2->isChecked()));
-    writeSetting("savelist", flag(CheckBox3->isChecked()));
-    writeSetting("showresult", flag(CheckBox5->isChecked()));
+    writeSetting(m_ctx, "Defaultlist", defaultList);
+    writeSetting(m_ctx, "log", flag(CheckBox1->isChecked()));
+    writeSetting(m_ctx, "logdays", std::to_string(UpDown3->position()));
+    writeSetting(m_ctx, "logtype", flag(RadioButton1->isChecked()));
+    writeSetting(m_ctx, "infopanel", flag(CheckBox4->isChecked()));
+    writeSetting(m_ctx, "deletetobin", flag(CheckBox2->isChecked()));
+    writeSetting(m_ctx, "savelist", flag(CheckBox3->isChecked()));
+    writeSetting(m_ctx, "showresult", flag(CheckBox5->isChecked()));
 
     // Out of the way first, so the main window repaints before its panels move.
     hide();

@@ -21,6 +21,7 @@ class QWidget;
 namespace tarnwick {
 
 struct AppContext;
+struct AppSettings;
 
 // An up-down control attached to an edit field: its arrows (and the Up and Down keys in the
 // field) step the number in the field within a range. The position is the field's number, so
@@ -93,6 +94,10 @@ public:
     bool infoPanelVisible() const;
     QString defaultListField() const;
 
+    // Shows what the store holds: defaultList in the default list field, and each stored
+    // setting in its control; a setting the store does not hold leaves its control alone.
+    void showStoredSettings(const AppSettings &stored, const QString &defaultList);
+
     // Set by OK as its last step, cleared whenever the dialog is shown.
     bool accepted() const { return m_accepted; }
 
@@ -114,8 +119,6 @@ protected:
 
 private:
     void buildControls();
-    // Stores one setting; each failure flag of the save becomes the save warning.
-    void writeSetting(const std::string &key, const std::string &value);
     std::string logFilePath() const;
 
     AppContext &m_ctx;

@@ -4,8 +4,8 @@
 // goes to a stream as soon as it is added, questions are answered from the options, and
 // the elapsed-time ticks and Ctrl+C are delivered whenever the run lets pending work run.
 
-#include "host.h"
 #include "clock.h"
+#include "host.h"
 #include "taskentry.h"
 
 #include <cstdint>
@@ -28,12 +28,12 @@ public:
     void attach(Runner &runner) { m_runner = &runner; }
 
     const std::vector<TaskEntry> &rows() const { return m_rows; }
-    // Error lines (image 3) written during the run.
+    // Error lines written during the run.
     int errorLineCount() const { return m_errorLines; }
     // True when Ctrl+C stopped a run in progress.
     bool interrupted() const { return m_interrupted; }
 
-    void appendStatusLine(const std::string &text, int image) override;
+    void appendStatusLine(const std::string &text, RowImage image) override;
     void clearStatusList() override {}
     void setActivityText(const std::string &) override {}
     void setElapsedText(const std::string &) override {}
@@ -51,7 +51,7 @@ public:
     TaskEntry row(int index) const override;
     bool rowSelected(int) const override { return false; }
     void setRowChecked(int index, bool checked) override;
-    void setRowState(int index, int state) override;
+    void setRowState(int index, TaskState state) override;
     void setRowLastRun(int index, const std::string &text) override;
 
     void setProgressMaximum(int) override {}

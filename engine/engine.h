@@ -3,8 +3,8 @@
 // The context every engine step works in: the platform, the clock, the host, and the run's
 // state and statistics. It also provides the status sink (AddStatusLine & co).
 
-#include "host.h"
 #include "clock.h"
+#include "host.h"
 #include "platform.h"
 #include "runstate.h"
 #include "samefilerule.h"
@@ -30,12 +30,12 @@ public:
     // Current date and time as status lines and last run times show them.
     std::string stamp() const;
 
-    // Appends "<date> <time> message"; error lines (image 3) are also kept in errorLines.
+    // Appends "<date> <time> message"; error lines are also kept in errorLines.
     // The message is shown through VisibleText (this sink, the window, the log and the
     // command line all see the escaped form).
-    void AddStatusLine(const std::string &message, int image);
+    void AddStatusLine(const std::string &message, RowImage image);
     // The same without the time stamp (the run summary).
-    void AddPlainStatusLine(const std::string &message, int image);
+    void AddPlainStatusLine(const std::string &message, RowImage image);
     void SetActivityText(const std::string &text) { host.setActivityText(VisibleText(text)); }
     void PumpMessages() { host.pumpMessages(); }
     // Empties the status list and the copy the engine keeps of it.

@@ -9,10 +9,6 @@
 
 namespace tarnwick {
 
-// Images of status lines (indexes into the main window's image list).
-inline constexpr int kImageInfo = 2;
-inline constexpr int kImageError = 3;
-
 enum class SpaceAnswer { Abort, Retry, Ignore };
 
 // The controls whose enabled state the runner changes. Each is one control; the runner
@@ -31,7 +27,8 @@ enum class Control {
 };
 
 // The settings that the engine reads at the moment of use.
-struct LiveSettings {
+struct LiveSettings
+{
     bool deleteToBin = true;
     bool log = true;
     int logDays = 30;
@@ -46,7 +43,7 @@ public:
 
     // --- Status sink ---
     // Appends a finished status line (time stamp already in front when it has one).
-    virtual void appendStatusLine(const std::string &text, int image) = 0;
+    virtual void appendStatusLine(const std::string &text, RowImage image) = 0;
     virtual void clearStatusList() = 0;
     // First status bar panel: what the engine is doing now.
     virtual void setActivityText(const std::string &text) = 0;
@@ -73,7 +70,7 @@ public:
     virtual TaskEntry row(int index) const = 0;
     virtual bool rowSelected(int index) const = 0;
     virtual void setRowChecked(int index, bool checked) = 0;
-    virtual void setRowState(int index, int state) = 0;
+    virtual void setRowState(int index, TaskState state) = 0;
     virtual void setRowLastRun(int index, const std::string &text) = 0;
 
     // --- Progress bar ---

@@ -3,9 +3,9 @@
 #include "fileactions.h"
 #include "filters.h"
 #include "runlog.h"
-#include "walkers.h"
 #include "taskentry.h"
 #include "volumetag.h"
+#include "walkers.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,11 +13,6 @@
 namespace tarnwick {
 
 namespace {
-
-constexpr int kStateRunning = static_cast<int>(TaskState::Running);
-constexpr int kStateStopped = static_cast<int>(TaskState::Stopped);
-constexpr int kStateNew = static_cast<int>(TaskState::New);
-constexpr int kStateRanOver = static_cast<int>(TaskState::RanOver);
 
 // Fewer rows than this are counted by source entries, more by tasks.
 constexpr int kTaskModeRows = 8;
@@ -47,13 +42,6 @@ ModeChoice chooseRunMode(const TaskOptions &options)
         break;
     }
     return {RunMode::SyncOneWay, ""};
-}
-
-// The last component of a path (the file name of a file source).
-std::string lastComponent(const std::string &path)
-{
-    const auto cut = path.rfind(kPathSeparator);
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 // Whether two rows are the same task, whatever their state, check mark or last run time.
@@ -154,7 +142,7 @@ int Runner::locateRow(int index, const TaskEntry &task) const
     return -1;
 }
 
-int Runner::finishRow(int index, const TaskEntry &task, int state)
+int Runner::finishRow(int index, const TaskEntry &task, TaskState state)
 {
     const int row = locateRow(index, task);
     if (row < 0)
@@ -174,7 +162,7 @@ int Runner::markRows()
         } else if (!host.row(i).checked) {
             continue;
         }
-        host.setRowState(i, kStateNew);
+        host.setRowState(i, TaskState::New);
         ++marked;
     }
     m_engine.state.runAllRequested = false;
@@ -224,10 +212,10 @@ bool Runner::checkTask(int index, const TaskEntry &task, const std::string &plai
         failure = "Stopped for can NOT create target folder: " + plainTarget;
     if (failure.empty())
         return true;
-    m_engine.AddStatusLine(failure, kImageError);
+    m_engine.AddStatusLine(failure, RowImage::Error);
     const int row = locateRow(index, task);
     if (row >= 0)
-        m_engine.host.setRowState(row, kStateStopped);
+        m_engine.host.setRowState(row, TaskState::Stopped);
     return false;
 }
 
@@ -254,29 +242,29 @@ int Runner::runTask(int index, const TaskEntry &task)
     state.runMode = choice.mode;
     state.stopRequested = false;
     state.errorSeen = false;
-    host.setRowState(index, kStateRunning);
+    host.setRowState(index, TaskState::Running);
 
     int row = index;
     if (!isFolderSource(m_engine.platform, plainSource)) {
-        CopyFileIfChanged(m_engine, plainSource,
-                          withTrailingSeparator(plainTarget) + lastComponent(plainSource));
-        row = finishRow(index, task, kStateRanOver);
+        CopyFileIfChanged(m_engine, plainSource, joinPath(plainTarget, baseNameOf(plainSource)));
+        row = finishRow(index, task, TaskState::RanOver);
         if (state.errorSeen)
-            m_engine.AddStatusLine("Error occurd when copy.", kImageInfo);
+            m_engine.AddStatusLine("Error occurd when copy.", RowImage::Info);
     } else {
         m_engine.AddStatusLine("Begin " + choice.typeName + plainSource + " To " + plainTarget,
-                               kImageInfo);
-        if (static_cast<int>(state.runMode) >= 30)
+                               RowImage::Info);
+        if (usesCopyWalker(state.runMode))
             CopyFolder(m_engine, plainSource, plainTarget, options);
         else
             SynchronizeFolder(m_engine, plainSource, plainTarget, options);
         if (state.stopRequested) {
-            row = finishRow(index, task, kStateStopped);
-            m_engine.AddStatusLine(" " + task.name + " was stopped by user!", kImageInfo);
+            row = finishRow(index, task, TaskState::Stopped);
+            m_engine.AddStatusLine(" " + task.name + " was stopped by user!", RowImage::Info);
         } else {
-            row = finishRow(index, task, kStateRanOver);
-            m_engine.AddStatusLine(
-                state.errorSeen ? "Error occurd when copy." : "Copied successfully.", kImageInfo);
+            row = finishRow(index, task, TaskState::RanOver);
+            m_engine.AddStatusLine(state.errorSeen ? "Error occurd when copy."
+                                                   : "Copied successfully.",
+                                   RowImage::Info);
         }
     }
     if (!state.itemProgress)
@@ -296,7 +284,7 @@ void Runner::runRows()
         if (m_engine.state.stopAll) {
             m_engine.state.stopRequested = true;
             m_engine.AddStatusLine("Stopped by user when copy " + StripVolumeTag(task.source),
-                                   kImageInfo);
+                                   RowImage::Info);
             break;
         }
         i = runTask(i, task);
@@ -339,7 +327,7 @@ void Runner::run()
 
         bool enableRun = state.stopRequested;
         for (int i = 0; !enableRun && i < host.rowCount(); ++i)
-            enableRun = host.row(i).state == kStateNew;
+            enableRun = host.row(i).state == TaskState::New;
         if (enableRun)
             setRunControlsEnabled(host, true);
         host.stepProgress();
@@ -375,12 +363,12 @@ void Runner::stop()
     for (int i = 0; i < host.rowCount(); ++i) {
         if (!host.rowSelected(i))
             continue;
-        const int rowState = host.row(i).state;
-        if (rowState == kStateRunning) {
-            host.setRowState(i, kStateStopped);
+        const TaskState rowState = host.row(i).state;
+        if (rowState == TaskState::Running) {
+            host.setRowState(i, TaskState::Stopped);
             m_engine.state.stopRequested = true;
-        } else if (rowState == kStateNew) {
-            host.setRowState(i, kStateStopped);
+        } else if (rowState == TaskState::New) {
+            host.setRowState(i, TaskState::Stopped);
         }
         m_engine.PumpMessages();
     }
@@ -405,9 +393,9 @@ void Runner::stopAllNow()
     m_engine.state.stopRequested = true;
     m_engine.PumpMessages();
     for (int i = 0; i < host.rowCount(); ++i) {
-        const int rowState = host.row(i).state;
-        if (rowState == kStateRunning || rowState == kStateNew)
-            host.setRowState(i, kStateStopped);
+        const TaskState rowState = host.row(i).state;
+        if (rowState == TaskState::Running || rowState == TaskState::New)
+            host.setRowState(i, TaskState::Stopped);
     }
     host.setControlEnabled(Control::SpeedButton6, false);
     host.setControlEnabled(Control::SpeedButton7, false);

@@ -61,7 +61,7 @@ private:
     // The row that holds task now: index when it is still there, else where it moved to,
     // -1 when it is gone. Keeps a task's results off another row.
     int locateRow(int index, const TaskEntry &task) const;
-    int finishRow(int index, const TaskEntry &task, int state);
+    int finishRow(int index, const TaskEntry &task, TaskState state);
 
     Engine m_engine;
     std::string m_dataFolder;

@@ -2,8 +2,8 @@
 // on top and keeps the old lines except for whole blocks dropped from the bottom.
 
 #include "engine.h"
-#include "runlog.h"
 #include "fuzzsupport.h"
+#include "runlog.h"
 #include "textfile.h"
 
 #include <algorithm>
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FixedClock clock;
     LogHost host(settings);
     Engine engine(platform, clock, host);
-    engine.AddStatusLine("Begin Copy /s To /t", kImageInfo);
-    engine.AddStatusLine("Failed copy /s/b.txt", kImageError);
+    engine.AddStatusLine("Begin Copy /s To /t", RowImage::Info);
+    engine.AddStatusLine("Failed copy /s/b.txt", RowImage::Error);
     WriteRunSummary(engine, "Past: 1s");
 
     fuzz::check(WriteRunLog(engine, fuzz::kDataFolder), "the log is written");

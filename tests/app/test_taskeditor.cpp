@@ -3,15 +3,15 @@
 // answered by the scripted dialogs service.
 
 #include "application.h"
-#include "tform1.h"
-#include "sourceoptionsdialog.h"
-#include "taskeditor.h"
+#include "fakeplatform.h"
 #include "runner.h"
 #include "scripteddialogs.h"
-#include "testhost.h"
-#include "fakeplatform.h"
+#include "sourceoptionsdialog.h"
+#include "taskeditor.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
+#include "tform1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -131,7 +131,7 @@ TaskEntry makeTask(const std::string &name, const std::string &source, const std
     task.options = options;
     task.lastRun = lastRun;
     task.checked = false;
-    task.state = static_cast<int>(TaskState::RanOver);
+    task.state = TaskState::RanOver;
     return task;
 }
 
@@ -241,7 +241,7 @@ private slots:
         QStringList seen;
         for (const TaskEntry &task : rows) {
             seen << q(task.name + " " + task.options);
-            QCOMPARE(task.state, static_cast<int>(TaskState::New));
+            QCOMPARE(task.state, TaskState::New);
             QVERIFY(task.checked);
             QCOMPARE(q(task.lastRun), QString());
         }
@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(q(rows[1].source), "[LBL]" + p->qpath("src-a"));
         QCOMPARE(q(rows[1].target), "[LBL]" + p->qpath("t1"));
         QCOMPARE(q(rows[1].lastRun), QString("2024-01-01 09:00:00"));
-        QCOMPARE(rows[1].state, static_cast<int>(TaskState::New));
+        QCOMPARE(rows[1].state, TaskState::New);
         QVERIFY(rows[1].checked);
         QCOMPARE(q(rows[2].target), "[LBL]" + p->qpath("t2"));
         QCOMPARE(q(rows[2].lastRun), QString());
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(rows.size(), size_t(2));
         QVERIFY(rows[0] == original);
         TaskEntry expected = original;
-        expected.state = static_cast<int>(TaskState::New);
+        expected.state = TaskState::New;
         expected.checked = true;
         expected.lastRun.clear();
         QVERIFY(rows[1] == expected);
@@ -573,7 +573,7 @@ private slots:
         Runner runner(p->platform, p->clock, host, p->tree.folder("data"));
         runner.run();
 
-        QCOMPARE(host.rows[0].state, static_cast<int>(TaskState::RanOver));
+        QCOMPARE(host.rows[0].state, TaskState::RanOver);
         QVERIFY(p->tree.exists("backup/a.mp3"));
         QVERIFY(p->tree.exists("backup/keep/d.mp3"));
         QVERIFY(!p->tree.exists("backup/b.txt"));

@@ -2,16 +2,16 @@
 // enabling, the details panel, and runs started from its buttons.
 
 #include "application.h"
-#include "taboutbox.h"
-#include "tform1.h"
-#include "tform5.h"
-#include "runner.h"
-#include "tasklistfile.h"
-#include "textfile.h"
-#include "scripteddialogs.h"
 #include "fakeplatform.h"
+#include "runner.h"
+#include "scripteddialogs.h"
+#include "taboutbox.h"
+#include "tasklistfile.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "textfile.h"
+#include "tform1.h"
+#include "tform5.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +41,7 @@ namespace {
 TaskEntry makeTask(const std::string &name, const std::string &source = "/nowhere/src",
                    const std::string &target = "/nowhere/dst",
                    const std::string &options = "[Syn][FD]", bool checked = true,
-                   int state = static_cast<int>(TaskState::New))
+                   TaskState state = TaskState::New)
 {
     TaskEntry task;
     task.name = name;
@@ -302,11 +302,11 @@ private slots:
 
     void startUpLoadsTheDefaultList()
     {
-        startWith({makeTask("one"), makeTask("two", "/a", "/b", "[Cop]", false,
-                                             static_cast<int>(TaskState::RanOver))});
+        startWith(
+            {makeTask("one"), makeTask("two", "/a", "/b", "[Cop]", false, TaskState::RanOver)});
         TForm1 &form = p->form();
         QCOMPARE(names(), (QStringList{"one", "two"}));
-        QCOMPARE(form.row(1).state, static_cast<int>(TaskState::RanOver));
+        QCOMPARE(form.row(1).state, TaskState::RanOver);
         QVERIFY(!form.row(1).checked);
         QCOMPARE(form.statusPanelText(0), QString("Task Number 2"));
         QVERIFY(form.SpeedButton1->isEnabled() && form.SpeedButton8->isEnabled());
@@ -412,7 +412,7 @@ private slots:
 
     void saveListAsWritesTheChosenFile()
     {
-        startWith({makeTask("a"), makeTask("b", "/s", "/t", "[Cop]", false, 5)});
+        startWith({makeTask("a"), makeTask("b", "/s", "/t", "[Cop]", false, TaskState::RanOver)});
         const std::string chosen = p->folder.path() + "copy.tsk";
         p->dialogs.answerFile(q(chosen));
         p->form().Savetasklistas1Click();
@@ -587,7 +587,7 @@ private slots:
         QFETCH(QStringList, order);
         QFETCH(std::vector<int>, stillSelected);
         startWith({makeTask("A", "/a"), makeTask("B", "/b", "/t", "[Cop]", false),
-                   makeTask("C", "/c", "/t", "[Mov]", true, 5)});
+                   makeTask("C", "/c", "/t", "[Mov]", true, TaskState::RanOver)});
         selectRows(selected);
         p->form().findChild<QAction *>(command)->trigger();
         QCOMPARE(names(), order);
@@ -601,7 +601,7 @@ private slots:
                 nowSelected.push_back(i);
         }
         QCOMPARE(nowSelected, stillSelected);
-        QCOMPARE(p->form().row(order.indexOf("C")).state, 5);
+        QCOMPARE(p->form().row(order.indexOf("C")).state, TaskState::RanOver);
     }
 
     void ctrlASelectsAllWithoutTicking()
@@ -615,7 +615,8 @@ private slots:
 
     void tickAllAndNoneSetTheBoxesAndRun()
     {
-        startWith({makeTask("a", "/s", "/t", "", false), makeTask("b", "/s", "/t", "", false, 5)});
+        startWith({makeTask("a", "/s", "/t", "", false),
+                   makeTask("b", "/s", "/t", "", false, TaskState::RanOver)});
         TForm1 &form = p->form();
         form.SelectAll1Click();
         QVERIFY(form.row(0).checked && form.row(1).checked);
@@ -629,7 +630,7 @@ private slots:
     {
         startWith({makeTask("a"), makeTask("b"), makeTask("c")});
         TForm1 &form = p->form();
-        form.setRowState(1, static_cast<int>(TaskState::Running));
+        form.setRowState(1, TaskState::Running);
         selectRows({0, 1});
 
         p->dialogs.answerMessage(Answer::No);
@@ -646,7 +647,7 @@ private slots:
         QCOMPARE(messages.at(2).text,
                  QString("The selected task is running, please stop it firstly."));
 
-        form.setRowState(1, static_cast<int>(TaskState::New));
+        form.setRowState(1, TaskState::New);
         selectRows({0, 1});
         QVERIFY(form.ListView3->rowCount() > 0);
         p->dialogs.answerMessage(Answer::Yes);
@@ -669,8 +670,9 @@ private slots:
 
     void selectingARowEnablesItsCommandsAndDescribesIt()
     {
-        startWith({makeTask("first", "[USB]/media/src", "/dst", "[Cop][Ren]"),
-                   makeTask("second", "/file.txt", "/dst", "[Syn][FL]", false, 5)});
+        startWith(
+            {makeTask("first", "[USB]/media/src", "/dst", "[Cop][Ren]"),
+             makeTask("second", "/file.txt", "/dst", "[Syn][FL]", false, TaskState::RanOver)});
         TForm1 &form = p->form();
         selectRows({1});
         QVERIFY(form.SpeedButton4->isEnabled() && form.Remove2->isEnabled());
@@ -803,6 +805,24 @@ private slots:
 
     // --- Runs --------------------------------------------------------------------------
 
+    // The command line reads the same Settings.sts the same way: after a bad number of log
+    // days the "deletetobin" that follows is not taken, so removals still go to the trash.
+    void removalsGoToTheTrashWhenTheDaysBeforeTheBinFlagAreBad()
+    {
+        TempTree tree;
+        tree.file("src/a.txt", "alpha");
+        tree.file("dst/extra.txt", "old");
+        p->writeSettings({"[logdays]", "ten", "[deletetobin]", "0"});
+        startWith({makeTask("sync", tree.path("src"), tree.path("dst"), "[Syn][Rem][FD]")});
+        p->dialogs.answerMessage(Answer::Ok); // the results box
+
+        p->form().SpeedButton1->click();
+
+        QVERIFY(!tree.exists("dst/extra.txt"));
+        QCOMPARE(p->platform.trashed().size(), size_t(1));
+        QCOMPARE(p->platform.trashed()[0].originalPath, tree.path("dst/extra.txt"));
+    }
+
     void runCopiesTheTreeAndReportsEveryLine()
     {
         TempTree tree;
@@ -818,7 +838,7 @@ private slots:
 
         QCOMPARE(tree.read("dst/a.txt"), std::string("alpha"));
         QCOMPARE(tree.read("dst/sub/b.txt"), std::string("beta"));
-        QCOMPARE(form.row(0).state, static_cast<int>(TaskState::RanOver));
+        QCOMPARE(form.row(0).state, TaskState::RanOver);
         QCOMPARE(q(form.row(0).lastRun), QString("2024-01-02 10:00:00"));
         QCOMPARE(p->dialogs.messages().back().title, QString("Results"));
 
@@ -881,8 +901,8 @@ private slots:
 
         QCOMPARE(p->dialogs.messages().front().text,
                  QString("Do you want to Stop All running tasks?"));
-        QCOMPARE(form.row(0).state, static_cast<int>(TaskState::Stopped));
-        QCOMPARE(form.row(1).state, static_cast<int>(TaskState::Stopped));
+        QCOMPARE(form.row(0).state, TaskState::Stopped);
+        QCOMPARE(form.row(1).state, TaskState::Stopped);
         QVERIFY(!tree.exists("out2/b.txt"));
         bool reported = false;
         for (int i = 0; i < form.ListView2->count(); ++i)
@@ -986,7 +1006,7 @@ private slots:
         QCOMPARE(tree.read("out/a.txt"), std::string("a"));
         const auto saved = readTaskListFile(p->platform, p->data("Tasks.tsk"));
         QCOMPARE(saved.tasks.size(), size_t(1));
-        QCOMPARE(saved.tasks[0].state, static_cast<int>(TaskState::RanOver));
+        QCOMPARE(saved.tasks[0].state, TaskState::RanOver);
         QCOMPARE(saved.tasks[0].lastRun, std::string("2024-01-02 10:00:00"));
     }
 };

@@ -1,9 +1,9 @@
 #include "fileactions.h"
 
-#include "testhost.h"
 #include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +41,15 @@ class StatusSink : public EngineFixture
 
 TEST_F(StatusSink, StampsLinesAndKeepsErrorLinesForTheRun)
 {
-    engine.AddStatusLine("Begin", kImageInfo);
+    engine.AddStatusLine("Begin", RowImage::Info);
     clock.advance(61000);
-    engine.AddStatusLine("Failed copy /x", kImageError);
-    engine.AddPlainStatusLine("Summary", kImageInfo);
+    engine.AddStatusLine("Failed copy /x", RowImage::Error);
+    engine.AddPlainStatusLine("Summary", RowImage::Info);
 
     ASSERT_EQ(host.lines.size(), 3u);
     EXPECT_EQ(host.lines[0].text, "2024-01-02 10:00:00 Begin");
     EXPECT_EQ(host.lines[1].text, "2024-01-02 10:01:01 Failed copy /x");
-    EXPECT_EQ(host.lines[1].image, kImageError);
+    EXPECT_EQ(host.lines[1].image, RowImage::Error);
     EXPECT_EQ(host.lines[2].text, "Summary");
     EXPECT_EQ(engine.stats.errorLines,
               std::vector<std::string>{"2024-01-02 10:01:01 Failed copy /x"});
@@ -199,7 +199,7 @@ TEST_F(RemoveItemTest, ReportsAFailedRemovalAsAnError)
     EXPECT_TRUE(engine.state.errorSeen);
     ASSERT_EQ(host.lines.size(), 1u);
     EXPECT_EQ(host.lines[0].text, stamped("Can not remove " + file));
-    EXPECT_EQ(host.lines[0].image, kImageError);
+    EXPECT_EQ(host.lines[0].image, RowImage::Error);
 }
 
 // --- Space check ---
@@ -215,7 +215,7 @@ protected:
 
 TEST_F(CheckSpaceTest, GoesOnWithoutAskingWhenTheFileFits)
 {
-    EXPECT_EQ(CheckSpace(engine, 4294967296ull, "/s/big", tree.path("t/")), 1);
+    EXPECT_EQ(CheckSpace(engine, 4294967296ull, "/s/big", tree.path("t/")), SpaceCheck::GoOn);
     EXPECT_TRUE(host.spaceQuestions.empty());
     EXPECT_TRUE(host.lines.empty());
 }
@@ -223,24 +223,24 @@ TEST_F(CheckSpaceTest, GoesOnWithoutAskingWhenTheFileFits)
 TEST_F(CheckSpaceTest, AbortEndsTheRun)
 {
     host.spaceAnswers = {SpaceAnswer::Abort};
-    EXPECT_EQ(CheckSpace(engine, 4294967297ull, "/s/big", tree.path("t/")), -1);
+    EXPECT_EQ(CheckSpace(engine, 4294967297ull, "/s/big", tree.path("t/")), SpaceCheck::EndRun);
     EXPECT_EQ(host.spaceQuestions, std::vector<std::string>{box});
     EXPECT_TRUE(engine.state.stopRequested);
     EXPECT_TRUE(engine.state.stopAll);
     ASSERT_EQ(host.lines.size(), 1u);
     EXPECT_EQ(host.lines[0].text, stamped("Stopped because not enough space when copy /s/big"));
-    EXPECT_EQ(host.lines[0].image, kImageError);
+    EXPECT_EQ(host.lines[0].image, RowImage::Error);
 }
 
 TEST_F(CheckSpaceTest, IgnoreSkipsTheItem)
 {
     host.spaceAnswers = {SpaceAnswer::Ignore};
-    EXPECT_EQ(CheckSpace(engine, 4294967297ull, "/s/big", tree.path("t/")), 0);
+    EXPECT_EQ(CheckSpace(engine, 4294967297ull, "/s/big", tree.path("t/")), SpaceCheck::SkipItem);
     EXPECT_FALSE(engine.state.stopRequested);
     EXPECT_FALSE(engine.state.stopAll);
     ASSERT_EQ(host.lines.size(), 1u);
     EXPECT_EQ(host.lines[0].text, stamped("Ignored by user when copy /s/big"));
-    EXPECT_EQ(host.lines[0].image, kImageInfo);
+    EXPECT_EQ(host.lines[0].image, RowImage::Info);
 }
 
 TEST_F(CheckSpaceTest, RetryMeasuresAgainUntilThereIsRoom)
@@ -251,7 +251,7 @@ TEST_F(CheckSpaceTest, RetryMeasuresAgainUntilThereIsRoom)
         if (++retries == 2) // the user freed room before the second Retry
             fake.setFreeSpace(tree.path("t/"), 1ull << 40);
     };
-    EXPECT_EQ(CheckSpace(engine, 4294967297ull, "/s/big", tree.path("t/")), 1);
+    EXPECT_EQ(CheckSpace(engine, 4294967297ull, "/s/big", tree.path("t/")), SpaceCheck::GoOn);
     EXPECT_EQ(host.spaceQuestions.size(), 2u);
     EXPECT_TRUE(host.lines.empty());
 }
@@ -269,7 +269,7 @@ TEST(CheckSpace, GoesOnWhenTheFreeSpaceCannotBeMeasured)
     TestClock clock;
     TestHost host;
     Engine engine(platform, clock, host);
-    EXPECT_EQ(CheckSpace(engine, 1ull << 50, "/s/big", "/mnt/share/"), 1);
+    EXPECT_EQ(CheckSpace(engine, 1ull << 50, "/s/big", "/mnt/share/"), SpaceCheck::GoOn);
     EXPECT_TRUE(host.spaceQuestions.empty());
 }
 
@@ -335,7 +335,7 @@ TEST_F(CopyOrMoveItemTest, CountsAndReportsAFailure)
     EXPECT_EQ(engine.stats.copiedFiles, 0);
     ASSERT_EQ(host.lines.size(), 1u);
     EXPECT_EQ(host.lines[0].text, stamped("Failed copy " + a));
-    EXPECT_EQ(host.lines[0].image, kImageError);
+    EXPECT_EQ(host.lines[0].image, RowImage::Error);
 }
 
 // --- Attributes ---

@@ -3,10 +3,10 @@
 
 #include "runner.h"
 
-#include "testhost.h"
 #include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,17 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnwick {
 namespace {
 
-constexpr int kNew = static_cast<int>(TaskState::New);
-constexpr int kRunning = static_cast<int>(TaskState::Running);
-constexpr int kStopped = static_cast<int>(TaskState::Stopped);
-constexpr int kRanOver = static_cast<int>(TaskState::RanOver);
+constexpr TaskState kNew = TaskState::New;
+constexpr TaskState kRunning = TaskState::Running;
+constexpr TaskState kStopped = TaskState::Stopped;
+constexpr TaskState kRanOver = TaskState::RanOver;
 
 // One runner over one temporary tree, with a fixed clock (the fake platform writes
 // "yyyy-MM-dd HH:mm:ss" of UTC, so every stamp of the run is kStamp).
@@ -173,7 +174,7 @@ TEST_F(RunnerTest, MarksCheckedRowsAndLeavesUncheckedRowsAlone)
     sourceFolder("src", 1);
     host.addRow(task("Off", "src", "dst-off", "[Syn][FD]", false));
     host.addRow(task("On", "src", "dst-on"));
-    std::vector<int> statesAtFirstPump;
+    std::vector<TaskState> statesAtFirstPump;
     host.onPump = [&](int pump) {
         if (pump == 1)
             for (const auto &row : host.rows)
@@ -182,7 +183,7 @@ TEST_F(RunnerTest, MarksCheckedRowsAndLeavesUncheckedRowsAlone)
 
     runner->run();
 
-    EXPECT_EQ(statesAtFirstPump, (std::vector<int>{kRanOver, kRunning}));
+    EXPECT_EQ(statesAtFirstPump, (std::vector<TaskState>{kRanOver, kRunning}));
     EXPECT_EQ(host.rows[0].state, kRanOver);
     EXPECT_EQ(host.rows[0].lastRun, "earlier");
     EXPECT_FALSE(tree.exists("dst-off"));
@@ -348,7 +349,7 @@ TEST_F(RunnerTest, StopEndsTheSelectedRunningTaskAndTheOthersStillRun)
     host.addRow(task("Two", "s2", "d2"), true);
     host.addRow(task("Three", "s3", "d3"), true);
     bool pressed = false;
-    int stateOfThreeAfterStop = -1;
+    std::optional<TaskState> stateOfThreeAfterStop;
     host.onPump = [&](int) {
         if (!pressed && host.rows[1].state == kRunning) {
             pressed = true;
@@ -469,7 +470,7 @@ TEST_F(RunnerTest, FailedChecksStopOnlyTheirTask)
 
         ASSERT_FALSE(caseHost.lines.empty());
         EXPECT_EQ(caseHost.lines[0].text, stamped(c.line));
-        EXPECT_EQ(caseHost.lines[0].image, kImageError);
+        EXPECT_EQ(caseHost.lines[0].image, RowImage::Error);
         EXPECT_EQ(caseHost.rows[0].state, kStopped);
         EXPECT_EQ(caseHost.rows[0].lastRun, "earlier");
         EXPECT_EQ(caseHost.rows[1].state, kRanOver);

@@ -32,7 +32,7 @@ void TestHost::setFlagAfterPumps(bool &flag, int pumps)
     };
 }
 
-std::vector<std::string> TestHost::linesWithImage(int image) const
+std::vector<std::string> TestHost::linesWithImage(RowImage image) const
 {
     std::vector<std::string> out;
     for (const auto &line : lines)
@@ -72,7 +72,7 @@ std::string TestHost::lastActivity() const
     return activityTexts.empty() ? std::string() : activityTexts.back();
 }
 
-void TestHost::appendStatusLine(const std::string &text, int image)
+void TestHost::appendStatusLine(const std::string &text, RowImage image)
 {
     lines.push_back({text, image});
 }
@@ -159,7 +159,7 @@ void TestHost::setRowChecked(int index, bool checked)
     rows.at(static_cast<size_t>(index)).checked = checked;
 }
 
-void TestHost::setRowState(int index, int state)
+void TestHost::setRowState(int index, TaskState state)
 {
     rows.at(static_cast<size_t>(index)).state = state;
 }

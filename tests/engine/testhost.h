@@ -21,7 +21,7 @@ public:
     struct Line
     {
         std::string text; // as appended, time stamp included when it has one
-        int image = 0;
+        RowImage image = RowImage::Info;
     };
 
     // --- Recorded output ---
@@ -74,7 +74,7 @@ public:
     // Sets flag to true at the pump numbered pumps (counted from now on).
     void setFlagAfterPumps(bool &flag, int pumps);
     // Texts of the lines with the given image, in order.
-    std::vector<std::string> linesWithImage(int image) const;
+    std::vector<std::string> linesWithImage(RowImage image) const;
     // True when some line's text ends with message (so the time stamp does not matter).
     bool hasLineEndingWith(const std::string &message) const;
     // Number of lines whose text ends with message.
@@ -85,7 +85,7 @@ public:
     std::string lastActivity() const;
 
     // --- EngineHost ---
-    void appendStatusLine(const std::string &text, int image) override;
+    void appendStatusLine(const std::string &text, RowImage image) override;
     void clearStatusList() override;
     void setActivityText(const std::string &text) override;
     void setElapsedText(const std::string &text) override;
@@ -99,7 +99,7 @@ public:
     TaskEntry row(int index) const override;
     bool rowSelected(int index) const override;
     void setRowChecked(int index, bool checked) override;
-    void setRowState(int index, int state) override;
+    void setRowState(int index, TaskState state) override;
     void setRowLastRun(int index, const std::string &text) override;
     void setProgressMaximum(int maximum) override;
     void setProgressPosition(int position) override;
