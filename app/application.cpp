@@ -1,11 +1,10 @@
 #include "application.h"
 
-#include "taboutbox.h"
-#include "tform1.h"
-#include "tform5.h"
-#include "tform6.h"
+#include "aboutbox.h"
+#include "settingsdialog.h"
 #include "sourceoptionsdialog.h"
 #include "taskeditor.h"
+#include "tform6.h"
 
 #include <QCoreApplication>
 
@@ -21,22 +20,22 @@ Application::Application(Platform &platform, Clock &clock, Dialogs &dialogs,
             .settings = {},
             .currentListFile = {}}
 {
-    m_form1 = std::make_unique<TForm1>(m_ctx);
-    m_ctx.form1 = m_form1.get();
-    m_aboutBox = std::make_unique<TAboutBox>(m_ctx);
+    m_mainWindow = std::make_unique<MainWindow>(m_ctx);
+    m_ctx.mainWindow = m_mainWindow.get();
+    m_aboutBox = std::make_unique<AboutBox>(m_ctx);
     m_ctx.aboutBox = m_aboutBox.get();
     // The editor opens the options dialog, so that one comes first.
-    m_form4 = std::make_unique<SourceOptionsDialog>();
-    m_ctx.form4 = m_form4.get();
-    m_form3 = std::make_unique<TaskEditor>(platform, dialogs, *m_form4);
-    m_ctx.form3 = m_form3.get();
-    m_form5 = std::make_unique<TForm5>(m_ctx);
-    m_ctx.form5 = m_form5.get();
+    m_sourceOptionsDialog = std::make_unique<SourceOptionsDialog>();
+    m_ctx.sourceOptionsDialog = m_sourceOptionsDialog.get();
+    m_taskEditor = std::make_unique<TaskEditor>(platform, dialogs, *m_sourceOptionsDialog);
+    m_ctx.taskEditor = m_taskEditor.get();
+    m_settingsDialog = std::make_unique<SettingsDialog>(m_ctx);
+    m_ctx.settingsDialog = m_settingsDialog.get();
     m_form6 = std::make_unique<TForm6>(m_ctx);
     m_ctx.form6 = m_form6.get();
 
     // Closing the main window ends the program, also while the compare window is open.
-    QObject::connect(m_form1.get(), &TForm1::closed, QCoreApplication::instance(),
+    QObject::connect(m_mainWindow.get(), &MainWindow::closed, QCoreApplication::instance(),
                      &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
@@ -45,21 +44,21 @@ Application::~Application()
     // The other windows may still refer to the main window while they go.
     m_form6.reset();
     m_ctx.form6 = nullptr;
-    m_form5.reset();
-    m_ctx.form5 = nullptr;
-    m_form3.reset();
-    m_ctx.form3 = nullptr;
-    m_form4.reset();
-    m_ctx.form4 = nullptr;
+    m_settingsDialog.reset();
+    m_ctx.settingsDialog = nullptr;
+    m_taskEditor.reset();
+    m_ctx.taskEditor = nullptr;
+    m_sourceOptionsDialog.reset();
+    m_ctx.sourceOptionsDialog = nullptr;
     m_aboutBox.reset();
     m_ctx.aboutBox = nullptr;
-    m_form1.reset();
-    m_ctx.form1 = nullptr;
+    m_mainWindow.reset();
+    m_ctx.mainWindow = nullptr;
 }
 
 void Application::showMainWindow()
 {
-    m_form1->show();
+    m_mainWindow->show();
 }
 
 } // namespace tarnwick

@@ -1,9 +1,9 @@
 // The program entry: no command-line arguments are read; the exit code is 0 in every case.
 
 #include "application.h"
-#include "qtdialogs.h"
 #include "clock.h"
 #include "platform.h"
+#include "qtdialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -4,13 +4,13 @@
 #include "appsettings.h"
 #include "dialogs.h"
 #include "platform.h"
-#include "tform5.h"
+#include "settingsdialog.h"
 
 namespace tarnwick {
 
 namespace {
 
-void apply(AppContext &ctx, TForm5 *form, CurrentListFile listFile)
+void apply(AppContext &ctx, SettingsDialog *form, CurrentListFile listFile)
 {
     const SettingsStore *store = ctx.settings.get();
     const AppSettings stored = store ? readAppSettings(*store) : AppSettings{};
@@ -35,10 +35,10 @@ void apply(AppContext &ctx, TForm5 *form, CurrentListFile listFile)
 
 void ApplySettingsToDialog(AppContext &ctx, CurrentListFile listFile)
 {
-    apply(ctx, ctx.form5, listFile);
+    apply(ctx, ctx.settingsDialog, listFile);
 }
 
-void ApplySettingsToDialog(AppContext &ctx, TForm5 &form, CurrentListFile listFile)
+void ApplySettingsToDialog(AppContext &ctx, SettingsDialog &form, CurrentListFile listFile)
 {
     apply(ctx, &form, listFile);
 }

@@ -3,8 +3,10 @@
 #include "images.h"
 #include "volumetag.h"
 
+#include "platform.h"
+
 #include <QFileIconProvider>
-#include <QFileInfo>
+#include <QMimeDatabase>
 #include <algorithm>
 
 namespace tarnwick {
@@ -43,20 +45,31 @@ int CompareTaskText(const QString &a, const QString &b)
     return a.size() < b.size() ? -1 : 1;
 }
 
-QIcon pathIcon(const std::string &taggedPath)
+QIcon pathIcon(Platform &platform, const std::string &taggedPath)
 {
-    const QString path = QString::fromStdString(StripVolumeTag(taggedPath));
-    if (path.isEmpty())
+    const std::string path = StripVolumeTag(taggedPath);
+    if (path.empty())
         return listImage(RowImage::File);
-    const QFileInfo info(path);
-    if (!info.exists())
+    const LookUpResult found = platform.lookUpItem(path);
+    if (!found.found())
         return listImage(RowImage::File);
     static QFileIconProvider provider;
-    const QIcon icon = provider.icon(info);
+    QIcon icon;
+    if (found.entry.isFolder()) {
+        icon = provider.icon(QAbstractFileIconProvider::Folder);
+    } else {
+        // By the name alone: the type's icon needs no second look at the disk.
+        static QMimeDatabase types;
+        const QMimeType type =
+            types.mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchExtension);
+        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        if (icon.isNull())
+            icon = provider.icon(QAbstractFileIconProvider::File);
+    }
     return icon.isNull() ? listImage(RowImage::File) : icon;
 }
 
-TaskItem::TaskItem(const TaskEntry &task)
+TaskItem::TaskItem(const TaskEntry &task, Platform &platform) : m_platform(platform)
 {
     setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     setTask(task);
@@ -107,7 +120,7 @@ QVariant TaskItem::data(int column, int role) const
     if (column == kColumnSource || column == kColumnTarget) {
         std::optional<QIcon> &icon = m_cellIcon[column - kColumnSource];
         if (!icon)
-            icon = pathIcon(text(column).toStdString());
+            icon = pathIcon(m_platform, text(column).toStdString());
         return *icon;
     }
     return {};

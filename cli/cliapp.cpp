@@ -201,7 +201,7 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
 
     CliHost host(clock, out, std::move(list.tasks), readRunSettings(platform, dataFolder),
                  parsed->noSpace);
-    Runner runner(platform, clock, host, dataFolder);
+    Runner runner(platform, clock, host, host, dataFolder);
     host.attach(runner);
     if (parsed->all)
         runner.runAll();

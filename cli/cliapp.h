@@ -2,7 +2,7 @@
 
 // tarnwick-cli: runs the tasks of a task list without windows, for scripts and schedulers.
 
-#include "host.h"
+#include "runhost.h"
 
 #include <optional>
 #include <ostream>

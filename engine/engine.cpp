@@ -45,7 +45,7 @@ void Engine::AddStatusLine(const std::string &message, RowImage image)
     statusLines.push_back(text);
     if (image == RowImage::Error)
         stats.errorLines.push_back(text);
-    host.appendStatusLine(text, image);
+    status.appendStatusLine(text, image);
 }
 
 void Engine::AddPlainStatusLine(const std::string &message, RowImage image)
@@ -54,13 +54,13 @@ void Engine::AddPlainStatusLine(const std::string &message, RowImage image)
     statusLines.push_back(text);
     if (image == RowImage::Error)
         stats.errorLines.push_back(text);
-    host.appendStatusLine(text, image);
+    status.appendStatusLine(text, image);
 }
 
 void Engine::clearStatusList()
 {
     statusLines.clear();
-    host.clearStatusList();
+    status.clearStatusList();
 }
 
 } // namespace tarnwick

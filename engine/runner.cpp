@@ -76,18 +76,17 @@ bool sameOrInside(const std::string &a, const std::string &b)
     return first.compare(0, shorter, second, 0, shorter) == 0;
 }
 
-void setRunControlsEnabled(EngineHost &host, bool enabled)
-{
-    host.setControlEnabled(Control::SpeedButton1, enabled);
-    host.setControlEnabled(Control::Run1, enabled);
-    host.setControlEnabled(Control::Backup2, enabled);
-}
-
 } // namespace
 
-Runner::Runner(Platform &platform, Clock &clock, EngineHost &host, std::string dataFolder)
-    : m_engine(platform, clock, host), m_dataFolder(std::move(dataFolder))
+Runner::Runner(Platform &platform, Clock &clock, StatusSink &status, RunHost &host,
+               std::string dataFolder)
+    : m_engine(platform, clock, status, host), m_dataFolder(std::move(dataFolder))
 {
+}
+
+void Runner::announce(RunPhase phase, RunPhaseCause cause, bool runStaysAvailable)
+{
+    m_engine.host.runPhaseChanged({phase, cause, runStaysAvailable});
 }
 
 std::string Runner::elapsedText(int seconds)
@@ -131,7 +130,7 @@ int Runner::ItemCount(const std::string &plainSource, const TaskOptions &options
 
 int Runner::locateRow(int index, const TaskEntry &task) const
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     const int count = host.rowCount();
     if (index < count && sameTask(host.row(index), task))
         return index;
@@ -154,7 +153,7 @@ int Runner::finishRow(int index, const TaskEntry &task, TaskState state)
 
 int Runner::markRows()
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     int marked = 0;
     for (int i = 0; i < host.rowCount(); ++i) {
         if (m_engine.state.runAllRequested) {
@@ -171,7 +170,7 @@ int Runner::markRows()
 
 void Runner::startProgress()
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     host.setProgressPosition(0);
     if (m_engine.stats.rowsToRun >= kTaskModeRows) {
         // One step at the start, one per task, one at the end.
@@ -230,7 +229,7 @@ bool Runner::nested(const std::string &plainSource, const std::string &plainTarg
 int Runner::runTask(int index, const TaskEntry &task)
 {
     RunState &state = m_engine.state;
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     const std::string plainSource = StripVolumeTag(task.source);
     const std::string plainTarget = StripVolumeTag(task.target);
 
@@ -276,7 +275,7 @@ int Runner::runTask(int index, const TaskEntry &task)
 
 void Runner::runRows()
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     for (int i = 0; i < host.rowCount(); ++i) {
         const TaskEntry task = host.row(i);
         if (!task.checked)
@@ -295,7 +294,7 @@ void Runner::run()
 {
     RunState &state = m_engine.state;
     RunStatistics &stats = m_engine.stats;
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     if (state.inProgress)
         return;
 
@@ -306,14 +305,14 @@ void Runner::run()
     stats.failedCopies = 0;
     stats.rowsToRun = markRows();
     m_logFailed = false;
+    // With nothing to run, Run stays available.
+    bool runStaysAvailable = true;
 
     if (stats.rowsToRun > 0) {
         startProgress();
         host.startElapsedTimer();
         state.inProgress = true;
-        host.setControlEnabled(Control::SpeedButton7, true);
-        host.setControlEnabled(Control::StopAll1, true);
-        host.showStatusTab();
+        announce(RunPhase::Running, RunPhaseCause::RunStarted);
         m_engine.clearStatusList();
         stats.errorLines.clear();
         m_elapsedText.clear();
@@ -325,25 +324,20 @@ void Runner::run()
         WriteRunSummary(m_engine, m_elapsedText);
         m_logFailed = !WriteRunLog(m_engine, m_dataFolder);
 
-        bool enableRun = state.stopRequested;
-        for (int i = 0; !enableRun && i < host.rowCount(); ++i)
-            enableRun = host.row(i).state == TaskState::New;
-        if (enableRun)
-            setRunControlsEnabled(host, true);
+        runStaysAvailable = state.stopRequested;
+        for (int i = 0; !runStaysAvailable && i < host.rowCount(); ++i)
+            runStaysAvailable = host.row(i).state == TaskState::New;
         host.stepProgress();
     }
 
     host.stopElapsedTimer();
     state.inProgress = false;
     host.setProgressVisible(false);
-    if (stats.rowsToRun == 0)
-        setRunControlsEnabled(host, true);
-    else
+    if (stats.rowsToRun > 0)
         ShowRunResult(m_engine, m_elapsedText);
 
     stats.errorLines.clear();
-    host.setControlEnabled(Control::SpeedButton8, true);
-    host.setControlEnabled(Control::BackupAll1, true);
+    announce(RunPhase::Idle, RunPhaseCause::RunEnded, runStaysAvailable);
     m_engine.SetActivityText("Run over.");
 }
 
@@ -359,7 +353,7 @@ void Runner::runAll()
 
 void Runner::stop()
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     for (int i = 0; i < host.rowCount(); ++i) {
         if (!host.rowSelected(i))
             continue;
@@ -372,11 +366,7 @@ void Runner::stop()
         }
         m_engine.PumpMessages();
     }
-    host.setControlEnabled(Control::SpeedButton4, true);
-    setRunControlsEnabled(host, true);
-    host.setControlEnabled(Control::SpeedButton8, true);
-    host.setControlEnabled(Control::SpeedButton6, false);
-    host.setControlEnabled(Control::Pause1, false);
+    announce(inProgress() ? RunPhase::Running : RunPhase::Idle, RunPhaseCause::RowsStopped);
 }
 
 void Runner::stopAll()
@@ -388,7 +378,7 @@ void Runner::stopAll()
 
 void Runner::stopAllNow()
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     m_engine.state.stopAll = true;
     m_engine.state.stopRequested = true;
     m_engine.PumpMessages();
@@ -397,15 +387,7 @@ void Runner::stopAllNow()
         if (rowState == TaskState::Running || rowState == TaskState::New)
             host.setRowState(i, TaskState::Stopped);
     }
-    host.setControlEnabled(Control::SpeedButton6, false);
-    host.setControlEnabled(Control::SpeedButton7, false);
-    host.setControlEnabled(Control::Pause1, false);
-    host.setControlEnabled(Control::StopAll1, false);
-    host.setControlEnabled(Control::SpeedButton1, true);
-    host.setControlEnabled(Control::SpeedButton8, true);
-    host.setControlEnabled(Control::Run1, true);
-    host.setControlEnabled(Control::Backup2, true);
-    host.setControlEnabled(Control::BackupAll1, true);
+    announce(inProgress() ? RunPhase::Stopping : RunPhase::Idle, RunPhaseCause::AllStopped);
 }
 
 void Runner::elapsedTick()

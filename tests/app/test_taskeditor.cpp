@@ -4,14 +4,15 @@
 
 #include "application.h"
 #include "fakeplatform.h"
+#include "findcontrol.h"
 #include "runner.h"
 #include "scripteddialogs.h"
 #include "sourceoptionsdialog.h"
 #include "taskeditor.h"
+#include "tasklistfile.h"
 #include "temptree.h"
 #include "testclock.h"
 #include "testhost.h"
-#include "tform1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::test::ctl;
 using tarnwick::test::ScriptedDialogs;
 using Answer = Dialogs::Answer;
 
@@ -147,16 +149,17 @@ struct Program
     ScriptedDialogs dialogs;
     std::unique_ptr<Application> app;
 
+    // Starts the program with tasks as its default list (read at start-up).
     void start(const std::vector<TaskEntry> &tasks = {})
     {
+        if (!tasks.empty())
+            QVERIFY(writeTaskListFile(platform, folder.path() + "Tasks.tsk", tasks));
         app = std::make_unique<Application>(platform, clock, dialogs, folder.path());
         app->showMainWindow();
-        TForm1 &form = app->form1();
-        QTRY_VERIFY(!form.Timer2->isActive() && !form.Timer3->isActive());
-        for (const TaskEntry &task : tasks)
-            form.appendTaskRow(task);
+        app->mainWindow().completeStartUp();
+        QCOMPARE(app->mainWindow().rowCount(), static_cast<int>(tasks.size()));
     }
-    TForm1 &form() { return app->form1(); }
+    MainWindow &form() { return app->mainWindow(); }
     std::vector<TaskEntry> rows()
     {
         std::vector<TaskEntry> result;
@@ -232,7 +235,7 @@ private slots:
             QCOMPARE(sourceList(editor)->topLevelItem(1)->text(1), QString("[FD][Ti]mp3;wma[Eh]"));
             button(editor, "Button1")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
 
         QVERIFY(options);
         QCOMPARE(title, QString("Add new task"));
@@ -255,8 +258,8 @@ private slots:
         QCOMPARE(q(rows[3].source), p->qpath("src-b"));
         QCOMPARE(q(rows[5].target), p->qpath("t3"));
         QCOMPARE(p->form().statusPanelText(0), QString("Task Number 6"));
-        QVERIFY(p->form().SpeedButton1->isEnabled());
-        QVERIFY(p->form().SpeedButton8->isEnabled());
+        QVERIFY(ctl<QToolButton>(p->form(), "SpeedButton1")->isEnabled());
+        QVERIFY(ctl<QToolButton>(p->form(), "SpeedButton8")->isEnabled());
     }
 
     void editWithASecondTargetWritesOverTheFirstAndAppendsOne()
@@ -265,7 +268,7 @@ private slots:
                   makeTask("Photos", "[LBL]" + p->path("src-a"), p->path("t1"),
                            "[Cop][Ren][FD][Ti]jpg", "2024-01-01 09:00:00")});
         p->platform.addVolume(p->tree.path(), "LBL", "EXT4");
-        p->form().ListView1->topLevelItem(1)->setSelected(true);
+        ctl<QTreeWidget>(p->form(), "ListView1")->topLevelItem(1)->setSelected(true);
         p->dialogs.answerFolder(p->qpath("t2"));
         QString title;
         onNextModal([&](QWidget *editor) {
@@ -281,7 +284,7 @@ private slots:
             button(editor, "Button8")->click();
             button(editor, "Button1")->click();
         });
-        p->form().SpeedButton11Click();
+        p->form().editTask();
 
         QCOMPARE(title, QString("Edit task"));
         const auto rows = p->rows();
@@ -304,7 +307,7 @@ private slots:
         const TaskEntry original =
             makeTask("Docs", p->path("src-a"), p->path("t1"), "[Syn][Rem][FD][Er]", "yesterday");
         p->start({original});
-        p->form().ListView1->topLevelItem(0)->setSelected(true);
+        ctl<QTreeWidget>(p->form(), "ListView1")->topLevelItem(0)->setSelected(true);
         QString title;
         onNextModal([&](QWidget *editor) {
             title = editor->windowTitle();
@@ -313,7 +316,7 @@ private slots:
             button(editor, "Button1")->click();
             button(editor, "Button1")->click();
         });
-        p->form().Duplicatetask1Click();
+        p->form().duplicateTask();
 
         QCOMPARE(title, QString("Add a duplicated task"));
         const auto rows = p->rows();
@@ -362,7 +365,7 @@ private slots:
             QVERIFY(!button(editor, "Button7")->isEnabled());
             button(editor, "Button1")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
 
         QStringList names;
         for (const TaskEntry &task : p->rows())
@@ -399,7 +402,7 @@ private slots:
             QCOMPARE(targetList(editor)->topLevelItemCount(), 1);
             button(editor, "Button2")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
 
         const auto messages = p->dialogs.messages();
         QCOMPARE(messages.size(), size_t(4));
@@ -444,7 +447,7 @@ private slots:
             QCOMPARE(sourceList(editor)->topLevelItemCount(), 1); // the lists stayed
             button(editor, "Button1")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
         QCOMPARE(p->rows().size(), size_t(1));
         QCOMPARE(q(p->rows()[0].options), QString("[Mov][FD]"));
     }
@@ -468,7 +471,7 @@ private slots:
             QCOMPARE(targetList(editor)->topLevelItemCount(), 0);
             button(editor, "Button2")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
         const QStringList texts = p->dialogs.messageTexts();
         QCOMPARE(texts.size(), 3);
         for (const QString &text : texts)
@@ -484,7 +487,7 @@ private slots:
     void optionsDialogStoresAndShowsAgain()
     {
         p->start();
-        SourceOptionsDialog &dialog = *p->app->context().form4;
+        SourceOptionsDialog &dialog = *p->app->context().sourceOptionsDialog;
         struct Case
         {
             const char *name;
@@ -561,7 +564,7 @@ private slots:
             button(editor, "Button9")->click();
             button(editor, "Button1")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
         QCOMPARE(p->rows().size(), size_t(1));
         const TaskEntry made = p->rows()[0];
         QCOMPARE(q(made.options), QString("[Syn][FD][Ti]mp3[De]temp"));
@@ -570,7 +573,7 @@ private slots:
         host.settings.log = false;
         host.settings.showResult = false;
         host.addRow(made);
-        Runner runner(p->platform, p->clock, host, p->tree.folder("data"));
+        Runner runner(p->platform, p->clock, host, host, p->tree.folder("data"));
         runner.run();
 
         QCOMPARE(host.rows[0].state, TaskState::RanOver);

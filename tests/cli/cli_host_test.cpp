@@ -178,7 +178,7 @@ TEST_F(CliHostRun, InterruptActsAsStopAllWithoutAQuestion)
     settings.log = false;
     ScriptedCliHost host(m_clock, m_out, {task("First", "src1"), task("Second", "src2")}, settings,
                          SpaceAnswer::Abort);
-    Runner runner(*m_platform, m_clock, host, m_tree.path());
+    Runner runner(*m_platform, m_clock, host, host, m_tree.path());
     host.attach(runner);
     host.onPump = [](int pump) {
         if (pump == 2)
@@ -204,7 +204,7 @@ TEST_F(CliHostRun, ElapsedTicksFollowTheClockUpToTheSummary)
     LiveSettings settings;
     settings.log = false;
     ScriptedCliHost host(m_clock, m_out, {task("First", "src1")}, settings, SpaceAnswer::Abort);
-    Runner runner(*m_platform, m_clock, host, m_tree.path());
+    Runner runner(*m_platform, m_clock, host, host, m_tree.path());
     host.attach(runner);
     host.onPump = [this](int) { m_clock.advance(13000); };
     // Time that passes after the last pump (the last copy) counts too.

@@ -22,7 +22,7 @@ protected:
     FakePlatform fake;
     TestClock clock{"2024-01-02 10:00:00"};
     TestHost host;
-    Engine engine{fake, clock, host};
+    Engine engine{fake, clock, host, host};
 
     static std::string stamped(const std::string &message) { return kStamp + message; }
     mode_t modeOf(const std::string &rel) const
@@ -268,7 +268,7 @@ TEST(CheckSpace, GoesOnWhenTheFreeSpaceCannotBeMeasured)
     UnmeasurablePlatform platform;
     TestClock clock;
     TestHost host;
-    Engine engine(platform, clock, host);
+    Engine engine(platform, clock, host, host);
     EXPECT_EQ(CheckSpace(engine, 1ull << 50, "/s/big", "/mnt/share/"), SpaceCheck::GoOn);
     EXPECT_TRUE(host.spaceQuestions.empty());
 }

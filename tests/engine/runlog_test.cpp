@@ -68,7 +68,7 @@ protected:
     FakePlatform platform;
     TestClock clock{kNow};
     TestHost host;
-    Engine engine{platform, clock, host};
+    Engine engine{platform, clock, host, host};
 };
 
 TEST_F(RunLogTest, SummaryClosesTheStatusListWithFourPlainLines)

@@ -34,7 +34,7 @@ protected:
     {
         host.settings.log = false;
         host.settings.deleteToBin = false;
-        runner = std::make_unique<Runner>(fake, clock, host, data.path());
+        runner = std::make_unique<Runner>(fake, clock, host, host, data.path());
     }
 
     void runTask(const std::string &source, const std::string &target, const std::string &options)
@@ -144,7 +144,7 @@ TEST_F(Safety, UnreadableEmptyOrNestedFoldersLoseNothing)
         caseHost.settings.deleteToBin = false;
         c.arrange(caseTree, caseFake);
         const std::vector<std::string> before = describeTree(caseTree.path(), {true, true});
-        Runner caseRunner(caseFake, clock, caseHost, data.path());
+        Runner caseRunner(caseFake, clock, caseHost, caseHost, data.path());
         TaskEntry entry;
         entry.name = "T";
         entry.source = caseTree.path(c.source);
@@ -243,7 +243,7 @@ TEST_F(Safety, AFailedReplacementKeepsTheOldVersion)
         caseHost.settings.deleteToBin = c.toBin;
         c.arrange(caseTree, caseFake);
         std::vector<std::string> before = describeTree(caseTree.path(), {true, true});
-        Runner caseRunner(caseFake, clock, caseHost, data.path());
+        Runner caseRunner(caseFake, clock, caseHost, caseHost, data.path());
         TaskEntry entry;
         entry.name = "T";
         entry.source = caseTree.path("s");

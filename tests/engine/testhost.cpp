@@ -17,10 +17,13 @@ void TestHost::addRow(const TaskEntry &entry, bool isSelected)
     selected.back() = isSelected;
 }
 
-bool TestHost::isEnabled(Control control) const
+int TestHost::phaseCount(RunPhaseCause cause) const
 {
-    const auto it = enabled.find(control);
-    return it != enabled.end() && it->second;
+    int count = 0;
+    for (const RunPhaseChange &change : phases)
+        if (change.cause == cause)
+            ++count;
+    return count;
 }
 
 void TestHost::setFlagAfterPumps(bool &flag, int pumps)
@@ -98,11 +101,6 @@ void TestHost::pumpMessages()
     ++pumpCount;
     if (onPump)
         onPump(pumpCount);
-}
-
-void TestHost::showStatusTab()
-{
-    ++statusTabShown;
 }
 
 SpaceAnswer TestHost::askNoSpace(const std::string &text)
@@ -206,9 +204,9 @@ void TestHost::stopElapsedTimer()
     ++timerStops;
 }
 
-void TestHost::setControlEnabled(Control control, bool isOn)
+void TestHost::runPhaseChanged(const RunPhaseChange &change)
 {
-    enabled[control] = isOn;
+    phases.push_back(change);
 }
 
 } // namespace tarnwick

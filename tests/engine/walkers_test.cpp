@@ -55,7 +55,7 @@ protected:
     SortedListingPlatform fake;
     TestClock clock{"2024-01-02 10:00:00"};
     TestHost host;
-    Engine engine{fake, clock, host};
+    Engine engine{fake, clock, host, host};
     TaskOptions options;
 
     // The runner hands over a target folder that exists.

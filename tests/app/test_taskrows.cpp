@@ -176,4 +176,4 @@ private slots:
 };
 
 QTEST_MAIN(TestTaskRows)
-#include "test_tform1_rows.moc"
+#include "test_taskrows.moc"
