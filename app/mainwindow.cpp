@@ -44,13 +44,15 @@ const QString kRowChangeRefusal =
 
 } // namespace
 
-MainWindow::MainWindow(AppContext &ctx, QWidget *parent)
-    : QMainWindow(parent), m_ctx(ctx)
+MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ctx)
 {
     m_ctx.mainWindow = this;
     setWindowTitle("Tarnwick");
     setObjectName("Form1");
-    buildPanels();
+    // The command controls after the panels, so the task list comes first in the focus order.
+    QWidget *toolbar = buildPanels();
+    m_controls = std::make_unique<CommandControls>(*this, toolbar);
+    connect(m_controls->popupMenu(), &QMenu::aboutToShow, this, &MainWindow::popupOpening);
     applyCommandState();
 
     const std::string programFolder =
@@ -98,7 +100,7 @@ MainWindow::~MainWindow()
 // Construction of the controls
 // ---------------------------------------------------------------------------------------
 
-void MainWindow::buildPanels()
+QWidget *MainWindow::buildPanels()
 {
     auto *client = new QWidget(this);
     auto *column = new QVBoxLayout(client);
@@ -114,8 +116,6 @@ void MainWindow::buildPanels()
     auto *toolbar = new QWidget(listPanel);
     toolbar->setObjectName("Panel1");
     toolbar->setFixedHeight(kToolbarHeight);
-    m_controls = std::make_unique<CommandControls>(*this, toolbar);
-    connect(m_controls->popupMenu(), &QMenu::aboutToShow, this, &MainWindow::popupOpening);
     listPanelLayout->addWidget(toolbar);
 
     m_rows = std::make_unique<TaskListRows>(m_ctx.platform, listPanel);
@@ -136,6 +136,7 @@ void MainWindow::buildPanels()
     m_status = new StatusDisplay(m_ctx.clock, m_info->statusList(), client,
                                  [this] { return runInProgress(); });
     column->addWidget(m_status->panel());
+    return toolbar;
 }
 
 // ---------------------------------------------------------------------------------------

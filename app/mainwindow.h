@@ -110,7 +110,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildPanels();
+    // Builds the panels and the task list; returns the (still empty) toolbar panel.
+    QWidget *buildPanels();
     void applyCommandState();
     void applyStoredSettings();
     void loadStartUpList();

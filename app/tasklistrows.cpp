@@ -58,24 +58,31 @@ TaskListRows::TaskListRows(Platform &platform, QWidget *parent) : m_platform(pla
 
 void TaskListRows::onSelectionChanged(std::function<void(int row)> handler)
 {
-    QObject::connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
-                     [this, handler = std::move(handler)](const QItemSelection &selected,
-                                                          const QItemSelection &deselected) {
-                         if (m_muted)
-                             return;
-                         const auto rowsOf = [](const QItemSelection &selection) {
-                             QList<int> rows;
-                             for (const QModelIndex &index : selection.indexes())
-                                 if (index.isValid() && index.column() == 0)
-                                     rows.append(index.row());
-                             std::sort(rows.begin(), rows.end());
-                             return rows;
-                         };
-                         for (int row : rowsOf(deselected))
-                             handler(row);
-                         for (int row : rowsOf(selected))
-                             handler(row);
-                     });
+    QObject::disconnect(m_selectionConnection);
+    m_selectionConnection =
+        QObject::connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
+                         [this, handler = std::move(handler)](const QItemSelection &selected,
+                                                              const QItemSelection &deselected) {
+                             if (m_muted)
+                                 return;
+                             const auto rowsOf = [](const QItemSelection &selection) {
+                                 QList<int> rows;
+                                 for (const QModelIndex &index : selection.indexes())
+                                     if (index.isValid() && index.column() == 0)
+                                         rows.append(index.row());
+                                 std::sort(rows.begin(), rows.end());
+                                 return rows;
+                             };
+                             for (int row : rowsOf(deselected))
+                                 handler(row);
+                             for (int row : rowsOf(selected))
+                                 handler(row);
+                         });
+}
+
+TaskListRows::~TaskListRows()
+{
+    QObject::disconnect(m_selectionConnection);
 }
 
 TaskItem *TaskListRows::item(int index) const

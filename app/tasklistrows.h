@@ -7,6 +7,7 @@
 #include "commandstate.h"
 #include "taskentry.h"
 
+#include <QMetaObject>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ class TaskListRows
 public:
     // Builds the list view (its columns, headers and grid) inside parent.
     TaskListRows(Platform &platform, QWidget *parent);
+    // The view outlives this object (its parent deletes it): it stops reporting here.
+    ~TaskListRows();
+    TaskListRows(const TaskListRows &) = delete;
+    TaskListRows &operator=(const TaskListRows &) = delete;
 
     QTreeWidget *view() const { return m_view; }
 
@@ -75,6 +80,7 @@ private:
 
     Platform &m_platform;
     QTreeWidget *m_view = nullptr;
+    QMetaObject::Connection m_selectionConnection;
     bool m_muted = false;
 };
 
