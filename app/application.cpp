@@ -1,13 +1,11 @@
 #include "application.h"
 
-#include "taboutbox.h"
-#include "tform1.h"
-#include "tform5.h"
+#include "aboutbox.h"
 #include "comparewindow.h"
+#include "settingsdialog.h"
 #include "sourceoptionsdialog.h"
 #include "taskeditor.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 
 namespace tarnwick {
@@ -22,48 +20,48 @@ Application::Application(Platform &platform, Clock &clock, Dialogs &dialogs,
             .settings = {},
             .currentListFile = {}}
 {
-    m_form1 = std::make_unique<TForm1>(m_ctx);
-    m_ctx.form1 = m_form1.get();
-    m_aboutBox = std::make_unique<TAboutBox>(m_ctx);
+    m_mainWindow = std::make_unique<MainWindow>(m_ctx);
+    m_ctx.mainWindow = m_mainWindow.get();
+    m_aboutBox = std::make_unique<AboutBox>(m_ctx);
     m_ctx.aboutBox = m_aboutBox.get();
     // The editor opens the options dialog, so that one comes first.
-    m_form4 = std::make_unique<SourceOptionsDialog>();
-    m_ctx.form4 = m_form4.get();
-    m_form3 = std::make_unique<TaskEditor>(platform, dialogs, *m_form4);
-    m_ctx.form3 = m_form3.get();
-    m_form5 = std::make_unique<TForm5>(m_ctx);
-    m_ctx.form5 = m_form5.get();
-    // File attributes take part in the compare window while CheckBox5 is unchecked.
-    m_form6 = std::make_unique<CompareWindow>(platform, dialogs, [this] {
-        return m_ctx.form5 && !m_ctx.form5->CheckBox5->isChecked();
+    m_sourceOptionsDialog = std::make_unique<SourceOptionsDialog>();
+    m_ctx.sourceOptionsDialog = m_sourceOptionsDialog.get();
+    m_taskEditor = std::make_unique<TaskEditor>(platform, dialogs, *m_sourceOptionsDialog);
+    m_ctx.taskEditor = m_taskEditor.get();
+    m_settingsDialog = std::make_unique<SettingsDialog>(m_ctx);
+    m_ctx.settingsDialog = m_settingsDialog.get();
+    // File attributes take part in a comparison while "Show result" is off.
+    m_compareWindow = std::make_unique<CompareWindow>(platform, dialogs, [this] {
+        return m_ctx.settingsDialog && !m_ctx.settingsDialog->liveSettings().showResult;
     });
-    m_ctx.form6 = m_form6.get();
+    m_ctx.compareWindow = m_compareWindow.get();
 
     // Closing the main window ends the program, also while the compare window is open.
-    QObject::connect(m_form1.get(), &TForm1::closed, QCoreApplication::instance(),
+    QObject::connect(m_mainWindow.get(), &MainWindow::closed, QCoreApplication::instance(),
                      &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 Application::~Application()
 {
     // The other windows may still refer to the main window while they go.
-    m_form6.reset();
-    m_ctx.form6 = nullptr;
-    m_form5.reset();
-    m_ctx.form5 = nullptr;
-    m_form3.reset();
-    m_ctx.form3 = nullptr;
-    m_form4.reset();
-    m_ctx.form4 = nullptr;
+    m_compareWindow.reset();
+    m_ctx.compareWindow = nullptr;
+    m_settingsDialog.reset();
+    m_ctx.settingsDialog = nullptr;
+    m_taskEditor.reset();
+    m_ctx.taskEditor = nullptr;
+    m_sourceOptionsDialog.reset();
+    m_ctx.sourceOptionsDialog = nullptr;
     m_aboutBox.reset();
     m_ctx.aboutBox = nullptr;
-    m_form1.reset();
-    m_ctx.form1 = nullptr;
+    m_mainWindow.reset();
+    m_ctx.mainWindow = nullptr;
 }
 
 void Application::showMainWindow()
 {
-    m_form1->show();
+    m_mainWindow->show();
 }
 
 } // namespace tarnwick

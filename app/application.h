@@ -4,6 +4,7 @@
 // fixed order and alive until the program ends.
 
 #include "appcontext.h"
+#include "mainwindow.h"
 
 #include <memory>
 #include <string>
@@ -21,18 +22,18 @@ public:
     Application &operator=(const Application &) = delete;
 
     AppContext &context() { return m_ctx; }
-    TForm1 &form1() { return *m_form1; }
+    MainWindow &mainWindow() { return *m_mainWindow; }
     // Shows the main window; the program ends when it closes.
     void showMainWindow();
 
 private:
     AppContext m_ctx;
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TAboutBox> m_aboutBox;
-    std::unique_ptr<TaskEditor> m_form3;
-    std::unique_ptr<SourceOptionsDialog> m_form4;
-    std::unique_ptr<TForm5> m_form5;
-    std::unique_ptr<CompareWindow> m_form6;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<AboutBox> m_aboutBox;
+    std::unique_ptr<TaskEditor> m_taskEditor;
+    std::unique_ptr<SourceOptionsDialog> m_sourceOptionsDialog;
+    std::unique_ptr<SettingsDialog> m_settingsDialog;
+    std::unique_ptr<CompareWindow> m_compareWindow;
 };
 
 } // namespace tarnwick

@@ -1,91 +1,58 @@
 #include "settingsapply.h"
 
 #include "appcontext.h"
-#include "tform5.h"
+#include "appsettings.h"
+#include "dialogs.h"
 #include "platform.h"
-
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QRadioButton>
+#include "settingsdialog.h"
 
 namespace tarnwick {
 
 namespace {
 
-// "1" ticks, "0" clears, anything else leaves the box alone.
-void applyFlag(QCheckBox *box, const std::string &value)
-{
-    if (value == "1")
-        box->setChecked(true);
-    else if (value == "0")
-        box->setChecked(false);
-}
-
-// The stored default list is empty or missing: the list in the data folder is the current
-// list file, and the field shows it only when that file is there.
-void applyDefaultListFallback(AppContext &ctx, TForm5 *form, CurrentListFile listFile)
-{
-    const std::string defaultList = ctx.dataFolder + "Tasks.tsk";
-    if (listFile == CurrentListFile::SetFromStore)
-        ctx.currentListFile = defaultList;
-    if (form)
-        form->Edit1->setText(
-            ctx.platform.fileExists(defaultList) ? QString::fromStdString(defaultList) : QString());
-}
-
-void apply(AppContext &ctx, TForm5 *form, CurrentListFile listFile)
+void apply(AppContext &ctx, SettingsDialog *form, CurrentListFile listFile)
 {
     const SettingsStore *store = ctx.settings.get();
-    if (!store || store->isEmpty()) {
-        applyDefaultListFallback(ctx, form, listFile);
-        return;
+    const AppSettings stored = store ? readAppSettings(*store) : AppSettings{};
+
+    // Without a stored default list, the list in the data folder is the current list file,
+    // and the field shows it only when that file is there.
+    std::string currentList = ctx.dataFolder + "Tasks.tsk";
+    QString field;
+    if (stored.defaultList) {
+        currentList = *stored.defaultList;
+        field = QString::fromStdString(currentList);
+    } else if (ctx.platform.fileExists(currentList)) {
+        field = QString::fromStdString(currentList);
     }
-
-    const std::string defaultList = store->ReadSetting("Defaultlist");
-    if (defaultList.empty()) {
-        applyDefaultListFallback(ctx, form, listFile);
-    } else {
-        if (listFile == CurrentListFile::SetFromStore)
-            ctx.currentListFile = defaultList;
-        if (form)
-            form->Edit1->setText(QString::fromStdString(defaultList));
-    }
-    if (!form)
-        return;
-
-    applyFlag(form->CheckBox1, store->ReadSetting("log"));
-
-    const std::string logDays = store->ReadSetting("logdays");
-    if (!logDays.empty()) {
-        bool isNumber = false;
-        const int days = QString::fromStdString(logDays).toInt(&isNumber, 10);
-        if (!isNumber)
-            return; // a broken value ends the procedure; the later keys stay as they are
-        form->UpDown3->setPosition(days);
-    }
-
-    const std::string logType = store->ReadSetting("logtype");
-    if (logType == "0")
-        form->RadioButton3->setChecked(true);
-    else if (logType == "1")
-        form->RadioButton1->setChecked(true);
-
-    applyFlag(form->CheckBox4, store->ReadSetting("infopanel"));
-    applyFlag(form->CheckBox2, store->ReadSetting("deletetobin"));
-    applyFlag(form->CheckBox3, store->ReadSetting("savelist"));
-    applyFlag(form->CheckBox5, store->ReadSetting("showresult"));
+    if (listFile == CurrentListFile::SetFromStore)
+        ctx.currentListFile = currentList;
+    if (form)
+        form->showStoredSettings(stored, field);
 }
 
 } // namespace
 
 void ApplySettingsToDialog(AppContext &ctx, CurrentListFile listFile)
 {
-    apply(ctx, ctx.form5, listFile);
+    apply(ctx, ctx.settingsDialog, listFile);
 }
 
-void ApplySettingsToDialog(AppContext &ctx, TForm5 &form, CurrentListFile listFile)
+void ApplySettingsToDialog(AppContext &ctx, SettingsDialog &form, CurrentListFile listFile)
 {
     apply(ctx, &form, listFile);
+}
+
+void writeSetting(AppContext &ctx, const std::string &key, const std::string &value)
+{
+    if (!ctx.settings)
+        return;
+    const SettingsWriteResult result = ctx.settings->WriteSetting(key, value);
+    const QString text = "Can not save settings to: " + QString::fromStdString(ctx.dataFolder);
+    if (result.writeFailed)
+        ctx.dialogs.message("Warning", text, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+    if (result.missingAfter)
+        ctx.dialogs.message("Warning", text, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
 }
 
 } // namespace tarnwick

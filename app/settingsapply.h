@@ -1,23 +1,30 @@
 #pragma once
 
-// Copies the settings store into the settings dialog's controls and, at start-up, sets the
-// current list file from the stored default list.
+// The settings store and the windows: the stored settings shown in the settings dialog (and,
+// at start-up, the current list file taken from the stored default list), and the one way
+// a window stores a setting.
+
+#include <string>
 
 namespace tarnwick {
 
 struct AppContext;
-class TForm5;
+class SettingsDialog;
 
 // Whether applying the store also points the current list file at the stored default list.
 // Only start-up does: a dialog left without OK must not redirect the save at exit away from
 // the list that was loaded.
 enum class CurrentListFile { SetFromStore, Keep };
 
-// Applies the store to ctx.form5 (only the current list file when there is no dialog yet).
+// Applies the store to ctx.settingsDialog (only the current list file when there is no dialog yet).
 void ApplySettingsToDialog(AppContext &ctx,
                            CurrentListFile listFile = CurrentListFile::SetFromStore);
 // Applies the store to the given dialog.
-void ApplySettingsToDialog(AppContext &ctx, TForm5 &form,
+void ApplySettingsToDialog(AppContext &ctx, SettingsDialog &form,
                            CurrentListFile listFile = CurrentListFile::SetFromStore);
+
+// Stores one setting and saves the file; each failure the save reports (the write failed,
+// no file afterwards) becomes the "Can not save settings to: " warning.
+void writeSetting(AppContext &ctx, const std::string &key, const std::string &value);
 
 } // namespace tarnwick

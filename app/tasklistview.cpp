@@ -3,8 +3,10 @@
 #include "images.h"
 #include "volumetag.h"
 
+#include "platform.h"
+
 #include <QFileIconProvider>
-#include <QFileInfo>
+#include <QMimeDatabase>
 #include <algorithm>
 
 namespace tarnwick {
@@ -18,13 +20,14 @@ char16_t foldAsciiLetter(char16_t c)
 
 } // namespace
 
-QIcon listImage(int index)
+QIcon listImage(RowImage image)
 {
-    static QIcon images[kTaskImageCount];
-    if (index < 0 || index >= kTaskImageCount)
+    static QIcon images[kRowImageCount];
+    const int index = static_cast<int>(image);
+    if (index < 0 || index >= kRowImageCount)
         return {};
     if (images[index].isNull())
-        images[index] = taskImage(index);
+        images[index] = rowImage(image);
     return images[index];
 }
 
@@ -42,20 +45,31 @@ int CompareTaskText(const QString &a, const QString &b)
     return a.size() < b.size() ? -1 : 1;
 }
 
-QIcon pathIcon(const std::string &taggedPath)
+QIcon pathIcon(Platform &platform, const std::string &taggedPath)
 {
-    const QString path = QString::fromStdString(StripVolumeTag(taggedPath));
-    if (path.isEmpty())
-        return listImage(kTaskImageFile);
-    const QFileInfo info(path);
-    if (!info.exists())
-        return listImage(kTaskImageFile);
+    const std::string path = StripVolumeTag(taggedPath);
+    if (path.empty())
+        return listImage(RowImage::File);
+    const LookUpResult found = platform.lookUpItem(path);
+    if (!found.found())
+        return listImage(RowImage::File);
     static QFileIconProvider provider;
-    const QIcon icon = provider.icon(info);
-    return icon.isNull() ? listImage(kTaskImageFile) : icon;
+    QIcon icon;
+    if (found.entry.isFolder()) {
+        icon = provider.icon(QAbstractFileIconProvider::Folder);
+    } else {
+        // By the name alone: the type's icon needs no second look at the disk.
+        static QMimeDatabase types;
+        const QMimeType type =
+            types.mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchExtension);
+        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        if (icon.isNull())
+            icon = provider.icon(QAbstractFileIconProvider::File);
+    }
+    return icon.isNull() ? listImage(RowImage::File) : icon;
 }
 
-TaskItem::TaskItem(const TaskEntry &task)
+TaskItem::TaskItem(const TaskEntry &task, Platform &platform) : m_platform(platform)
 {
     setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     setTask(task);
@@ -85,11 +99,11 @@ void TaskItem::setTask(const TaskEntry &task)
     setState(task.state);
 }
 
-void TaskItem::setState(int state)
+void TaskItem::setState(TaskState state)
 {
     m_state = state;
     // Lets the view repaint the row image.
-    QTreeWidgetItem::setData(kColumnName, Qt::UserRole, state);
+    QTreeWidgetItem::setData(kColumnName, Qt::UserRole, taskStateDigit(state));
 }
 
 void TaskItem::setChecked(bool checked)
@@ -102,11 +116,11 @@ QVariant TaskItem::data(int column, int role) const
     if (role != Qt::DecorationRole)
         return QTreeWidgetItem::data(column, role);
     if (column == kColumnName)
-        return listImage(m_state);
+        return listImage(rowImageOf(m_state));
     if (column == kColumnSource || column == kColumnTarget) {
         std::optional<QIcon> &icon = m_cellIcon[column - kColumnSource];
         if (!icon)
-            icon = pathIcon(text(column).toStdString());
+            icon = pathIcon(m_platform, text(column).toStdString());
         return *icon;
     }
     return {};

@@ -12,6 +12,8 @@
 
 namespace tarnwick {
 
+class Platform;
+
 // Columns of the task list.
 enum TaskColumn {
     kColumnName = 0,
@@ -28,16 +30,17 @@ enum TaskColumn {
 int CompareTaskText(const QString &a, const QString &b);
 
 // One task row. The row image is the task state; the source and target cells get the
-// desktop's icon of their path, looked up once per cell and kept with the row.
+// desktop's icon of their path, looked up (through the platform) once per cell and kept
+// with the row.
 class TaskItem : public QTreeWidgetItem
 {
 public:
-    explicit TaskItem(const TaskEntry &task);
+    TaskItem(const TaskEntry &task, Platform &platform);
 
     TaskEntry task() const;
     void setTask(const TaskEntry &task);
-    int state() const { return m_state; }
-    void setState(int state);
+    TaskState state() const { return m_state; }
+    void setState(TaskState state);
     bool isChecked() const { return checkState(kColumnName) == Qt::Checked; }
     void setChecked(bool checked);
 
@@ -45,15 +48,18 @@ public:
     void setData(int column, int role, const QVariant &value) override;
 
 private:
-    int m_state = static_cast<int>(TaskState::New);
+    Platform &m_platform;
+    TaskState m_state = TaskState::New;
     mutable std::optional<QIcon> m_cellIcon[2]; // source, target
 };
 
-// A picture of the image list, drawn once and then shared.
-QIcon listImage(int index);
+// A picture of the row image list, drawn once and then shared; a null icon for a value
+// outside the list.
+QIcon listImage(RowImage image);
 
-// The desktop's small icon for a volume-tagged path; the neutral picture when the path is
-// empty, missing or has no icon.
-QIcon pathIcon(const std::string &taggedPath);
+// The desktop's small icon for a volume-tagged path: a folder's, or the one of a file's
+// type; the neutral picture when the path is empty, not found by the platform or has no
+// icon.
+QIcon pathIcon(Platform &platform, const std::string &taggedPath);
 
 } // namespace tarnwick

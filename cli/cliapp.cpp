@@ -1,14 +1,14 @@
 #include "cliapp.h"
 
+#include "appsettings.h"
 #include "clihost.h"
 #include "comparecommand.h"
-#include "runner.h"
 #include "datafolder.h"
+#include "runner.h"
 #include "settingsstore.h"
 #include "tasklistfile.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace tarnwick::cli {
 
@@ -23,17 +23,6 @@ std::optional<SpaceAnswer> spaceAnswerFrom(const std::string &text)
     if (text == "ignore")
         return SpaceAnswer::Ignore;
     return std::nullopt;
-}
-
-// "1" on, "0" off, anything else keeps the default.
-bool flagSetting(const SettingsStore &store, const std::string &key, bool fallback)
-{
-    const std::string value = store.ReadSetting(key);
-    if (value == "1")
-        return true;
-    if (value == "0")
-        return false;
-    return fallback;
 }
 
 void fail(std::ostream &err, const std::string &reason)
@@ -150,16 +139,13 @@ LiveSettings readRunSettings(Platform &platform, const std::string &dataFolder)
 {
     SettingsStore store(platform, dataFolder);
     store.load();
+    const AppSettings stored = readAppSettings(store);
+    const LiveSettings defaults;
     LiveSettings settings;
-    settings.log = flagSetting(store, "log", true);
-    settings.logSummary = flagSetting(store, "logtype", true);
-    settings.deleteToBin = flagSetting(store, "deletetobin", true);
-    settings.logDays = 30;
-    const std::string days = store.ReadSetting("logdays");
-    int value = 0;
-    const auto [end, ec] = std::from_chars(days.data(), days.data() + days.size(), value);
-    if (!days.empty() && ec == std::errc() && end == days.data() + days.size())
-        settings.logDays = std::clamp(value, 0, 100); // the settings dialog's range
+    settings.log = stored.log.value_or(defaults.log);
+    settings.logDays = stored.logDays.value_or(kDefaultLogDays);
+    settings.logSummary = stored.logSummary.value_or(defaults.logSummary);
+    settings.deleteToBin = stored.deleteToBin.value_or(defaults.deleteToBin);
     settings.showResult = false;
     return settings;
 }
@@ -215,7 +201,7 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
 
     CliHost host(clock, out, std::move(list.tasks), readRunSettings(platform, dataFolder),
                  parsed->noSpace);
-    Runner runner(platform, clock, host, dataFolder);
+    Runner runner(platform, clock, host, host, dataFolder);
     host.attach(runner);
     if (parsed->all)
         runner.runAll();

@@ -2,7 +2,7 @@
 
 // tarnwick-cli: runs the tasks of a task list without windows, for scripts and schedulers.
 
-#include "host.h"
+#include "runhost.h"
 
 #include <optional>
 #include <ostream>
@@ -17,9 +17,9 @@ class Clock;
 namespace cli {
 
 // Exit codes.
-inline constexpr int kExitOk = 0;            // the run had no error line
-inline constexpr int kExitRunErrors = 1;     // the run had error lines, or its list was not saved
-inline constexpr int kExitBadInput = 2;      // wrong arguments, or the list cannot be read
+inline constexpr int kExitOk = 0;        // the run had no error line
+inline constexpr int kExitRunErrors = 1; // the run had error lines, or its list was not saved
+inline constexpr int kExitBadInput = 2;  // wrong arguments, or the list cannot be read
 
 struct CliArguments
 {
@@ -35,8 +35,9 @@ std::optional<CliArguments> parseArguments(const std::vector<std::string> &args,
                                            std::string &error);
 std::string usageText();
 
-// The settings a run reads, from dataFolder + "Settings.sts"; missing or unusable values
-// take the defaults. The result window is never shown on the command line.
+// The settings a run reads, from dataFolder + "Settings.sts", read as the window reads them;
+// missing or unusable values take the defaults. The result window is never shown on the
+// command line.
 LiveSettings readRunSettings(Platform &platform, const std::string &dataFolder);
 
 // The whole command: parses, reads the list, runs, writes the list back. Status lines go to

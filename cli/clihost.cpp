@@ -14,9 +14,9 @@ CliHost::CliHost(Clock &clock, std::ostream &out, std::vector<TaskEntry> rows,
 {
 }
 
-void CliHost::appendStatusLine(const std::string &text, int image)
+void CliHost::appendStatusLine(const std::string &text, RowImage image)
 {
-    if (image == kImageError)
+    if (image == RowImage::Error)
         ++m_errorLines;
     m_out << text << '\n';
     m_out.flush();
@@ -70,7 +70,7 @@ void CliHost::setRowChecked(int index, bool checked)
         entry->checked = checked;
 }
 
-void CliHost::setRowState(int index, int state)
+void CliHost::setRowState(int index, TaskState state)
 {
     if (auto *entry = rowAt(index))
         entry->state = state;

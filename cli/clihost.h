@@ -3,9 +3,12 @@
 // The engine's host on the command line: the task rows live in memory, every status line
 // goes to a stream as soon as it is added, questions are answered from the options, and
 // the elapsed-time ticks and Ctrl+C are delivered whenever the run lets pending work run.
+// There is no results box (the summary lines are already on the output), no progress bar
+// and no command to enable.
 
-#include "host.h"
 #include "clock.h"
+#include "runhost.h"
+#include "statussink.h"
 #include "taskentry.h"
 
 #include <cstdint>
@@ -18,7 +21,7 @@ class Runner;
 
 namespace cli {
 
-class CliHost : public EngineHost
+class CliHost : public StatusSink, public RunHost
 {
 public:
     CliHost(Clock &clock, std::ostream &out, std::vector<TaskEntry> rows, LiveSettings settings,
@@ -28,41 +31,32 @@ public:
     void attach(Runner &runner) { m_runner = &runner; }
 
     const std::vector<TaskEntry> &rows() const { return m_rows; }
-    // Error lines (image 3) written during the run.
+    // Error lines written during the run.
     int errorLineCount() const { return m_errorLines; }
     // True when Ctrl+C stopped a run in progress.
     bool interrupted() const { return m_interrupted; }
 
-    void appendStatusLine(const std::string &text, int image) override;
+    void appendStatusLine(const std::string &text, RowImage image) override;
     void clearStatusList() override {}
     void setActivityText(const std::string &) override {}
-    void setElapsedText(const std::string &) override {}
     void pumpMessages() override;
 
     SpaceAnswer askNoSpace(const std::string &) override { return m_noSpaceAnswer; }
     // The only question of a run is Run All's; asking for it is saying yes.
     bool confirm(const std::string &) override { return true; }
-    // Nothing to show: the summary lines are already on the output.
-    void showResults(const std::string &) override {}
 
     LiveSettings liveSettings() const override { return m_settings; }
 
     int rowCount() const override { return static_cast<int>(m_rows.size()); }
     TaskEntry row(int index) const override;
-    bool rowSelected(int) const override { return false; }
     void setRowChecked(int index, bool checked) override;
-    void setRowState(int index, int state) override;
+    void setRowState(int index, TaskState state) override;
     void setRowLastRun(int index, const std::string &text) override;
 
-    void setProgressMaximum(int) override {}
     void setProgressPosition(int) override;
-    void stepProgress() override {}
-    void setProgressVisible(bool) override {}
 
     void startElapsedTimer() override;
     void stopElapsedTimer() override { m_timerOn = false; }
-
-    void setControlEnabled(Control, bool) override {}
 
 private:
     TaskEntry *rowAt(int index);

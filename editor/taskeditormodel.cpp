@@ -20,7 +20,7 @@ bool isSeparator(char c)
 }
 
 // The path without separators at its end; the root folder stays as it is.
-std::string withoutTrailingSeparators(std::string path)
+std::string withoutEndSeparators(std::string path)
 {
     while (path.size() > 1 && isSeparator(path.back()))
         path.pop_back();
@@ -113,7 +113,7 @@ std::string BuildCopyTypeTokens(const CopyTypePage &page)
 
 std::string LastPathComponent(const std::string &path)
 {
-    const std::string trimmed = withoutTrailingSeparators(path);
+    const std::string trimmed = withoutEndSeparators(path);
     if (isRootFolder(trimmed))
         return {};
     const auto last = std::find_if(trimmed.rbegin(), trimmed.rend(), isSeparator);
@@ -122,7 +122,7 @@ std::string LastPathComponent(const std::string &path)
 
 std::string TaskNameFromPath(const std::string &path)
 {
-    const std::string trimmed = withoutTrailingSeparators(path);
+    const std::string trimmed = withoutEndSeparators(path);
     if (isRootFolder(trimmed))
         return trimmed.substr(0, 1);
     return LastPathComponent(trimmed);
@@ -326,7 +326,7 @@ DoneResult TaskEditorModel::done(Platform &platform, const std::string &editedLa
     for (const SourceRow &source : m_sources) {
         for (const std::string &target : m_targets) {
             TaskEntry task;
-            task.state = static_cast<int>(TaskState::New);
+            task.state = TaskState::New;
             task.checked = true;
             task.name = m_nameFromPath ? TaskNameFromPath(source.path) : m_taskName;
             task.source = m_addVolumeTag ? AddVolumeTag(platform, source.path) : source.path;

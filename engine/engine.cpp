@@ -39,28 +39,28 @@ std::string Engine::stamp() const
     return platform.formatShortDate(now) + " " + platform.formatLongTime(now);
 }
 
-void Engine::AddStatusLine(const std::string &message, int image)
+void Engine::AddStatusLine(const std::string &message, RowImage image)
 {
     const std::string text = stamp() + " " + VisibleText(message);
     statusLines.push_back(text);
-    if (image == kImageError)
+    if (image == RowImage::Error)
         stats.errorLines.push_back(text);
-    host.appendStatusLine(text, image);
+    status.appendStatusLine(text, image);
 }
 
-void Engine::AddPlainStatusLine(const std::string &message, int image)
+void Engine::AddPlainStatusLine(const std::string &message, RowImage image)
 {
     const std::string text = VisibleText(message);
     statusLines.push_back(text);
-    if (image == kImageError)
+    if (image == RowImage::Error)
         stats.errorLines.push_back(text);
-    host.appendStatusLine(text, image);
+    status.appendStatusLine(text, image);
 }
 
 void Engine::clearStatusList()
 {
     statusLines.clear();
-    host.clearStatusList();
+    status.clearStatusList();
 }
 
 } // namespace tarnwick

@@ -1,13 +1,15 @@
 #pragma once
 
-// The context every engine step works in: the platform, the clock, the host, and the run's
-// state and statistics. It also provides the status sink (AddStatusLine & co).
+// The context every engine step works in: the platform, the clock, the status sink, the run
+// host, and the run's state and statistics. It also provides the status operations
+// (AddStatusLine & co).
 
-#include "host.h"
 #include "clock.h"
 #include "platform.h"
+#include "runhost.h"
 #include "runstate.h"
 #include "samefilerule.h"
+#include "statussink.h"
 
 #include <string>
 #include <vector>
@@ -22,22 +24,22 @@ std::string VisibleText(const std::string &text);
 class Engine
 {
 public:
-    Engine(Platform &platform, Clock &clock, EngineHost &host)
-        : platform(platform), clock(clock), host(host), sameFileRule(platform)
+    Engine(Platform &platform, Clock &clock, StatusSink &status, RunHost &host)
+        : platform(platform), clock(clock), status(status), host(host), sameFileRule(platform)
     {
     }
 
     // Current date and time as status lines and last run times show them.
     std::string stamp() const;
 
-    // Appends "<date> <time> message"; error lines (image 3) are also kept in errorLines.
+    // Appends "<date> <time> message"; error lines are also kept in errorLines.
     // The message is shown through VisibleText (this sink, the window, the log and the
     // command line all see the escaped form).
-    void AddStatusLine(const std::string &message, int image);
+    void AddStatusLine(const std::string &message, RowImage image);
     // The same without the time stamp (the run summary).
-    void AddPlainStatusLine(const std::string &message, int image);
-    void SetActivityText(const std::string &text) { host.setActivityText(VisibleText(text)); }
-    void PumpMessages() { host.pumpMessages(); }
+    void AddPlainStatusLine(const std::string &message, RowImage image);
+    void SetActivityText(const std::string &text) { status.setActivityText(VisibleText(text)); }
+    void PumpMessages() { status.pumpMessages(); }
     // Empties the status list and the copy the engine keeps of it.
     void clearStatusList();
 
@@ -54,7 +56,8 @@ public:
 
     Platform &platform;
     Clock &clock;
-    EngineHost &host;
+    StatusSink &status;
+    RunHost &host;
     RunState state;
     RunStatistics stats;
     // Texts of the status list since it was last cleared, for the run log.

@@ -6,16 +6,6 @@ namespace tarnwick {
 
 namespace {
 
-bool isMoveMode(RunMode mode)
-{
-    return mode == RunMode::MoveOverwrite || mode == RunMode::MoveRename;
-}
-
-bool isRenameMode(RunMode mode)
-{
-    return mode == RunMode::CopyRename || mode == RunMode::MoveRename;
-}
-
 // Keeps the owner's read, write and search permission on a folder: a read-only folder here
 // would refuse the items the walk puts into it, where the same attribute on a Windows folder
 // does not, and a folder its owner cannot enter could not be synchronized again.
@@ -47,7 +37,7 @@ bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin)
             engine.platform.setAttributes(path, before->attributes);
     }
     engine.state.errorSeen = true;
-    engine.AddStatusLine("Can not remove " + path, kImageError);
+    engine.AddStatusLine("Can not remove " + path, RowImage::Error);
     return false;
 }
 
@@ -56,8 +46,8 @@ uint64_t FreeSpaceOf(Engine &engine, const std::string &path)
     return engine.platform.freeSpace(path).value_or(std::numeric_limits<uint64_t>::max());
 }
 
-int CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
-               const std::string &targetFolder)
+SpaceCheck CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
+                      const std::string &targetFolder)
 {
     // Space that cannot be measured counts as enough: the copy itself then fails cleanly
     // if the disk is full (the new file only takes its name once it is whole).
@@ -73,14 +63,14 @@ int CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
             engine.state.stopRequested = true;
             engine.state.stopAll = true;
             engine.AddStatusLine("Stopped because not enough space when copy " + sourcePath,
-                                 kImageError);
-            return -1;
+                                 RowImage::Error);
+            return SpaceCheck::EndRun;
         case SpaceAnswer::Ignore:
-            engine.AddStatusLine("Ignored by user when copy " + sourcePath, kImageInfo);
-            return 0;
+            engine.AddStatusLine("Ignored by user when copy " + sourcePath, RowImage::Info);
+            return SpaceCheck::SkipItem;
         }
     }
-    return 1;
+    return SpaceCheck::GoOn;
 }
 
 bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target)
@@ -97,7 +87,7 @@ bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string
         return true;
     }
     engine.state.errorSeen = true;
-    engine.AddStatusLine("Failed copy " + source, kImageError);
+    engine.AddStatusLine("Failed copy " + source, RowImage::Error);
     ++engine.stats.failedCopies;
     return false;
 }
@@ -115,13 +105,13 @@ bool ReplaceItem(Engine &engine, const std::string &source, const std::string &t
         return true;
     case ReplaceOutcome::OldKept:
         engine.state.errorSeen = true;
-        engine.AddStatusLine("Can not remove " + target, kImageError);
+        engine.AddStatusLine("Can not remove " + target, RowImage::Error);
         return false;
     case ReplaceOutcome::CopyFailed:
         break;
     }
     engine.state.errorSeen = true;
-    engine.AddStatusLine("Failed copy " + source, kImageError);
+    engine.AddStatusLine("Failed copy " + source, RowImage::Error);
     ++engine.stats.failedCopies;
     return false;
 }

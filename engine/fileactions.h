@@ -13,9 +13,12 @@ namespace tarnwick {
 bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin);
 // Bytes free to the user on the volume holding path; UINT64_MAX when it cannot be measured.
 uint64_t FreeSpaceOf(Engine &engine, const std::string &path);
-// 1 go on, 0 skip this item (Ignore), -1 the run ends (Abort).
-int CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
-               const std::string &targetFolder);
+// What the space check decided for one item: copy it, skip it (Ignore in the space box), or
+// end the run (Abort).
+enum class SpaceCheck { GoOn, SkipItem, EndRun };
+// Asks the host's space box while size does not fit on the volume of targetFolder.
+SpaceCheck CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
+                      const std::string &targetFolder);
 bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target);
 // Puts a new version of a file in place of its old one (synchronize): the copy is made
 // first and the old version put away (to the bin when toRecycleBin) only once the copy is

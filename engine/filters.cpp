@@ -14,12 +14,7 @@ bool contains(const std::string &text, const std::string &part)
 // Cuts a text from its last "." on; with cutToName, first down to its last path component.
 std::string basePartOf(const std::string &text, bool cutToName)
 {
-    std::string base = text;
-    if (cutToName) {
-        const auto sep = base.rfind(kPathSeparator);
-        if (sep != std::string::npos)
-            base.erase(0, sep + 1);
-    }
+    std::string base = cutToName ? baseNameOf(text) : text;
     const auto dot = base.rfind('.');
     if (dot != std::string::npos)
         base.erase(dot);
@@ -211,13 +206,10 @@ std::string BasePart(Platform &platform, const std::string &text)
 
 std::string ExtensionPart(const std::string &text)
 {
-    const auto dot = text.rfind('.');
-    if (dot == std::string::npos)
-        return {};
-    const auto sep = text.rfind(kPathSeparator);
-    if (sep != std::string::npos && sep > dot)
-        return {};
-    return text.substr(dot);
+    // Unlike a file's extension, a leading dot counts here: ".txt" as a filter entry is one.
+    const std::string name = baseNameOf(text);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 } // namespace tarnwick

@@ -49,14 +49,14 @@ void dropOldBlocks(Engine &engine, std::vector<std::string> &lines, int keepDays
 void WriteRunSummary(Engine &engine, const std::string &useTime)
 {
     engine.AddStatusLine(engine.state.stopAll ? "All tasks were stopped by user!" : "Ran over!",
-                         kImageInfo);
+                         RowImage::Info);
     engine.AddPlainStatusLine("Errors: " + std::to_string(engine.stats.errorLines.size()),
-                              kImageInfo);
-    engine.AddPlainStatusLine("Use time: " + useTime, kImageInfo);
+                              RowImage::Info);
+    engine.AddPlainStatusLine("Use time: " + useTime, RowImage::Info);
     engine.AddPlainStatusLine("Copied file: " + std::to_string(engine.stats.copiedFiles),
-                              kImageInfo);
+                              RowImage::Info);
     engine.AddPlainStatusLine("Failed copy: " + std::to_string(engine.stats.failedCopies),
-                              kImageInfo);
+                              RowImage::Info);
 }
 
 bool WriteRunLog(Engine &engine, const std::string &dataFolder)

@@ -3,9 +3,9 @@
 #include "fileactions.h"
 #include "filters.h"
 #include "runlog.h"
-#include "walkers.h"
 #include "taskentry.h"
 #include "volumetag.h"
+#include "walkers.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,11 +13,6 @@
 namespace tarnwick {
 
 namespace {
-
-constexpr int kStateRunning = static_cast<int>(TaskState::Running);
-constexpr int kStateStopped = static_cast<int>(TaskState::Stopped);
-constexpr int kStateNew = static_cast<int>(TaskState::New);
-constexpr int kStateRanOver = static_cast<int>(TaskState::RanOver);
 
 // Fewer rows than this are counted by source entries, more by tasks.
 constexpr int kTaskModeRows = 8;
@@ -47,13 +42,6 @@ ModeChoice chooseRunMode(const TaskOptions &options)
         break;
     }
     return {RunMode::SyncOneWay, ""};
-}
-
-// The last component of a path (the file name of a file source).
-std::string lastComponent(const std::string &path)
-{
-    const auto cut = path.rfind(kPathSeparator);
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 // Whether two rows are the same task, whatever their state, check mark or last run time.
@@ -88,18 +76,17 @@ bool sameOrInside(const std::string &a, const std::string &b)
     return first.compare(0, shorter, second, 0, shorter) == 0;
 }
 
-void setRunControlsEnabled(EngineHost &host, bool enabled)
-{
-    host.setControlEnabled(Control::SpeedButton1, enabled);
-    host.setControlEnabled(Control::Run1, enabled);
-    host.setControlEnabled(Control::Backup2, enabled);
-}
-
 } // namespace
 
-Runner::Runner(Platform &platform, Clock &clock, EngineHost &host, std::string dataFolder)
-    : m_engine(platform, clock, host), m_dataFolder(std::move(dataFolder))
+Runner::Runner(Platform &platform, Clock &clock, StatusSink &status, RunHost &host,
+               std::string dataFolder)
+    : m_engine(platform, clock, status, host), m_dataFolder(std::move(dataFolder))
 {
+}
+
+void Runner::announce(RunPhase phase, RunPhaseCause cause, bool runStaysAvailable)
+{
+    m_engine.host.runPhaseChanged({phase, cause, runStaysAvailable});
 }
 
 std::string Runner::elapsedText(int seconds)
@@ -143,7 +130,7 @@ int Runner::ItemCount(const std::string &plainSource, const TaskOptions &options
 
 int Runner::locateRow(int index, const TaskEntry &task) const
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     const int count = host.rowCount();
     if (index < count && sameTask(host.row(index), task))
         return index;
@@ -154,7 +141,7 @@ int Runner::locateRow(int index, const TaskEntry &task) const
     return -1;
 }
 
-int Runner::finishRow(int index, const TaskEntry &task, int state)
+int Runner::finishRow(int index, const TaskEntry &task, TaskState state)
 {
     const int row = locateRow(index, task);
     if (row < 0)
@@ -166,7 +153,7 @@ int Runner::finishRow(int index, const TaskEntry &task, int state)
 
 int Runner::markRows()
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     int marked = 0;
     for (int i = 0; i < host.rowCount(); ++i) {
         if (m_engine.state.runAllRequested) {
@@ -174,7 +161,7 @@ int Runner::markRows()
         } else if (!host.row(i).checked) {
             continue;
         }
-        host.setRowState(i, kStateNew);
+        host.setRowState(i, TaskState::New);
         ++marked;
     }
     m_engine.state.runAllRequested = false;
@@ -183,7 +170,7 @@ int Runner::markRows()
 
 void Runner::startProgress()
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     host.setProgressPosition(0);
     if (m_engine.stats.rowsToRun >= kTaskModeRows) {
         // One step at the start, one per task, one at the end.
@@ -224,10 +211,10 @@ bool Runner::checkTask(int index, const TaskEntry &task, const std::string &plai
         failure = "Stopped for can NOT create target folder: " + plainTarget;
     if (failure.empty())
         return true;
-    m_engine.AddStatusLine(failure, kImageError);
+    m_engine.AddStatusLine(failure, RowImage::Error);
     const int row = locateRow(index, task);
     if (row >= 0)
-        m_engine.host.setRowState(row, kStateStopped);
+        m_engine.host.setRowState(row, TaskState::Stopped);
     return false;
 }
 
@@ -242,7 +229,7 @@ bool Runner::nested(const std::string &plainSource, const std::string &plainTarg
 int Runner::runTask(int index, const TaskEntry &task)
 {
     RunState &state = m_engine.state;
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     const std::string plainSource = StripVolumeTag(task.source);
     const std::string plainTarget = StripVolumeTag(task.target);
 
@@ -254,29 +241,29 @@ int Runner::runTask(int index, const TaskEntry &task)
     state.runMode = choice.mode;
     state.stopRequested = false;
     state.errorSeen = false;
-    host.setRowState(index, kStateRunning);
+    host.setRowState(index, TaskState::Running);
 
     int row = index;
     if (!isFolderSource(m_engine.platform, plainSource)) {
-        CopyFileIfChanged(m_engine, plainSource,
-                          withTrailingSeparator(plainTarget) + lastComponent(plainSource));
-        row = finishRow(index, task, kStateRanOver);
+        CopyFileIfChanged(m_engine, plainSource, joinPath(plainTarget, baseNameOf(plainSource)));
+        row = finishRow(index, task, TaskState::RanOver);
         if (state.errorSeen)
-            m_engine.AddStatusLine("Error occurd when copy.", kImageInfo);
+            m_engine.AddStatusLine("Error occurd when copy.", RowImage::Info);
     } else {
         m_engine.AddStatusLine("Begin " + choice.typeName + plainSource + " To " + plainTarget,
-                               kImageInfo);
-        if (static_cast<int>(state.runMode) >= 30)
+                               RowImage::Info);
+        if (usesCopyWalker(state.runMode))
             CopyFolder(m_engine, plainSource, plainTarget, options);
         else
             SynchronizeFolder(m_engine, plainSource, plainTarget, options);
         if (state.stopRequested) {
-            row = finishRow(index, task, kStateStopped);
-            m_engine.AddStatusLine(" " + task.name + " was stopped by user!", kImageInfo);
+            row = finishRow(index, task, TaskState::Stopped);
+            m_engine.AddStatusLine(" " + task.name + " was stopped by user!", RowImage::Info);
         } else {
-            row = finishRow(index, task, kStateRanOver);
-            m_engine.AddStatusLine(
-                state.errorSeen ? "Error occurd when copy." : "Copied successfully.", kImageInfo);
+            row = finishRow(index, task, TaskState::RanOver);
+            m_engine.AddStatusLine(state.errorSeen ? "Error occurd when copy."
+                                                   : "Copied successfully.",
+                                   RowImage::Info);
         }
     }
     if (!state.itemProgress)
@@ -288,7 +275,7 @@ int Runner::runTask(int index, const TaskEntry &task)
 
 void Runner::runRows()
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     for (int i = 0; i < host.rowCount(); ++i) {
         const TaskEntry task = host.row(i);
         if (!task.checked)
@@ -296,7 +283,7 @@ void Runner::runRows()
         if (m_engine.state.stopAll) {
             m_engine.state.stopRequested = true;
             m_engine.AddStatusLine("Stopped by user when copy " + StripVolumeTag(task.source),
-                                   kImageInfo);
+                                   RowImage::Info);
             break;
         }
         i = runTask(i, task);
@@ -307,7 +294,7 @@ void Runner::run()
 {
     RunState &state = m_engine.state;
     RunStatistics &stats = m_engine.stats;
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     if (state.inProgress)
         return;
 
@@ -318,14 +305,14 @@ void Runner::run()
     stats.failedCopies = 0;
     stats.rowsToRun = markRows();
     m_logFailed = false;
+    // With nothing to run, Run stays available.
+    bool runStaysAvailable = true;
 
     if (stats.rowsToRun > 0) {
         startProgress();
         host.startElapsedTimer();
         state.inProgress = true;
-        host.setControlEnabled(Control::SpeedButton7, true);
-        host.setControlEnabled(Control::StopAll1, true);
-        host.showStatusTab();
+        announce(RunPhase::Running, RunPhaseCause::RunStarted);
         m_engine.clearStatusList();
         stats.errorLines.clear();
         m_elapsedText.clear();
@@ -337,25 +324,20 @@ void Runner::run()
         WriteRunSummary(m_engine, m_elapsedText);
         m_logFailed = !WriteRunLog(m_engine, m_dataFolder);
 
-        bool enableRun = state.stopRequested;
-        for (int i = 0; !enableRun && i < host.rowCount(); ++i)
-            enableRun = host.row(i).state == kStateNew;
-        if (enableRun)
-            setRunControlsEnabled(host, true);
+        runStaysAvailable = state.stopRequested;
+        for (int i = 0; !runStaysAvailable && i < host.rowCount(); ++i)
+            runStaysAvailable = host.row(i).state == TaskState::New;
         host.stepProgress();
     }
 
     host.stopElapsedTimer();
     state.inProgress = false;
     host.setProgressVisible(false);
-    if (stats.rowsToRun == 0)
-        setRunControlsEnabled(host, true);
-    else
+    if (stats.rowsToRun > 0)
         ShowRunResult(m_engine, m_elapsedText);
 
     stats.errorLines.clear();
-    host.setControlEnabled(Control::SpeedButton8, true);
-    host.setControlEnabled(Control::BackupAll1, true);
+    announce(RunPhase::Idle, RunPhaseCause::RunEnded, runStaysAvailable);
     m_engine.SetActivityText("Run over.");
 }
 
@@ -371,24 +353,20 @@ void Runner::runAll()
 
 void Runner::stop()
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     for (int i = 0; i < host.rowCount(); ++i) {
         if (!host.rowSelected(i))
             continue;
-        const int rowState = host.row(i).state;
-        if (rowState == kStateRunning) {
-            host.setRowState(i, kStateStopped);
+        const TaskState rowState = host.row(i).state;
+        if (rowState == TaskState::Running) {
+            host.setRowState(i, TaskState::Stopped);
             m_engine.state.stopRequested = true;
-        } else if (rowState == kStateNew) {
-            host.setRowState(i, kStateStopped);
+        } else if (rowState == TaskState::New) {
+            host.setRowState(i, TaskState::Stopped);
         }
         m_engine.PumpMessages();
     }
-    host.setControlEnabled(Control::SpeedButton4, true);
-    setRunControlsEnabled(host, true);
-    host.setControlEnabled(Control::SpeedButton8, true);
-    host.setControlEnabled(Control::SpeedButton6, false);
-    host.setControlEnabled(Control::Pause1, false);
+    announce(inProgress() ? RunPhase::Running : RunPhase::Idle, RunPhaseCause::RowsStopped);
 }
 
 void Runner::stopAll()
@@ -400,24 +378,16 @@ void Runner::stopAll()
 
 void Runner::stopAllNow()
 {
-    EngineHost &host = m_engine.host;
+    RunHost &host = m_engine.host;
     m_engine.state.stopAll = true;
     m_engine.state.stopRequested = true;
     m_engine.PumpMessages();
     for (int i = 0; i < host.rowCount(); ++i) {
-        const int rowState = host.row(i).state;
-        if (rowState == kStateRunning || rowState == kStateNew)
-            host.setRowState(i, kStateStopped);
+        const TaskState rowState = host.row(i).state;
+        if (rowState == TaskState::Running || rowState == TaskState::New)
+            host.setRowState(i, TaskState::Stopped);
     }
-    host.setControlEnabled(Control::SpeedButton6, false);
-    host.setControlEnabled(Control::SpeedButton7, false);
-    host.setControlEnabled(Control::Pause1, false);
-    host.setControlEnabled(Control::StopAll1, false);
-    host.setControlEnabled(Control::SpeedButton1, true);
-    host.setControlEnabled(Control::SpeedButton8, true);
-    host.setControlEnabled(Control::Run1, true);
-    host.setControlEnabled(Control::Backup2, true);
-    host.setControlEnabled(Control::BackupAll1, true);
+    announce(inProgress() ? RunPhase::Stopping : RunPhase::Idle, RunPhaseCause::AllStopped);
 }
 
 void Runner::elapsedTick()

@@ -2,7 +2,8 @@
 
 // The task runner: Run, Run All, Stop, Stop All and the elapsed-time tick, carried out over
 // the host's task rows. Everything runs on the caller's thread; Stop and Stop All reach a
-// run in progress through the host's pumpMessages().
+// run in progress through the status sink's pumpMessages(). Each change of the run's phase
+// is told to the host.
 
 #include "engine.h"
 #include "taskentry.h"
@@ -14,19 +15,20 @@ namespace tarnwick {
 class Runner
 {
 public:
-    Runner(Platform &platform, Clock &clock, EngineHost &host, std::string dataFolder);
+    Runner(Platform &platform, Clock &clock, StatusSink &status, RunHost &host,
+           std::string dataFolder);
 
-    // Run (SpeedButton1Click): runs the checked rows; does nothing while a run is on.
+    // Run: runs the checked rows; does nothing while a run is on.
     void run();
-    // Run All (SpeedButton8Click): asks, then runs every row (ticking them).
+    // Run All: asks, then runs every row (ticking them).
     void runAll();
-    // Stop (SpeedButton6Click): stops the selected rows.
+    // Stop: stops the selected rows.
     void stop();
-    // Stop All (SpeedButton7Click): asks, then stops the whole run.
+    // Stop All: asks, then stops the whole run.
     void stopAll();
     // Stop All without the question (closing during a run, an interrupt of the command line).
     void stopAllNow();
-    // Timer1Timer: one elapsed-time tick; updates the second status panel.
+    // One elapsed-time tick; updates the elapsed-time text.
     void elapsedTick();
 
     bool inProgress() const { return m_engine.state.inProgress; }
@@ -61,7 +63,8 @@ private:
     // The row that holds task now: index when it is still there, else where it moved to,
     // -1 when it is gone. Keeps a task's results off another row.
     int locateRow(int index, const TaskEntry &task) const;
-    int finishRow(int index, const TaskEntry &task, int state);
+    int finishRow(int index, const TaskEntry &task, TaskState state);
+    void announce(RunPhase phase, RunPhaseCause cause, bool runStaysAvailable = false);
 
     Engine m_engine;
     std::string m_dataFolder;

@@ -7,19 +7,50 @@
 
 namespace tarnwick {
 
-// Internal form of a task's copy type; the numbers are part of the design (>= 30: copy walker).
-enum class RunMode : int {
-    None = 0,
-    SyncOneWay = 11,
-    SyncRemoveExtras = 12,
-    SyncMutual = 20,
-    CopyOverwrite = 31,
-    CopyRename = 32,
-    MoveOverwrite = 41,
-    MoveRename = 42,
+// Internal form of a task's copy type.
+enum class RunMode {
+    None,
+    SyncOneWay,
+    SyncRemoveExtras,
+    SyncMutual,
+    CopyOverwrite,
+    CopyRename,
+    MoveOverwrite,
+    MoveRename,
 };
 
-struct RunState {
+// Copy and move walk the source only (the copy walker); the synchronize modes compare both
+// sides (the synchronize walker).
+constexpr bool usesCopyWalker(RunMode mode)
+{
+    switch (mode) {
+    case RunMode::CopyOverwrite:
+    case RunMode::CopyRename:
+    case RunMode::MoveOverwrite:
+    case RunMode::MoveRename:
+        return true;
+    case RunMode::None:
+    case RunMode::SyncOneWay:
+    case RunMode::SyncRemoveExtras:
+    case RunMode::SyncMutual:
+        break;
+    }
+    return false;
+}
+
+constexpr bool isMoveMode(RunMode mode)
+{
+    return mode == RunMode::MoveOverwrite || mode == RunMode::MoveRename;
+}
+
+// An item that meets one of the same name gets a free name instead of replacing it.
+constexpr bool isRenameMode(RunMode mode)
+{
+    return mode == RunMode::CopyRename || mode == RunMode::MoveRename;
+}
+
+struct RunState
+{
     bool runAllRequested = false;
     bool stopRequested = false;
     bool stopAll = false;
@@ -29,7 +60,8 @@ struct RunState {
     bool inProgress = false; // mirrors the elapsed-time timer
 };
 
-struct RunStatistics {
+struct RunStatistics
+{
     int rowsToRun = 0;
     int copiedFiles = 0;
     int failedCopies = 0;

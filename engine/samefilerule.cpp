@@ -82,9 +82,8 @@ bool SameFileRule::IsSameFile(const FileStamp &source, const FileStamp &target)
 
 std::string SameFileRule::fileSystemNameOf(Side side, const std::string &path)
 {
-    // The folder part of the path, separator included; a bare name stands for itself.
-    const auto cut = path.rfind(kPathSeparator);
-    const std::string folder = cut == std::string::npos ? path : path.substr(0, cut + 1);
+    // The folder part of the path, separator included.
+    const std::string folder = withTrailingSeparator(parentOf(path));
     RememberedFileSystem &remembered = m_fileSystems[side == Side::Source ? 0 : 1];
     if (!remembered.known || remembered.folder != folder) {
         remembered.name = m_platform.fileSystemName(folder);

@@ -86,7 +86,7 @@ void Walk::forEachSourceEntry(DirListing &listing, const std::string &source,
         if (isSelfOrParent(entry.name) || isTemporary(source, entry, written))
             continue;
         if (m_engine.state.stopRequested) {
-            m_engine.AddStatusLine(stopLine + source + entry.name, kImageInfo);
+            m_engine.AddStatusLine(stopLine + source + entry.name, RowImage::Info);
             return;
         }
         if (takesPart(entry, depth))
@@ -115,7 +115,7 @@ bool Walk::prepareTargetFolder(const DirEntry &entry, const std::string &targetP
     }
     if (m_platform.createFolder(targetPath))
         return true;
-    m_engine.AddStatusLine("Can not create folder " + targetPath, kImageError);
+    m_engine.AddStatusLine("Can not create folder " + targetPath, RowImage::Error);
     return false;
 }
 
@@ -125,7 +125,7 @@ bool Walk::isTemporary(const std::string &folder, const DirEntry &entry, bool wr
         return false;
     const std::string path = folder + entry.name;
     if (written && m_platform.isStaleTemporary(path) && m_platform.removeItem(path, false))
-        m_engine.AddStatusLine("Removed unfinished copy " + path, kImageInfo);
+        m_engine.AddStatusLine("Removed unfinished copy " + path, RowImage::Info);
     return true;
 }
 
@@ -178,7 +178,7 @@ void Walk::copyRoot(const std::string &sourceFolder, const std::string &targetFo
 void Walk::reportUnreadable(const std::string &folder)
 {
     m_engine.state.errorSeen = true;
-    m_engine.AddStatusLine("Can not read folder " + folder, kImageError);
+    m_engine.AddStatusLine("Can not read folder " + folder, RowImage::Error);
 }
 
 void Walk::synchronize(const std::string &source, const std::string &target, int depth,
@@ -195,7 +195,7 @@ void Walk::synchronize(const std::string &source, const std::string &target, int
             mayRemove = false;
             m_engine.state.errorSeen = true;
             m_engine.AddStatusLine("Source folder is empty, nothing removed from " + target,
-                                   kImageError);
+                                   RowImage::Error);
         }
         if (!giveBackTargetOnlyItems(source, target, mayRemove))
             return;
@@ -248,10 +248,10 @@ bool Walk::giveBackTargetOnlyItems(const std::string &source, const std::string 
         // The attribute test first: an item that is left out never asks for space.
         if (!PassesAttributeFilter(entry.attributes, m_exclusions))
             continue;
-        const int space = CheckSpace(m_engine, entry.size, targetPath, source);
-        if (space < 0)
+        const SpaceCheck space = CheckSpace(m_engine, entry.size, targetPath, source);
+        if (space == SpaceCheck::EndRun)
             return true; // Abort in the space box ends the run: no further copies back
-        if (space == 1)
+        if (space == SpaceCheck::GoOn)
             CopyOrMoveItem(m_engine, targetPath, sourcePath);
     }
     return true;
@@ -266,7 +266,7 @@ void Walk::synchronizeFile(const std::string &source, const std::string &target,
     if (inTarget.status == LookUpStatus::Failed) {
         // What cannot be looked at is not written over.
         m_engine.state.errorSeen = true;
-        m_engine.AddStatusLine("Failed copy " + sourcePath, kImageError);
+        m_engine.AddStatusLine("Failed copy " + sourcePath, RowImage::Error);
         ++m_engine.stats.failedCopies;
         return;
     }
@@ -287,15 +287,15 @@ void Walk::synchronizeFile(const std::string &source, const std::string &target,
         // in place; the replacement itself puts the old version away only once the new one
         // is complete.
         if (targetIsNewer) {
-            if (CheckSpace(m_engine, existing.size, targetPath, source) == 1)
+            if (CheckSpace(m_engine, existing.size, targetPath, source) == SpaceCheck::GoOn)
                 ReplaceItem(m_engine, targetPath, sourcePath, deleteToBin());
             return;
         }
-        if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
+        if (CheckSpace(m_engine, entry.size, sourcePath, target) == SpaceCheck::GoOn)
             ReplaceItem(m_engine, sourcePath, targetPath, deleteToBin());
         return;
     }
-    if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
+    if (CheckSpace(m_engine, entry.size, sourcePath, target) == SpaceCheck::GoOn)
         CopyOrMoveItem(m_engine, sourcePath, targetPath);
 }
 
@@ -316,7 +316,7 @@ void Walk::copy(const std::string &source, const std::string &target, int depth,
                     copy(subSource, targetPath + kPathSeparator, depth + 1, *subListing);
                 return;
             }
-            if (CheckSpace(m_engine, entry.size, sourcePath, target) == 1)
+            if (CheckSpace(m_engine, entry.size, sourcePath, target) == SpaceCheck::GoOn)
                 CopyOrMoveItem(m_engine, sourcePath, targetPath);
         });
 }

@@ -2,8 +2,8 @@
 // on top and keeps the old lines except for whole blocks dropped from the bottom.
 
 #include "engine.h"
-#include "runlog.h"
 #include "fuzzsupport.h"
+#include "runlog.h"
 #include "textfile.h"
 
 #include <algorithm>
@@ -23,32 +23,24 @@ public:
 };
 
 // A host with no window: only the live settings matter to the run log.
-class LogHost : public EngineHost
+class LogHost : public StatusSink, public RunHost
 {
 public:
     explicit LogHost(LiveSettings settings) : m_settings(settings) {}
-    void appendStatusLine(const std::string &, int) override {}
+    void appendStatusLine(const std::string &, RowImage) override {}
     void clearStatusList() override {}
     void setActivityText(const std::string &) override {}
-    void setElapsedText(const std::string &) override {}
     void pumpMessages() override {}
     SpaceAnswer askNoSpace(const std::string &) override { return SpaceAnswer::Abort; }
     bool confirm(const std::string &) override { return false; }
-    void showResults(const std::string &) override {}
     LiveSettings liveSettings() const override { return m_settings; }
     int rowCount() const override { return 0; }
     TaskEntry row(int) const override { return {}; }
-    bool rowSelected(int) const override { return false; }
     void setRowChecked(int, bool) override {}
-    void setRowState(int, int) override {}
+    void setRowState(int, TaskState) override {}
     void setRowLastRun(int, const std::string &) override {}
-    void setProgressMaximum(int) override {}
-    void setProgressPosition(int) override {}
-    void stepProgress() override {}
-    void setProgressVisible(bool) override {}
     void startElapsedTimer() override {}
     void stopElapsedTimer() override {}
-    void setControlEnabled(Control, bool) override {}
 
 private:
     LiveSettings m_settings;
@@ -71,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     platform.files[path] = old;
     FixedClock clock;
     LogHost host(settings);
-    Engine engine(platform, clock, host);
-    engine.AddStatusLine("Begin Copy /s To /t", kImageInfo);
-    engine.AddStatusLine("Failed copy /s/b.txt", kImageError);
+    Engine engine(platform, clock, host, host);
+    engine.AddStatusLine("Begin Copy /s To /t", RowImage::Info);
+    engine.AddStatusLine("Failed copy /s/b.txt", RowImage::Error);
     WriteRunSummary(engine, "Past: 1s");
 
     fuzz::check(WriteRunLog(engine, fuzz::kDataFolder), "the log is written");

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "a file in memory reads as Ok or NoTasks");
     fuzz::check(read.bytesRead == platform.files[path], "the bytes read are the file's");
     for (const TaskEntry &task : read.tasks) {
-        fuzz::check(task.state >= 0 && task.state <= 9, "task state is one digit");
+        fuzz::check(taskStateDigit(task.state) == static_cast<int>(task.state),
+                    "task state is one digit");
         fuzz::checkCleanLines({task.name, task.source, task.target, task.lastRun, task.options},
                               "task field is not a clean line");
     }

@@ -218,26 +218,25 @@ void exitDoor(QPainter &p)
     p.drawPath(head);
 }
 
-Drawing taskDrawing(int index)
+Drawing rowDrawing(RowImage image)
 {
-    switch (index) {
-    case kTaskImageRunning:
+    switch (image) {
+    case RowImage::Running:
         return [](QPainter &p) { playTriangle(p, QRectF(4, 2.5, 9.5, 11)); };
-    case kTaskImageStopped:
+    case RowImage::Stopped:
         return [](QPainter &p) { stopSquare(p, QRectF(3, 3, 10, 10)); };
-    case kTaskImageInfo:
+    case RowImage::Info:
         return [](QPainter &p) { letterDisc(p, QRectF(1.5, 1.5, 13, 13), kBlue, kDarkBlue, 'i'); };
-    case kTaskImageError:
+    case RowImage::Error:
         return [](QPainter &p) { crossDisc(p, QRectF(1.5, 1.5, 13, 13)); };
-    case kTaskImageNew:
+    case RowImage::New:
         return [](QPainter &p) { star(p, QPointF(8, 8.6), 7); };
-    case kTaskImageRanOver:
+    case RowImage::RanOver:
         return [](QPainter &p) { checkMark(p, QRectF(2.5, 3.5, 11, 9)); };
-    case kTaskImageFile:
+    case RowImage::File:
         return [](QPainter &p) { page(p, QRectF(3, 1.5, 10, 13)); };
-    default:
-        return {};
     }
+    return {};
 }
 
 Drawing toolbarDrawing(ToolbarIcon which)
@@ -331,9 +330,9 @@ const char *themeName(ToolbarIcon which)
 
 } // namespace
 
-QIcon taskImage(int index)
+QIcon rowImage(RowImage image)
 {
-    const Drawing draw = taskDrawing(index);
+    const Drawing draw = rowDrawing(image);
     if (!draw)
         return {};
     return iconOf(16, draw);

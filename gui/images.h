@@ -4,25 +4,15 @@
 // (ImageList1) and the toolbar pictures. Drawn here, or taken from the desktop's icon theme
 // where it has a fitting one. Only the program icon comes from image files, built in.
 
+#include "rowimage.h"
+
 #include <QIcon>
 
 namespace tarnwick {
 
-// Indexes of ImageList1.
-enum TaskImage {
-    kTaskImageRunning = 0, // green play
-    kTaskImageStopped = 1, // red square
-    kTaskImageInfo = 2,    // blue "i"
-    kTaskImageError = 3,   // red "x"
-    kTaskImageNew = 4,     // star
-    kTaskImageRanOver = 5, // green check
-    kTaskImageFile = 6,    // neutral page
-    kTaskImageCount = 7
-};
-
-// One picture of ImageList1 (16 x 16, with a 32 x 32 form for dense screens); a null icon
-// for an index outside the list.
-QIcon taskImage(int index);
+// One picture of the row image list (16 x 16, with a 32 x 32 form for dense screens); a null
+// icon for a value outside the list.
+QIcon rowImage(RowImage image);
 
 enum class ToolbarIcon {
     New,

@@ -13,15 +13,15 @@ constexpr const char *kProbeFolder = "_testwrite";
 // Creates folder and any missing folders above it; false when one cannot be created.
 bool ensureFolderPath(Platform &platform, std::string folder)
 {
-    while (folder.size() > 1 && folder.back() == kPathSeparator)
-        folder.pop_back();
+    folder = withoutTrailingSeparators(folder);
     std::vector<std::string> missing;
-    while (!folder.empty() && !platform.folderExists(folder)) {
+    while (!platform.folderExists(folder)) {
         missing.push_back(folder);
-        const auto cut = folder.find_last_of(kPathSeparator);
-        if (cut == std::string::npos || cut == 0)
+        const std::string parent = parentOf(folder);
+        // The root, or a relative name with nothing above it.
+        if (parent == folder || parent == ".")
             break;
-        folder.resize(cut);
+        folder = parent;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (!platform.createFolder(*it) && !platform.folderExists(*it))
@@ -35,7 +35,8 @@ std::string applicationDataDataFolder(Platform &platform, const std::string &pro
 {
     const std::string appData = platform.applicationDataFolder();
     const std::string base = appData.empty() ? programFolder : withTrailingSeparator(appData);
-    const std::string folder = base + "Brenmoor" + kPathSeparator + "Tarnwick" + kPathSeparator;
+    const std::string folder =
+        withTrailingSeparator(joinPath(joinPath(base, "Brenmoor"), "Tarnwick"));
     // A fresh account may not have its data folder yet; make the whole chain.
     if (!ensureFolderPath(platform, folder))
         return {};

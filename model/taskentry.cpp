@@ -117,20 +117,35 @@ std::string EncodeSourceAttributeText(const TaskOptions &options)
     return text;
 }
 
-std::string taskStateWord(int state)
+TaskState taskStateFromDigit(int digit)
+{
+    return static_cast<TaskState>(digit);
+}
+
+int taskStateDigit(TaskState state)
+{
+    const int digit = static_cast<int>(state);
+    return digit >= 0 && digit <= 9 ? digit : taskStateDigit(TaskState::New);
+}
+
+RowImage rowImageOf(TaskState state)
+{
+    return static_cast<RowImage>(state);
+}
+
+std::string taskStateWord(TaskState state)
 {
     switch (state) {
-    case static_cast<int>(TaskState::Running):
+    case TaskState::Running:
         return "running";
-    case static_cast<int>(TaskState::Stopped):
+    case TaskState::Stopped:
         return "stopped";
-    case static_cast<int>(TaskState::New):
+    case TaskState::New:
         return "new";
-    case static_cast<int>(TaskState::RanOver):
+    case TaskState::RanOver:
         return "ran over";
-    default:
-        return {};
     }
+    return {};
 }
 
 } // namespace tarnwick

@@ -46,12 +46,10 @@ std::string singleLine(const std::string &field)
     return line;
 }
 
-// The state line: "state check". The reader takes one digit, so anything else is saved as new.
+// The state line: "state check".
 std::string stateLine(const TaskEntry &task)
 {
-    const int state =
-        task.state >= 0 && task.state <= 9 ? task.state : static_cast<int>(TaskState::New);
-    return std::to_string(state) + (task.checked ? " 1" : " 0");
+    return std::to_string(taskStateDigit(task.state)) + (task.checked ? " 1" : " 0");
 }
 
 } // namespace
@@ -84,7 +82,7 @@ TaskListReadResult parseTaskList(const std::string &bytes)
             continue;
         }
         TaskEntry task;
-        task.state = state.front() - '0';
+        task.state = taskStateFromDigit(state.front() - '0');
         task.checked = characterCount(state) < 3 || state.back() != '0';
         task.name = lines[at + 2];
         task.source = lines[at + 3];

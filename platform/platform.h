@@ -5,6 +5,8 @@
 // it in tests (labelled volumes, coarse file times, calls that fail) and a Win32 build can
 // provide its own implementation. No Qt type appears here.
 
+#include "paths.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,13 +14,6 @@
 #include <string_view>
 
 namespace tarnwick {
-
-// Path separator of this platform; every folder path the program builds ends with it.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
 
 // Attribute word of an item, Windows-compatible in its low bits. On POSIX the permission
 // bits (st_mode & 07777) travel in the upper half so that a permission change is seen as an
@@ -233,22 +228,6 @@ inline UnixTime unixTimeOf(FileTime time)
         --seconds;
     }
     return {seconds, rest * 100};
-}
-
-// Joins a folder and a name with exactly one separator between them.
-inline std::string joinPath(const std::string &folder, const std::string &name)
-{
-    if (folder.empty() || folder.back() == kPathSeparator)
-        return folder + name;
-    return folder + kPathSeparator + name;
-}
-
-// Returns folder with a trailing separator.
-inline std::string withTrailingSeparator(std::string folder)
-{
-    if (folder.empty() || folder.back() != kPathSeparator)
-        folder += kPathSeparator;
-    return folder;
 }
 
 // Whether name is one of the hidden temporary names under which transfer and

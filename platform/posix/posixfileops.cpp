@@ -459,20 +459,11 @@ std::optional<std::string> freeName(const std::string &target, bool isFolder)
 
 } // namespace
 
-std::string collisionName(const std::string &name, int number, bool isFolder)
-{
-    const std::string suffix = " (" + std::to_string(number) + ")";
-    const auto dot = name.find_last_of('.');
-    if (isFolder || dot == std::string::npos || dot == 0)
-        return name + suffix;
-    return name.substr(0, dot) + suffix + name.substr(dot);
-}
-
 OpResult PosixPlatform::transfer(const std::string &source, const std::string &target,
                                  const TransferOptions &options)
 {
-    const std::string from = stripTrailingSeparators(source);
-    std::string to = stripTrailingSeparators(target);
+    const std::string from = withoutTrailingSeparators(source);
+    std::string to = withoutTrailingSeparators(target);
     struct stat sourceSt = {};
     if (lstat(from.c_str(), &sourceSt) != 0)
         return OpResult::failure(failureText("Can not find", source, errno));
@@ -513,7 +504,7 @@ OpResult PosixPlatform::transfer(const std::string &source, const std::string &t
 
 OpResult PosixPlatform::removeItem(const std::string &path, bool toTrash)
 {
-    const std::string item = stripTrailingSeparators(path);
+    const std::string item = withoutTrailingSeparators(path);
     struct stat st = {};
     if (lstat(item.c_str(), &st) != 0)
         return OpResult::failure(failureText("Can not remove", path, errno));
@@ -532,8 +523,8 @@ OpResult PosixPlatform::removeItem(const std::string &path, bool toTrash)
 ReplaceResult PosixPlatform::replaceFile(const std::string &source, const std::string &target,
                                          bool oldToTrash)
 {
-    const std::string from = stripTrailingSeparators(source);
-    const std::string to = stripTrailingSeparators(target);
+    const std::string from = withoutTrailingSeparators(source);
+    const std::string to = withoutTrailingSeparators(target);
     auto copyFailed = [](std::string why) {
         return ReplaceResult{ReplaceOutcome::CopyFailed, std::move(why)};
     };

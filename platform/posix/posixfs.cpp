@@ -59,30 +59,6 @@ uint32_t attributesOf(const std::string &name, const struct stat &st)
     return word;
 }
 
-std::string stripTrailingSeparators(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-std::string parentOf(const std::string &path)
-{
-    const std::string stripped = stripTrailingSeparators(path);
-    const auto slash = stripped.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    std::string parent = stripTrailingSeparators(stripped.substr(0, slash));
-    return parent.empty() ? "/" : parent;
-}
-
-std::string baseNameOf(const std::string &path)
-{
-    const std::string stripped = stripTrailingSeparators(path);
-    const auto slash = stripped.find_last_of('/');
-    return slash == std::string::npos ? stripped : stripped.substr(slash + 1);
-}
-
 std::string temporaryName()
 {
     static std::atomic<unsigned> counter{0};

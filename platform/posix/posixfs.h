@@ -64,13 +64,6 @@ struct timespec timespecOf(FileTime time);
 // The attribute word of an item named name with stat record st.
 uint32_t attributesOf(const std::string &name, const struct stat &st);
 
-// Path without trailing separators ("/" stays "/").
-std::string stripTrailingSeparators(std::string path);
-// Folder part of a path, without trailing separator; "." for a bare name, "/" for "/x".
-std::string parentOf(const std::string &path);
-// Last component of a path (after stripping trailing separators).
-std::string baseNameOf(const std::string &path);
-
 // A hidden name for a temporary file, unique in this process and unlikely to meet another's:
 // ".tarnwick-<pid>-<seed>-<counter>.tmp".
 std::string temporaryName();

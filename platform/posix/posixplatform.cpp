@@ -184,7 +184,7 @@ std::optional<DirEntry> PosixPlatform::lookUp(const std::string &path)
 LookUpResult PosixPlatform::lookUpItem(const std::string &path)
 {
     struct stat st = {};
-    const std::string stripped = stripTrailingSeparators(path);
+    const std::string stripped = withoutTrailingSeparators(path);
     LookUpResult result;
     if (lstat(stripped.c_str(), &st) != 0) {
         // ENOTDIR: a file stands where a folder of the path would be, so nothing is there.
@@ -236,7 +236,7 @@ bool PosixPlatform::fileExists(const std::string &path)
 bool PosixPlatform::folderExists(const std::string &path)
 {
     struct stat st = {};
-    return lstat(stripTrailingSeparators(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return lstat(withoutTrailingSeparators(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<std::string> PosixPlatform::readFile(const std::string &path)
@@ -338,7 +338,7 @@ OpResult PosixPlatform::writeFileAtomic(const std::string &path, const std::stri
 
 OpResult PosixPlatform::setAttributes(const std::string &path, uint32_t attributes)
 {
-    const std::string stripped = stripTrailingSeparators(path);
+    const std::string stripped = withoutTrailingSeparators(path);
     struct stat st = {};
     if (lstat(stripped.c_str(), &st) != 0)
         return OpResult::failure(failureText("Can not set attributes", path, errno));

@@ -88,8 +88,4 @@ private:
     std::unique_ptr<LocaleFormats> m_formats;
 };
 
-// Name the rename-on-collision rule gives an incoming item when name is taken:
-// "name (2).ext", "name (3).ext"..., "name (2)" for a name without extension or a folder.
-std::string collisionName(const std::string &name, int number, bool isFolder);
-
 } // namespace tarnwick

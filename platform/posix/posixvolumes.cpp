@@ -241,7 +241,7 @@ std::vector<MountEntry> parseMountInfo(const std::string &text)
             continue;
         fields >> mount.source;
         mount.source = decodeOctalEscapes(mount.source);
-        mount.mountPoint = stripTrailingSeparators(decodeOctalEscapes(mountPoint));
+        mount.mountPoint = withoutTrailingSeparators(decodeOctalEscapes(mountPoint));
         const auto colon = device.find(':');
         if (colon != std::string::npos) {
             mount.major = static_cast<unsigned>(std::strtoul(device.c_str(), nullptr, 10));

@@ -1,7 +1,8 @@
 // Window tests of the about box.
 
+#include "aboutbox.h"
 #include "appcontext.h"
-#include "taboutbox.h"
+#include "findcontrol.h"
 #include "platform.h"
 #include "scripteddialogs.h"
 #include "testclock.h"
@@ -11,6 +12,7 @@
 #include <QTest>
 
 using namespace tarnwick;
+using tarnwick::test::ctl;
 using tarnwick::test::ScriptedDialogs;
 
 namespace {
@@ -21,7 +23,7 @@ struct Env
     TestClock clock;
     ScriptedDialogs dialogs;
     AppContext ctx{*platform, clock, dialogs, {}, {}, {}, {}};
-    TAboutBox box{ctx};
+    AboutBox box{ctx};
 };
 
 } // namespace
@@ -42,12 +44,12 @@ void TestAboutBox::showsNameVersionAndSite()
     Env env;
     QCOMPARE(env.box.windowTitle(), QString("About Tarnwick"));
     QCOMPARE(env.box.size(), QSize(416, 289));
-    QCOMPARE(env.box.Label2->text(), QString("Tarnwick"));
-    QCOMPARE(env.box.Label1->text(), QString("V 2.7"));
-    QVERIFY(env.box.Label1->font().bold());
-    QVERIFY(!env.box.Label5->text().isEmpty());
-    QVERIFY(QString::fromLatin1(kWebsiteHost).endsWith(env.box.Label5->text()));
-    QCOMPARE(env.box.Label5->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(ctl<QLabel>(env.box, "Label2")->text(), QString("Tarnwick"));
+    QCOMPARE(ctl<QLabel>(env.box, "Label1")->text(), QString("V 2.7"));
+    QVERIFY(ctl<QLabel>(env.box, "Label1")->font().bold());
+    QVERIFY(!ctl<QLabel>(env.box, "Label5")->text().isEmpty());
+    QVERIFY(QString::fromLatin1(kWebsiteHost).endsWith(ctl<QLabel>(env.box, "Label5")->text()));
+    QCOMPARE(ctl<QLabel>(env.box, "Label5")->cursor().shape(), Qt::PointingHandCursor);
 }
 
 void TestAboutBox::clickOnTheSiteOpensTheProductPage()
@@ -56,7 +58,7 @@ void TestAboutBox::clickOnTheSiteOpensTheProductPage()
     env.box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&env.box));
 
-    QTest::mouseClick(env.box.Label5, Qt::LeftButton);
+    QTest::mouseClick(ctl<QLabel>(env.box, "Label5"), Qt::LeftButton);
 
     QCOMPARE(env.dialogs.openedUrls(),
              QStringList{QString::fromLatin1(kWebsiteHost) + "/tarnwick/index.html"});
@@ -69,8 +71,8 @@ void TestAboutBox::pressOnTheSiteReleasedElsewhereOpensNothing()
     env.box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&env.box));
 
-    QTest::mousePress(env.box.Label5, Qt::LeftButton);
-    QTest::mouseRelease(env.box.Label5, Qt::LeftButton, {}, QPoint(-20, -20));
+    QTest::mousePress(ctl<QLabel>(env.box, "Label5"), Qt::LeftButton);
+    QTest::mouseRelease(ctl<QLabel>(env.box, "Label5"), Qt::LeftButton, {}, QPoint(-20, -20));
 
     QVERIFY(env.dialogs.openedUrls().isEmpty());
 }
@@ -80,7 +82,7 @@ void TestAboutBox::closeButtonClosesTheBox()
     Env env;
     env.box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&env.box));
-    QTest::mouseClick(env.box.Button3, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(env.box, "Button3"), Qt::LeftButton);
     QVERIFY(!env.box.isVisible());
     QVERIFY(env.dialogs.calls().empty());
 }

@@ -110,12 +110,13 @@ void TestQtDialogs::showInFileManagerAsksTheFileManagerToSelectTheFile()
 
 void TestQtDialogs::everyListPictureIsDrawn()
 {
-    for (int index = 0; index < kTaskImageCount; ++index) {
-        QVERIFY2(hasInk(taskImage(index), 16), qPrintable(QString::number(index)));
-        QCOMPARE(taskImage(index).pixmap(16, 16).size(), QSize(16, 16));
+    for (int index = 0; index < kRowImageCount; ++index) {
+        const auto image = static_cast<RowImage>(index);
+        QVERIFY2(hasInk(rowImage(image), 16), qPrintable(QString::number(index)));
+        QCOMPARE(rowImage(image).pixmap(16, 16).size(), QSize(16, 16));
     }
-    QVERIFY(taskImage(kTaskImageCount).isNull());
-    QVERIFY(taskImage(-1).isNull());
+    QVERIFY(rowImage(static_cast<RowImage>(kRowImageCount)).isNull());
+    QVERIFY(rowImage(static_cast<RowImage>(-1)).isNull());
 }
 
 void TestQtDialogs::everyToolbarPictureIsDrawn()

@@ -3,15 +3,16 @@
 // answered by the scripted dialogs service.
 
 #include "application.h"
-#include "tform1.h"
-#include "sourceoptionsdialog.h"
-#include "taskeditor.h"
+#include "fakeplatform.h"
+#include "findcontrol.h"
 #include "runner.h"
 #include "scripteddialogs.h"
-#include "testhost.h"
-#include "fakeplatform.h"
+#include "sourceoptionsdialog.h"
+#include "taskeditor.h"
+#include "tasklistfile.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::test::ctl;
 using tarnwick::test::ScriptedDialogs;
 using Answer = Dialogs::Answer;
 
@@ -131,7 +133,7 @@ TaskEntry makeTask(const std::string &name, const std::string &source, const std
     task.options = options;
     task.lastRun = lastRun;
     task.checked = false;
-    task.state = static_cast<int>(TaskState::RanOver);
+    task.state = TaskState::RanOver;
     return task;
 }
 
@@ -147,16 +149,17 @@ struct Program
     ScriptedDialogs dialogs;
     std::unique_ptr<Application> app;
 
+    // Starts the program with tasks as its default list (read at start-up).
     void start(const std::vector<TaskEntry> &tasks = {})
     {
+        if (!tasks.empty())
+            QVERIFY(writeTaskListFile(platform, folder.path() + "Tasks.tsk", tasks));
         app = std::make_unique<Application>(platform, clock, dialogs, folder.path());
         app->showMainWindow();
-        TForm1 &form = app->form1();
-        QTRY_VERIFY(!form.Timer2->isActive() && !form.Timer3->isActive());
-        for (const TaskEntry &task : tasks)
-            form.appendTaskRow(task);
+        app->mainWindow().completeStartUp();
+        QCOMPARE(app->mainWindow().rowCount(), static_cast<int>(tasks.size()));
     }
-    TForm1 &form() { return app->form1(); }
+    MainWindow &form() { return app->mainWindow(); }
     std::vector<TaskEntry> rows()
     {
         std::vector<TaskEntry> result;
@@ -232,7 +235,7 @@ private slots:
             QCOMPARE(sourceList(editor)->topLevelItem(1)->text(1), QString("[FD][Ti]mp3;wma[Eh]"));
             button(editor, "Button1")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
 
         QVERIFY(options);
         QCOMPARE(title, QString("Add new task"));
@@ -241,7 +244,7 @@ private slots:
         QStringList seen;
         for (const TaskEntry &task : rows) {
             seen << q(task.name + " " + task.options);
-            QCOMPARE(task.state, static_cast<int>(TaskState::New));
+            QCOMPARE(task.state, TaskState::New);
             QVERIFY(task.checked);
             QCOMPARE(q(task.lastRun), QString());
         }
@@ -255,8 +258,8 @@ private slots:
         QCOMPARE(q(rows[3].source), p->qpath("src-b"));
         QCOMPARE(q(rows[5].target), p->qpath("t3"));
         QCOMPARE(p->form().statusPanelText(0), QString("Task Number 6"));
-        QVERIFY(p->form().SpeedButton1->isEnabled());
-        QVERIFY(p->form().SpeedButton8->isEnabled());
+        QVERIFY(ctl<QToolButton>(p->form(), "SpeedButton1")->isEnabled());
+        QVERIFY(ctl<QToolButton>(p->form(), "SpeedButton8")->isEnabled());
     }
 
     void editWithASecondTargetWritesOverTheFirstAndAppendsOne()
@@ -265,7 +268,7 @@ private slots:
                   makeTask("Photos", "[LBL]" + p->path("src-a"), p->path("t1"),
                            "[Cop][Ren][FD][Ti]jpg", "2024-01-01 09:00:00")});
         p->platform.addVolume(p->tree.path(), "LBL", "EXT4");
-        p->form().ListView1->topLevelItem(1)->setSelected(true);
+        ctl<QTreeWidget>(p->form(), "ListView1")->topLevelItem(1)->setSelected(true);
         p->dialogs.answerFolder(p->qpath("t2"));
         QString title;
         onNextModal([&](QWidget *editor) {
@@ -281,7 +284,7 @@ private slots:
             button(editor, "Button8")->click();
             button(editor, "Button1")->click();
         });
-        p->form().SpeedButton11Click();
+        p->form().editTask();
 
         QCOMPARE(title, QString("Edit task"));
         const auto rows = p->rows();
@@ -291,7 +294,7 @@ private slots:
         QCOMPARE(q(rows[1].source), "[LBL]" + p->qpath("src-a"));
         QCOMPARE(q(rows[1].target), "[LBL]" + p->qpath("t1"));
         QCOMPARE(q(rows[1].lastRun), QString("2024-01-01 09:00:00"));
-        QCOMPARE(rows[1].state, static_cast<int>(TaskState::New));
+        QCOMPARE(rows[1].state, TaskState::New);
         QVERIFY(rows[1].checked);
         QCOMPARE(q(rows[2].target), "[LBL]" + p->qpath("t2"));
         QCOMPARE(q(rows[2].lastRun), QString());
@@ -304,7 +307,7 @@ private slots:
         const TaskEntry original =
             makeTask("Docs", p->path("src-a"), p->path("t1"), "[Syn][Rem][FD][Er]", "yesterday");
         p->start({original});
-        p->form().ListView1->topLevelItem(0)->setSelected(true);
+        ctl<QTreeWidget>(p->form(), "ListView1")->topLevelItem(0)->setSelected(true);
         QString title;
         onNextModal([&](QWidget *editor) {
             title = editor->windowTitle();
@@ -313,14 +316,14 @@ private slots:
             button(editor, "Button1")->click();
             button(editor, "Button1")->click();
         });
-        p->form().Duplicatetask1Click();
+        p->form().duplicateTask();
 
         QCOMPARE(title, QString("Add a duplicated task"));
         const auto rows = p->rows();
         QCOMPARE(rows.size(), size_t(2));
         QVERIFY(rows[0] == original);
         TaskEntry expected = original;
-        expected.state = static_cast<int>(TaskState::New);
+        expected.state = TaskState::New;
         expected.checked = true;
         expected.lastRun.clear();
         QVERIFY(rows[1] == expected);
@@ -362,7 +365,7 @@ private slots:
             QVERIFY(!button(editor, "Button7")->isEnabled());
             button(editor, "Button1")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
 
         QStringList names;
         for (const TaskEntry &task : p->rows())
@@ -399,7 +402,7 @@ private slots:
             QCOMPARE(targetList(editor)->topLevelItemCount(), 1);
             button(editor, "Button2")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
 
         const auto messages = p->dialogs.messages();
         QCOMPARE(messages.size(), size_t(4));
@@ -444,7 +447,7 @@ private slots:
             QCOMPARE(sourceList(editor)->topLevelItemCount(), 1); // the lists stayed
             button(editor, "Button1")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
         QCOMPARE(p->rows().size(), size_t(1));
         QCOMPARE(q(p->rows()[0].options), QString("[Mov][FD]"));
     }
@@ -468,7 +471,7 @@ private slots:
             QCOMPARE(targetList(editor)->topLevelItemCount(), 0);
             button(editor, "Button2")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
         const QStringList texts = p->dialogs.messageTexts();
         QCOMPARE(texts.size(), 3);
         for (const QString &text : texts)
@@ -484,7 +487,7 @@ private slots:
     void optionsDialogStoresAndShowsAgain()
     {
         p->start();
-        SourceOptionsDialog &dialog = *p->app->context().form4;
+        SourceOptionsDialog &dialog = *p->app->context().sourceOptionsDialog;
         struct Case
         {
             const char *name;
@@ -561,7 +564,7 @@ private slots:
             button(editor, "Button9")->click();
             button(editor, "Button1")->click();
         });
-        p->form().SpeedButton3Click();
+        p->form().addNewTask();
         QCOMPARE(p->rows().size(), size_t(1));
         const TaskEntry made = p->rows()[0];
         QCOMPARE(q(made.options), QString("[Syn][FD][Ti]mp3[De]temp"));
@@ -570,10 +573,10 @@ private slots:
         host.settings.log = false;
         host.settings.showResult = false;
         host.addRow(made);
-        Runner runner(p->platform, p->clock, host, p->tree.folder("data"));
+        Runner runner(p->platform, p->clock, host, host, p->tree.folder("data"));
         runner.run();
 
-        QCOMPARE(host.rows[0].state, static_cast<int>(TaskState::RanOver));
+        QCOMPARE(host.rows[0].state, TaskState::RanOver);
         QVERIFY(p->tree.exists("backup/a.mp3"));
         QVERIFY(p->tree.exists("backup/keep/d.mp3"));
         QVERIFY(!p->tree.exists("backup/b.txt"));

@@ -3,11 +3,11 @@
 
 #include "cliapp.h"
 #include "clihost.h"
+#include "fakeplatform.h"
 #include "interrupt.h"
 #include "platform.h"
 #include "runner.h"
 #include "tasklistfile.h"
-#include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
 
@@ -88,6 +88,9 @@ TEST(CliSettings, ReadsTheRunSettingsWithDefaults)
         {"[log]\r\nyes\r\n[logdays]\r\nseven\r\n[logtype]\r\n2\r\n", true, 30, true, true},
         {"[logdays]\r\n250\r\n", true, 100, true, true},
         {"[logdays]\r\n0\r\n[showresult]\r\n1\r\n", true, 0, true, true},
+        // The settings dialog's rule: a bad number of days ends the reading there.
+        {"[log]\r\n0\r\n[logdays]\r\nten\r\n[logtype]\r\n0\r\n[deletetobin]\r\n0\r\n", false, 30,
+         true, true},
     };
     for (const auto &c : cases) {
         TempTree data;
@@ -109,7 +112,7 @@ public:
     using cli::CliHost::CliHost;
     std::function<void(int)> onPump;
     std::function<void(const std::string &)> onLine;
-    void appendStatusLine(const std::string &text, int image) override
+    void appendStatusLine(const std::string &text, RowImage image) override
     {
         if (onLine)
             onLine(text);
@@ -175,7 +178,7 @@ TEST_F(CliHostRun, InterruptActsAsStopAllWithoutAQuestion)
     settings.log = false;
     ScriptedCliHost host(m_clock, m_out, {task("First", "src1"), task("Second", "src2")}, settings,
                          SpaceAnswer::Abort);
-    Runner runner(*m_platform, m_clock, host, m_tree.path());
+    Runner runner(*m_platform, m_clock, host, host, m_tree.path());
     host.attach(runner);
     host.onPump = [](int pump) {
         if (pump == 2)
@@ -186,8 +189,8 @@ TEST_F(CliHostRun, InterruptActsAsStopAllWithoutAQuestion)
 
     EXPECT_TRUE(host.interrupted());
     EXPECT_TRUE(runner.state().stopAll);
-    EXPECT_EQ(host.rows()[0].state, static_cast<int>(TaskState::Stopped));
-    EXPECT_EQ(host.rows()[1].state, static_cast<int>(TaskState::Stopped));
+    EXPECT_EQ(host.rows()[0].state, TaskState::Stopped);
+    EXPECT_EQ(host.rows()[1].state, TaskState::Stopped);
     EXPECT_FALSE(m_tree.exists("dst-src2/g.txt"));
     const auto lines = outputLines();
     ASSERT_GE(lines.size(), 6u);
@@ -201,7 +204,7 @@ TEST_F(CliHostRun, ElapsedTicksFollowTheClockUpToTheSummary)
     LiveSettings settings;
     settings.log = false;
     ScriptedCliHost host(m_clock, m_out, {task("First", "src1")}, settings, SpaceAnswer::Abort);
-    Runner runner(*m_platform, m_clock, host, m_tree.path());
+    Runner runner(*m_platform, m_clock, host, host, m_tree.path());
     host.attach(runner);
     host.onPump = [this](int) { m_clock.advance(13000); };
     // Time that passes after the last pump (the last copy) counts too.
@@ -328,6 +331,30 @@ TEST_F(CliHostRun, WriteBackProblemsAreReportedOnStderr)
     }
 }
 
+// The window reads the same Settings.sts the same way: after a bad number of log days the
+// "deletetobin" that follows is not taken, so removals still go to the trash.
+TEST_F(CliHostRun, RemovalsGoToTheTrashWhenTheDaysBeforeTheBinFlagAreBad)
+{
+    TempTree data;
+    data.file("Settings.sts", "[logdays]\r\nten\r\n[deletetobin]\r\n0\r\n");
+    m_tree.file("dst-src2/extra.txt", "old");
+    FakePlatform fake;
+    TaskEntry sync = task("Sync", "src2");
+    sync.options = "[Syn][Rem][FD]";
+    const std::string list = m_tree.path("list.tsk");
+    ASSERT_TRUE(writeTaskListFile(fake, list, {sync}));
+    std::ostringstream out;
+    std::ostringstream err;
+
+    EXPECT_EQ(
+        cli::runCommandLine({"run", "--data-dir", data.path(), list}, fake, m_clock, out, err), 0)
+        << err.str();
+
+    EXPECT_FALSE(m_tree.exists("dst-src2/extra.txt"));
+    ASSERT_EQ(fake.trashed().size(), 1u);
+    EXPECT_EQ(fake.trashed()[0].originalPath, m_tree.path("dst-src2/extra.txt"));
+}
+
 // A fake platform that runs an action (once) just before the first copy of the run.
 class EditDuringRunPlatform : public FakePlatform
 {
@@ -390,7 +417,7 @@ TEST_F(CliHostRun, ListChangedOnDiskDuringTheRunIsNotWrittenOver)
             EXPECT_EQ(err.str(), "");
             const auto saved = readTaskListFile(fake, list);
             ASSERT_EQ(saved.tasks.size(), 1u);
-            EXPECT_EQ(saved.tasks[0].state, static_cast<int>(TaskState::RanOver));
+            EXPECT_EQ(saved.tasks[0].state, TaskState::RanOver);
         } else {
             EXPECT_EQ(code, 1);
             EXPECT_EQ(err.str(), "tarnwick-cli: warning: the task list changed on disk during "

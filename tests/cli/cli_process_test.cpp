@@ -124,7 +124,7 @@ protected:
         entry.target = target;
         entry.options = options;
         entry.checked = checked;
-        entry.state = static_cast<int>(TaskState::New);
+        entry.state = TaskState::New;
         return entry;
     }
 
@@ -204,12 +204,12 @@ TEST_F(CliProcess, RunsCheckedTasksPrintsStatusLinesAndWritesListBack)
 
     const auto tasks = readList();
     ASSERT_EQ(tasks.size(), 2u);
-    EXPECT_EQ(tasks[0].state, static_cast<int>(TaskState::RanOver));
+    EXPECT_EQ(tasks[0].state, TaskState::RanOver);
     EXPECT_TRUE(tasks[0].checked);
     // The last run time is the stamp of the lines of the run.
     EXPECT_FALSE(tasks[0].lastRun.empty());
     EXPECT_EQ(result.out.rfind(tasks[0].lastRun, 0), 0u);
-    EXPECT_EQ(tasks[1].state, static_cast<int>(TaskState::New));
+    EXPECT_EQ(tasks[1].state, TaskState::New);
     EXPECT_FALSE(tasks[1].checked);
     EXPECT_EQ(tasks[1].lastRun, "");
 
@@ -232,7 +232,7 @@ TEST_F(CliProcess, AllRunsAndTicksEveryTask)
     EXPECT_EQ(readWhole(path("dst2/c.txt")), "gamma");
     for (const auto &entry : readList()) {
         EXPECT_TRUE(entry.checked) << entry.name;
-        EXPECT_EQ(entry.state, static_cast<int>(TaskState::RanOver)) << entry.name;
+        EXPECT_EQ(entry.state, TaskState::RanOver) << entry.name;
     }
 }
 
@@ -253,8 +253,8 @@ TEST_F(CliProcess, ErrorLinesGiveExitOne)
               messages.end());
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Errors: 2"), messages.end());
     const auto tasks = readList();
-    EXPECT_EQ(tasks[0].state, static_cast<int>(TaskState::RanOver));
-    EXPECT_EQ(tasks[1].state, static_cast<int>(TaskState::Stopped));
+    EXPECT_EQ(tasks[0].state, TaskState::RanOver);
+    EXPECT_EQ(tasks[1].state, TaskState::Stopped);
 }
 
 TEST_F(CliProcess, SettingsOfTheDataFolderSteerTheLog)
@@ -368,9 +368,9 @@ TEST_F(CliProcess, InterruptStopsAllTasksAndStillWritesSummaryLogAndList)
     EXPECT_FALSE(fs::exists(path("dst2")));
 
     const auto tasks = readList();
-    EXPECT_EQ(tasks[0].state, static_cast<int>(TaskState::Stopped));
+    EXPECT_EQ(tasks[0].state, TaskState::Stopped);
     EXPECT_FALSE(tasks[0].lastRun.empty());
-    EXPECT_EQ(tasks[1].state, static_cast<int>(TaskState::Stopped));
+    EXPECT_EQ(tasks[1].state, TaskState::Stopped);
     EXPECT_EQ(tasks[1].lastRun, "");
     const auto log = readTextFile(*m_platform, (dataDir() / "logs.log").string());
     ASSERT_TRUE(log.has_value());

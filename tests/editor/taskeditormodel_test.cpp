@@ -1,9 +1,9 @@
 // The task editor's model: copy-type tokens, names, lists, Done, and the options clean-up.
 
-#include "taskeditormodel.h"
-#include "volumetag.h"
 #include "fakeplatform.h"
+#include "taskeditormodel.h"
 #include "temptree.h"
+#include "volumetag.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +173,7 @@ TaskEntry task(const std::string &name, const std::string &source, const std::st
     entry.options = options;
     entry.lastRun = lastRun;
     entry.checked = false;
-    entry.state = static_cast<int>(TaskState::RanOver);
+    entry.state = TaskState::RanOver;
     return entry;
 }
 
@@ -207,7 +207,7 @@ TEST_F(EditorModelTest, TwoSourcesThreeTargetsGiveSixTasksSourceMajor)
     std::vector<std::string> seen;
     for (const TaskEntry &t : result.tasks) {
         seen.push_back(t.name + " " + t.source + " " + t.target + " " + t.options);
-        EXPECT_EQ(t.state, static_cast<int>(TaskState::New));
+        EXPECT_EQ(t.state, TaskState::New);
         EXPECT_TRUE(t.checked);
         EXPECT_EQ(t.lastRun, "");
     }
@@ -319,7 +319,7 @@ TEST_F(EditorModelTest, EditWritesOverFirstKeepingItsLastRunAndAppendsTheRest)
     ASSERT_EQ(result.tasks.size(), 2u);
     EXPECT_EQ(result.tasks[0].target, "/p/dst1");
     EXPECT_EQ(result.tasks[0].lastRun, "2024-01-01 10:00:00");
-    EXPECT_EQ(result.tasks[0].state, static_cast<int>(TaskState::New));
+    EXPECT_EQ(result.tasks[0].state, TaskState::New);
     EXPECT_TRUE(result.tasks[0].checked);
     EXPECT_EQ(result.tasks[1].target, "/p/dst2");
     EXPECT_EQ(result.tasks[1].lastRun, "");

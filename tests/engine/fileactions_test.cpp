@@ -1,12 +1,14 @@
 #include "fileactions.h"
 
-#include "testhost.h"
 #include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
+#include "timetext.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace tarnwick {
@@ -22,7 +24,7 @@ protected:
     FakePlatform fake;
     TestClock clock{"2024-01-02 10:00:00"};
     TestHost host;
-    Engine engine{fake, clock, host};
+    Engine engine{fake, clock, host, host};
 
     static std::string stamped(const std::string &message) { return kStamp + message; }
     mode_t modeOf(const std::string &rel) const
@@ -35,21 +37,21 @@ protected:
     }
 };
 
-class StatusSink : public EngineFixture
+class StatusLines : public EngineFixture
 {
 };
 
-TEST_F(StatusSink, StampsLinesAndKeepsErrorLinesForTheRun)
+TEST_F(StatusLines, StampsLinesAndKeepsErrorLinesForTheRun)
 {
-    engine.AddStatusLine("Begin", kImageInfo);
+    engine.AddStatusLine("Begin", RowImage::Info);
     clock.advance(61000);
-    engine.AddStatusLine("Failed copy /x", kImageError);
-    engine.AddPlainStatusLine("Summary", kImageInfo);
+    engine.AddStatusLine("Failed copy /x", RowImage::Error);
+    engine.AddPlainStatusLine("Summary", RowImage::Info);
 
     ASSERT_EQ(host.lines.size(), 3u);
     EXPECT_EQ(host.lines[0].text, "2024-01-02 10:00:00 Begin");
     EXPECT_EQ(host.lines[1].text, "2024-01-02 10:01:01 Failed copy /x");
-    EXPECT_EQ(host.lines[1].image, kImageError);
+    EXPECT_EQ(host.lines[1].image, RowImage::Error);
     EXPECT_EQ(host.lines[2].text, "Summary");
     EXPECT_EQ(engine.stats.errorLines,
               std::vector<std::string>{"2024-01-02 10:01:01 Failed copy /x"});
@@ -199,7 +201,7 @@ TEST_F(RemoveItemTest, ReportsAFailedRemovalAsAnError)
     EXPECT_TRUE(engine.state.errorSeen);
     ASSERT_EQ(host.lines.size(), 1u);
     EXPECT_EQ(host.lines[0].text, stamped("Can not remove " + file));
-    EXPECT_EQ(host.lines[0].image, kImageError);
+    EXPECT_EQ(host.lines[0].image, RowImage::Error);
 }
 
 // --- Space check ---
@@ -213,34 +215,46 @@ protected:
                             "then retry?";
 };
 
-TEST_F(CheckSpaceTest, GoesOnWithoutAskingWhenTheFileFits)
+TEST_F(CheckSpaceTest, TheSpaceBoxDecidesWhenTheFileDoesNotFit)
 {
-    EXPECT_EQ(CheckSpace(engine, 4294967296ull, "/s/big", tree.path("t/")), 1);
-    EXPECT_TRUE(host.spaceQuestions.empty());
-    EXPECT_TRUE(host.lines.empty());
-}
+    struct Case
+    {
+        const char *what;
+        uint64_t size;
+        std::optional<SpaceAnswer> answer; // none: the box must not be asked
+        SpaceCheck result;
+        bool runStops;
+        std::string line; // empty: no status line
+        RowImage image;
+    };
+    const Case cases[] = {
+        {"fits", 4294967296ull, std::nullopt, SpaceCheck::GoOn, false, "", RowImage::Info},
+        {"abort", 4294967297ull, SpaceAnswer::Abort, SpaceCheck::EndRun, true,
+         "Stopped because not enough space when copy /s/big", RowImage::Error},
+        {"ignore", 4294967297ull, SpaceAnswer::Ignore, SpaceCheck::SkipItem, false,
+         "Ignored by user when copy /s/big", RowImage::Info},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHost caseHost;
+        Engine caseEngine{fake, clock, caseHost, caseHost};
+        if (c.answer)
+            caseHost.spaceAnswers = {*c.answer};
 
-TEST_F(CheckSpaceTest, AbortEndsTheRun)
-{
-    host.spaceAnswers = {SpaceAnswer::Abort};
-    EXPECT_EQ(CheckSpace(engine, 4294967297ull, "/s/big", tree.path("t/")), -1);
-    EXPECT_EQ(host.spaceQuestions, std::vector<std::string>{box});
-    EXPECT_TRUE(engine.state.stopRequested);
-    EXPECT_TRUE(engine.state.stopAll);
-    ASSERT_EQ(host.lines.size(), 1u);
-    EXPECT_EQ(host.lines[0].text, stamped("Stopped because not enough space when copy /s/big"));
-    EXPECT_EQ(host.lines[0].image, kImageError);
-}
+        EXPECT_EQ(CheckSpace(caseEngine, c.size, "/s/big", tree.path("t/")), c.result);
 
-TEST_F(CheckSpaceTest, IgnoreSkipsTheItem)
-{
-    host.spaceAnswers = {SpaceAnswer::Ignore};
-    EXPECT_EQ(CheckSpace(engine, 4294967297ull, "/s/big", tree.path("t/")), 0);
-    EXPECT_FALSE(engine.state.stopRequested);
-    EXPECT_FALSE(engine.state.stopAll);
-    ASSERT_EQ(host.lines.size(), 1u);
-    EXPECT_EQ(host.lines[0].text, stamped("Ignored by user when copy /s/big"));
-    EXPECT_EQ(host.lines[0].image, kImageInfo);
+        EXPECT_EQ(caseHost.spaceQuestions,
+                  c.answer ? std::vector<std::string>{box} : std::vector<std::string>{});
+        EXPECT_EQ(caseEngine.state.stopRequested, c.runStops);
+        EXPECT_EQ(caseEngine.state.stopAll, c.runStops);
+        if (c.line.empty()) {
+            EXPECT_TRUE(caseHost.lines.empty());
+            continue;
+        }
+        ASSERT_EQ(caseHost.lines.size(), 1u);
+        EXPECT_EQ(caseHost.lines[0].text, stamped(c.line));
+        EXPECT_EQ(caseHost.lines[0].image, c.image);
+    }
 }
 
 TEST_F(CheckSpaceTest, RetryMeasuresAgainUntilThereIsRoom)
@@ -251,7 +265,7 @@ TEST_F(CheckSpaceTest, RetryMeasuresAgainUntilThereIsRoom)
         if (++retries == 2) // the user freed room before the second Retry
             fake.setFreeSpace(tree.path("t/"), 1ull << 40);
     };
-    EXPECT_EQ(CheckSpace(engine, 4294967297ull, "/s/big", tree.path("t/")), 1);
+    EXPECT_EQ(CheckSpace(engine, 4294967297ull, "/s/big", tree.path("t/")), SpaceCheck::GoOn);
     EXPECT_EQ(host.spaceQuestions.size(), 2u);
     EXPECT_TRUE(host.lines.empty());
 }
@@ -268,8 +282,8 @@ TEST(CheckSpace, GoesOnWhenTheFreeSpaceCannotBeMeasured)
     UnmeasurablePlatform platform;
     TestClock clock;
     TestHost host;
-    Engine engine(platform, clock, host);
-    EXPECT_EQ(CheckSpace(engine, 1ull << 50, "/s/big", "/mnt/share/"), 1);
+    Engine engine(platform, clock, host, host);
+    EXPECT_EQ(CheckSpace(engine, 1ull << 50, "/s/big", "/mnt/share/"), SpaceCheck::GoOn);
     EXPECT_TRUE(host.spaceQuestions.empty());
 }
 
@@ -279,45 +293,46 @@ class CopyOrMoveItemTest : public EngineFixture
 {
 };
 
-TEST_F(CopyOrMoveItemTest, CopiesOrMovesByTheRunMode)
+// Over an item of the same name: the overwrite modes replace it, the rename modes keep it
+// and give the incoming item the next free name; the move modes leave no source.
+TEST_F(CopyOrMoveItemTest, ActsByTheRunMode)
 {
-    const std::string a = tree.file("s/a.txt", "alpha", "2024-01-02 09:00:00.123");
-    const std::string b = tree.file("s/b.txt", "beta");
-    tree.file("t/a.txt", "stale");
+    struct Case
+    {
+        RunMode mode;
+        bool sourceStays;
+        const char *landsAs;
+    };
+    const Case cases[] = {
+        {RunMode::CopyOverwrite, true, "a.txt"},
+        {RunMode::MoveOverwrite, false, "a.txt"},
+        {RunMode::CopyRename, true, "a (2).txt"},
+        {RunMode::MoveRename, false, "a (2).txt"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string folder = std::to_string(++n) + "/";
+        SCOPED_TRACE(folder + c.landsAs);
+        const std::string source =
+            tree.file("s/" + folder + "a.txt", "new", "2024-01-02 09:00:00.123");
+        tree.file("t/" + folder + "a.txt", "existing");
+        engine.state.runMode = c.mode;
+        host.activityTexts.clear();
 
-    engine.state.runMode = RunMode::CopyOverwrite;
-    EXPECT_TRUE(CopyOrMoveItem(engine, a, tree.path("t/a.txt")));
-    engine.state.runMode = RunMode::MoveOverwrite;
-    EXPECT_TRUE(CopyOrMoveItem(engine, b, tree.path("t/b.txt")));
+        EXPECT_TRUE(CopyOrMoveItem(engine, source, tree.path("t/" + folder + "a.txt")));
 
-    EXPECT_EQ(tree.read("t/a.txt"), "alpha");
-    EXPECT_EQ(tree.mtime("t/a.txt"), tree.mtime("s/a.txt"));
-    EXPECT_TRUE(tree.exists("s/a.txt"));
-    EXPECT_EQ(tree.read("t/b.txt"), "beta");
-    EXPECT_FALSE(tree.exists("s/b.txt"));
-    EXPECT_EQ(engine.stats.copiedFiles, 2);
-    EXPECT_EQ(host.activityTexts, (std::vector<std::string>{"Copying " + a, "Copyied " + a,
-                                                            "Copying " + b, "Copyied " + b}));
+        EXPECT_EQ(tree.read("t/" + folder + c.landsAs), "new");
+        EXPECT_EQ(tree.mtime("t/" + folder + c.landsAs),
+                  fileTimeFromLocalText("2024-01-02 09:00:00.123"));
+        if (std::string(c.landsAs) != "a.txt") {
+            EXPECT_EQ(tree.read("t/" + folder + "a.txt"), "existing");
+        }
+        EXPECT_EQ(tree.exists("s/" + folder + "a.txt"), c.sourceStays);
+        EXPECT_EQ(engine.stats.copiedFiles, n);
+        EXPECT_EQ(host.activityTexts,
+                  (std::vector<std::string>{"Copying " + source, "Copyied " + source}));
+    }
     EXPECT_TRUE(host.lines.empty());
-}
-
-TEST_F(CopyOrMoveItemTest, RenameModesKeepTheExistingItem)
-{
-    const std::string a = tree.file("s/a.txt", "new");
-    tree.file("t/a.txt", "old");
-    const std::string m = tree.file("s/m", "moved");
-    tree.file("t/m", "there");
-
-    engine.state.runMode = RunMode::CopyRename;
-    EXPECT_TRUE(CopyOrMoveItem(engine, a, tree.path("t/a.txt")));
-    engine.state.runMode = RunMode::MoveRename;
-    EXPECT_TRUE(CopyOrMoveItem(engine, m, tree.path("t/m")));
-
-    EXPECT_EQ(tree.read("t/a.txt"), "old");
-    EXPECT_EQ(tree.read("t/a (2).txt"), "new");
-    EXPECT_EQ(tree.read("t/m"), "there");
-    EXPECT_EQ(tree.read("t/m (2)"), "moved");
-    EXPECT_FALSE(tree.exists("s/m"));
 }
 
 TEST_F(CopyOrMoveItemTest, CountsAndReportsAFailure)
@@ -335,7 +350,7 @@ TEST_F(CopyOrMoveItemTest, CountsAndReportsAFailure)
     EXPECT_EQ(engine.stats.copiedFiles, 0);
     ASSERT_EQ(host.lines.size(), 1u);
     EXPECT_EQ(host.lines[0].text, stamped("Failed copy " + a));
-    EXPECT_EQ(host.lines[0].image, kImageError);
+    EXPECT_EQ(host.lines[0].image, RowImage::Error);
 }
 
 // --- Attributes ---

@@ -2,11 +2,11 @@
 
 #include "runlog.h"
 
-#include "textfile.h"
-#include "testhost.h"
 #include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
+#include "textfile.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,8 @@ protected:
     // The lines of a run with one good and one failed copy, as the engine records them.
     void recordRun()
     {
-        engine.AddStatusLine("Begin Copy /s To /t", kImageInfo);
-        engine.AddStatusLine("Failed copy /s/b.txt", kImageError);
+        engine.AddStatusLine("Begin Copy /s To /t", RowImage::Info);
+        engine.AddStatusLine("Failed copy /s/b.txt", RowImage::Error);
         engine.stats.copiedFiles = 1;
         engine.stats.failedCopies = 1;
         WriteRunSummary(engine, "Past: 3s");
@@ -68,7 +68,7 @@ protected:
     FakePlatform platform;
     TestClock clock{kNow};
     TestHost host;
-    Engine engine{platform, clock, host};
+    Engine engine{platform, clock, host, host};
 };
 
 TEST_F(RunLogTest, SummaryClosesTheStatusListWithFourPlainLines)

@@ -3,10 +3,10 @@
 
 #include "runner.h"
 
-#include "testhost.h"
 #include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,17 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnwick {
 namespace {
 
-constexpr int kNew = static_cast<int>(TaskState::New);
-constexpr int kRunning = static_cast<int>(TaskState::Running);
-constexpr int kStopped = static_cast<int>(TaskState::Stopped);
-constexpr int kRanOver = static_cast<int>(TaskState::RanOver);
+constexpr TaskState kNew = TaskState::New;
+constexpr TaskState kRunning = TaskState::Running;
+constexpr TaskState kStopped = TaskState::Stopped;
+constexpr TaskState kRanOver = TaskState::RanOver;
 
 // One runner over one temporary tree, with a fixed clock (the fake platform writes
 // "yyyy-MM-dd HH:mm:ss" of UTC, so every stamp of the run is kStamp).
@@ -35,7 +36,7 @@ protected:
     RunnerTest()
     {
         host.settings.log = false;
-        runner = std::make_unique<Runner>(platform, clock, host, tree.folder("data"));
+        runner = std::make_unique<Runner>(platform, clock, host, host, tree.folder("data"));
     }
 
     TaskEntry task(const std::string &name, const std::string &source, const std::string &target,
@@ -135,7 +136,7 @@ TEST_F(RunnerTest, RunsEachCopyTypeThroughItsWalker)
         caseTree.file("dst/extra.txt", "x");
         TestHost caseHost;
         caseHost.settings.log = false;
-        Runner caseRunner(platform, clock, caseHost, caseTree.folder("data"));
+        Runner caseRunner(platform, clock, caseHost, caseHost, caseTree.folder("data"));
         TaskEntry entry = task("T", "", "", c.options);
         entry.source = caseTree.path("src");
         entry.target = caseTree.path("dst");
@@ -173,7 +174,7 @@ TEST_F(RunnerTest, MarksCheckedRowsAndLeavesUncheckedRowsAlone)
     sourceFolder("src", 1);
     host.addRow(task("Off", "src", "dst-off", "[Syn][FD]", false));
     host.addRow(task("On", "src", "dst-on"));
-    std::vector<int> statesAtFirstPump;
+    std::vector<TaskState> statesAtFirstPump;
     host.onPump = [&](int pump) {
         if (pump == 1)
             for (const auto &row : host.rows)
@@ -182,7 +183,7 @@ TEST_F(RunnerTest, MarksCheckedRowsAndLeavesUncheckedRowsAlone)
 
     runner->run();
 
-    EXPECT_EQ(statesAtFirstPump, (std::vector<int>{kRanOver, kRunning}));
+    EXPECT_EQ(statesAtFirstPump, (std::vector<TaskState>{kRanOver, kRunning}));
     EXPECT_EQ(host.rows[0].state, kRanOver);
     EXPECT_EQ(host.rows[0].lastRun, "earlier");
     EXPECT_FALSE(tree.exists("dst-off"));
@@ -205,7 +206,7 @@ TEST_F(RunnerTest, ItemProgressBelowEightRowsCountsSourceEntries)
         TempTree caseTree;
         TestHost caseHost;
         caseHost.settings.log = false;
-        Runner caseRunner(platform, clock, caseHost, caseTree.folder("data"));
+        Runner caseRunner(platform, clock, caseHost, caseHost, caseTree.folder("data"));
         for (int r = 0; r < c.rows; ++r) {
             const std::string src = "src" + std::to_string(r);
             for (int f = 0; f < c.filesPerSource; ++f)
@@ -293,9 +294,9 @@ TEST_F(RunnerTest, RunWithNothingCheckedOnlySaysRunOver)
     EXPECT_FALSE(host.timerOn);
     EXPECT_TRUE(host.results.empty());
     EXPECT_EQ(host.rows, rowsBefore);
-    for (Control control : {Control::SpeedButton1, Control::Run1, Control::Backup2,
-                            Control::SpeedButton8, Control::BackupAll1})
-        EXPECT_TRUE(host.isEnabled(control));
+    // Nothing ran, so Run stays available.
+    EXPECT_EQ(host.phases, (std::vector<RunPhaseChange>{
+                               {RunPhase::Idle, RunPhaseCause::RunEnded, true}}));
     EXPECT_FALSE(runner->inProgress());
 }
 
@@ -348,7 +349,7 @@ TEST_F(RunnerTest, StopEndsTheSelectedRunningTaskAndTheOthersStillRun)
     host.addRow(task("Two", "s2", "d2"), true);
     host.addRow(task("Three", "s3", "d3"), true);
     bool pressed = false;
-    int stateOfThreeAfterStop = -1;
+    std::optional<TaskState> stateOfThreeAfterStop;
     host.onPump = [&](int) {
         if (!pressed && host.rows[1].state == kRunning) {
             pressed = true;
@@ -372,9 +373,11 @@ TEST_F(RunnerTest, StopEndsTheSelectedRunningTaskAndTheOthersStillRun)
     EXPECT_EQ(host.countLinesEndingWith("Copied successfully."), 2);
     EXPECT_TRUE(hasLine(stamped("Ran over!")));
     EXPECT_FALSE(runner->state().stopAll);
-    EXPECT_FALSE(host.isEnabled(Control::SpeedButton6));
-    EXPECT_FALSE(host.isEnabled(Control::Pause1));
-    EXPECT_TRUE(host.isEnabled(Control::SpeedButton4));
+    // Stop came during the run; every row ran to its end afterwards, none is left new.
+    EXPECT_EQ(host.phases,
+              (std::vector<RunPhaseChange>{{RunPhase::Running, RunPhaseCause::RunStarted, false},
+                                           {RunPhase::Running, RunPhaseCause::RowsStopped, false},
+                                           {RunPhase::Idle, RunPhaseCause::RunEnded, false}}));
 }
 
 TEST_F(RunnerTest, StopAllDuringTheSecondTaskLeavesTheThirdUnstarted)
@@ -414,6 +417,10 @@ TEST_F(RunnerTest, StopAllDuringTheSecondTaskLeavesTheThirdUnstarted)
     ASSERT_EQ(host.results.size(), 1u);
     EXPECT_EQ(host.results[0].rfind("User stopped all tasks\n", 0), 0u);
     EXPECT_TRUE(runner->state().stopAll);
+    EXPECT_EQ(host.phases,
+              (std::vector<RunPhaseChange>{{RunPhase::Running, RunPhaseCause::RunStarted, false},
+                                           {RunPhase::Stopping, RunPhaseCause::AllStopped, false},
+                                           {RunPhase::Idle, RunPhaseCause::RunEnded, true}}));
 }
 
 TEST_F(RunnerTest, StopAllAnsweredNoChangesNothing)
@@ -458,7 +465,7 @@ TEST_F(RunnerTest, FailedChecksStopOnlyTheirTask)
         TestHost caseHost;
         caseHost.settings.log = false;
         caseHost.settings.showResult = true;
-        Runner caseRunner(platform, clock, caseHost, tree.folder("data"));
+        Runner caseRunner(platform, clock, caseHost, caseHost, tree.folder("data"));
         TaskEntry failing = task("Bad", "", "");
         failing.source = c.source;
         failing.target = c.target;
@@ -469,7 +476,7 @@ TEST_F(RunnerTest, FailedChecksStopOnlyTheirTask)
 
         ASSERT_FALSE(caseHost.lines.empty());
         EXPECT_EQ(caseHost.lines[0].text, stamped(c.line));
-        EXPECT_EQ(caseHost.lines[0].image, kImageError);
+        EXPECT_EQ(caseHost.lines[0].image, RowImage::Error);
         EXPECT_EQ(caseHost.rows[0].state, kStopped);
         EXPECT_EQ(caseHost.rows[0].lastRun, "earlier");
         EXPECT_EQ(caseHost.rows[1].state, kRanOver);
@@ -591,10 +598,9 @@ TEST_F(RunnerTest, TimerRunsExactlyWhileTheRunIsInProgress)
     EXPECT_FALSE(host.timerOn);
     EXPECT_FALSE(runner->inProgress());
     EXPECT_FALSE(host.progressVisible);
-    EXPECT_EQ(host.statusTabShown, 1);
+    EXPECT_EQ(host.phaseCount(RunPhaseCause::RunStarted), 1);
     EXPECT_EQ(host.lastActivity(), "Run over.");
-    EXPECT_TRUE(host.isEnabled(Control::SpeedButton8));
-    EXPECT_TRUE(host.isEnabled(Control::BackupAll1));
+    EXPECT_EQ(host.phases.back().cause, RunPhaseCause::RunEnded);
 }
 
 TEST_F(RunnerTest, ARowRemovedDuringARunKeepsEachResultOnItsOwnTask)

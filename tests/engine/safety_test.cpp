@@ -6,10 +6,10 @@
 #include "runner.h"
 #include "walkers.h"
 
-#include "testhost.h"
 #include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
 #include "treecompare.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@
 namespace tarnwick {
 namespace {
 
-constexpr int kStopped = static_cast<int>(TaskState::Stopped);
-constexpr int kRanOver = static_cast<int>(TaskState::RanOver);
+constexpr TaskState kStopped = TaskState::Stopped;
+constexpr TaskState kRanOver = TaskState::RanOver;
 constexpr const char *kStamp = "2024-03-10 09:30:00 ";
 
 // One task run by the runner over a temporary tree ("s" and "t" unless a case says other).
@@ -34,7 +34,7 @@ protected:
     {
         host.settings.log = false;
         host.settings.deleteToBin = false;
-        runner = std::make_unique<Runner>(fake, clock, host, data.path());
+        runner = std::make_unique<Runner>(fake, clock, host, host, data.path());
     }
 
     void runTask(const std::string &source, const std::string &target, const std::string &options)
@@ -51,7 +51,7 @@ protected:
     std::vector<std::string> errors() const
     {
         std::vector<std::string> texts;
-        for (const auto &text : host.linesWithImage(kImageError))
+        for (const auto &text : host.linesWithImage(RowImage::Error))
             texts.push_back(text.substr(std::string(kStamp).size()));
         return texts;
     }
@@ -77,7 +77,7 @@ TEST_F(Safety, UnreadableEmptyOrNestedFoldersLoseNothing)
         std::string source; // relative to the tree
         std::string target;
         std::string error; // "%" stands for the tree's root
-        int rowState;
+        TaskState rowState;
         // Items that are in the tree afterwards on top of those that were there before.
         std::vector<std::string> added = {};
     };
@@ -144,7 +144,7 @@ TEST_F(Safety, UnreadableEmptyOrNestedFoldersLoseNothing)
         caseHost.settings.deleteToBin = false;
         c.arrange(caseTree, caseFake);
         const std::vector<std::string> before = describeTree(caseTree.path(), {true, true});
-        Runner caseRunner(caseFake, clock, caseHost, data.path());
+        Runner caseRunner(caseFake, clock, caseHost, caseHost, data.path());
         TaskEntry entry;
         entry.name = "T";
         entry.source = caseTree.path(c.source);
@@ -161,8 +161,8 @@ TEST_F(Safety, UnreadableEmptyOrNestedFoldersLoseNothing)
         root.pop_back();
         for (size_t at = error.find('%'); at != std::string::npos; at = error.find('%'))
             error.replace(at, 1, root + "/");
-        ASSERT_EQ(caseHost.linesWithImage(kImageError).size(), 1u);
-        EXPECT_EQ(caseHost.linesWithImage(kImageError).at(0), kStamp + error);
+        ASSERT_EQ(caseHost.linesWithImage(RowImage::Error).size(), 1u);
+        EXPECT_EQ(caseHost.linesWithImage(RowImage::Error).at(0), kStamp + error);
         EXPECT_EQ(caseHost.rows.at(0).state, c.rowState);
         if (c.rowState == kRanOver) {
             EXPECT_TRUE(caseHost.hasLineEndingWith("Error occurd when copy."));
@@ -243,7 +243,7 @@ TEST_F(Safety, AFailedReplacementKeepsTheOldVersion)
         caseHost.settings.deleteToBin = c.toBin;
         c.arrange(caseTree, caseFake);
         std::vector<std::string> before = describeTree(caseTree.path(), {true, true});
-        Runner caseRunner(caseFake, clock, caseHost, data.path());
+        Runner caseRunner(caseFake, clock, caseHost, caseHost, data.path());
         TaskEntry entry;
         entry.name = "T";
         entry.source = caseTree.path("s");
@@ -266,7 +266,8 @@ TEST_F(Safety, AFailedReplacementKeepsTheOldVersion)
         std::string root = caseTree.path();
         std::string error = c.error;
         error.replace(error.find('%'), 1, root);
-        EXPECT_EQ(caseHost.linesWithImage(kImageError), std::vector<std::string>{kStamp + error});
+        EXPECT_EQ(caseHost.linesWithImage(RowImage::Error),
+                  std::vector<std::string>{kStamp + error});
         EXPECT_EQ(caseRunner.statistics().failedCopies, c.failedCopies);
         EXPECT_TRUE(caseHost.hasLineEndingWith("Error occurd when copy."));
     }

@@ -17,10 +17,13 @@ void TestHost::addRow(const TaskEntry &entry, bool isSelected)
     selected.back() = isSelected;
 }
 
-bool TestHost::isEnabled(Control control) const
+int TestHost::phaseCount(RunPhaseCause cause) const
 {
-    const auto it = enabled.find(control);
-    return it != enabled.end() && it->second;
+    int count = 0;
+    for (const RunPhaseChange &change : phases)
+        if (change.cause == cause)
+            ++count;
+    return count;
 }
 
 void TestHost::setFlagAfterPumps(bool &flag, int pumps)
@@ -32,7 +35,7 @@ void TestHost::setFlagAfterPumps(bool &flag, int pumps)
     };
 }
 
-std::vector<std::string> TestHost::linesWithImage(int image) const
+std::vector<std::string> TestHost::linesWithImage(RowImage image) const
 {
     std::vector<std::string> out;
     for (const auto &line : lines)
@@ -72,7 +75,7 @@ std::string TestHost::lastActivity() const
     return activityTexts.empty() ? std::string() : activityTexts.back();
 }
 
-void TestHost::appendStatusLine(const std::string &text, int image)
+void TestHost::appendStatusLine(const std::string &text, RowImage image)
 {
     lines.push_back({text, image});
 }
@@ -98,11 +101,6 @@ void TestHost::pumpMessages()
     ++pumpCount;
     if (onPump)
         onPump(pumpCount);
-}
-
-void TestHost::showStatusTab()
-{
-    ++statusTabShown;
 }
 
 SpaceAnswer TestHost::askNoSpace(const std::string &text)
@@ -159,7 +157,7 @@ void TestHost::setRowChecked(int index, bool checked)
     rows.at(static_cast<size_t>(index)).checked = checked;
 }
 
-void TestHost::setRowState(int index, int state)
+void TestHost::setRowState(int index, TaskState state)
 {
     rows.at(static_cast<size_t>(index)).state = state;
 }
@@ -206,9 +204,9 @@ void TestHost::stopElapsedTimer()
     ++timerStops;
 }
 
-void TestHost::setControlEnabled(Control control, bool isOn)
+void TestHost::runPhaseChanged(const RunPhaseChange &change)
 {
-    enabled[control] = isOn;
+    phases.push_back(change);
 }
 
 } // namespace tarnwick

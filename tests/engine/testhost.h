@@ -1,27 +1,28 @@
 #pragma once
 
-// An EngineHost for tests: records everything the engine shows or changes, answers its
+// The engine's status sink and run host for tests: records everything the engine shows or
+// changes, answers its
 // questions from a script and lets a test act inside pumpMessages (e.g. press Stop after a
 // number of pumps), so that no test needs a window, a thread or a timer.
 
-#include "host.h"
+#include "runhost.h"
+#include "statussink.h"
 #include "taskentry.h"
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace tarnwick {
 
-class TestHost : public EngineHost
+class TestHost : public StatusSink, public RunHost
 {
 public:
     struct Line
     {
         std::string text; // as appended, time stamp included when it has one
-        int image = 0;
+        RowImage image = RowImage::Info;
     };
 
     // --- Recorded output ---
@@ -30,7 +31,6 @@ public:
     std::vector<std::string> elapsedTexts;
     int clearCount = 0;
     int pumpCount = 0;
-    int statusTabShown = 0;
     std::vector<std::string> spaceQuestions;
     std::vector<std::string> confirmQuestions;
     std::vector<std::string> results;
@@ -66,15 +66,15 @@ public:
     int timerStarts = 0;
     int timerStops = 0;
 
-    // --- Controls ---
-    std::map<Control, bool> enabled;
-    bool isEnabled(Control control) const;
+    // --- Phases of the run, in order ---
+    std::vector<RunPhaseChange> phases;
+    int phaseCount(RunPhaseCause cause) const;
 
     // --- Helpers for assertions ---
     // Sets flag to true at the pump numbered pumps (counted from now on).
     void setFlagAfterPumps(bool &flag, int pumps);
     // Texts of the lines with the given image, in order.
-    std::vector<std::string> linesWithImage(int image) const;
+    std::vector<std::string> linesWithImage(RowImage image) const;
     // True when some line's text ends with message (so the time stamp does not matter).
     bool hasLineEndingWith(const std::string &message) const;
     // Number of lines whose text ends with message.
@@ -84,13 +84,12 @@ public:
     std::vector<std::string> messages(size_t stampLength) const;
     std::string lastActivity() const;
 
-    // --- EngineHost ---
-    void appendStatusLine(const std::string &text, int image) override;
+    // --- StatusSink and RunHost ---
+    void appendStatusLine(const std::string &text, RowImage image) override;
     void clearStatusList() override;
     void setActivityText(const std::string &text) override;
     void setElapsedText(const std::string &text) override;
     void pumpMessages() override;
-    void showStatusTab() override;
     SpaceAnswer askNoSpace(const std::string &text) override;
     bool confirm(const std::string &text) override;
     void showResults(const std::string &text) override;
@@ -99,7 +98,7 @@ public:
     TaskEntry row(int index) const override;
     bool rowSelected(int index) const override;
     void setRowChecked(int index, bool checked) override;
-    void setRowState(int index, int state) override;
+    void setRowState(int index, TaskState state) override;
     void setRowLastRun(int index, const std::string &text) override;
     void setProgressMaximum(int maximum) override;
     void setProgressPosition(int position) override;
@@ -107,7 +106,7 @@ public:
     void setProgressVisible(bool visible) override;
     void startElapsedTimer() override;
     void stopElapsedTimer() override;
-    void setControlEnabled(Control control, bool enabled) override;
+    void runPhaseChanged(const RunPhaseChange &change) override;
 };
 
 } // namespace tarnwick

@@ -1,9 +1,9 @@
 #include "walkers.h"
 
-#include "testhost.h"
 #include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
 #include "treecompare.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ protected:
     SortedListingPlatform fake;
     TestClock clock{"2024-01-02 10:00:00"};
     TestHost host;
-    Engine engine{fake, clock, host};
+    Engine engine{fake, clock, host, host};
     TaskOptions options;
 
     // The runner hands over a target folder that exists.
@@ -72,7 +72,7 @@ protected:
         engine.state.runMode = mode;
         CopyFolder(engine, tree.path("s"), tree.path("t"), options);
     }
-    std::vector<std::string> errors() const { return host.linesWithImage(kImageError); }
+    std::vector<std::string> errors() const { return host.linesWithImage(RowImage::Error); }
     std::string message(size_t i) const
     {
         return host.lines.at(i).text.substr(std::string("2024-01-02 10:00:00 ").size());
@@ -351,7 +351,7 @@ TEST_F(Walkers, StopLeavesEveryLevelThatStillHasEntriesWithOneLine)
     EXPECT_EQ(message(1), "Stopped by user when copy " + tree.path("s/a/y1"));
     EXPECT_EQ(message(2), "Stopped by user when copy " + tree.path("s/z1"));
     for (const auto &line : host.lines)
-        EXPECT_EQ(line.image, kImageInfo);
+        EXPECT_EQ(line.image, RowImage::Info);
 }
 
 TEST_F(Walkers, StopInASynchronizeSaysSoAndSkipsLevelsWithNothingLeft)

@@ -173,10 +173,10 @@ TEST(OptionString, EncodesSourceKindAloneWhenNoFilterIsOn)
 
 TEST(TaskState, NamesTheFourStatesOnly)
 {
-    EXPECT_EQ(taskStateWord(0), "running");
-    EXPECT_EQ(taskStateWord(1), "stopped");
-    EXPECT_EQ(taskStateWord(4), "new");
-    EXPECT_EQ(taskStateWord(5), "ran over");
-    EXPECT_EQ(taskStateWord(2), "");
-    EXPECT_EQ(taskStateWord(-1), "");
+    EXPECT_EQ(taskStateWord(taskStateFromDigit(0)), "running");
+    EXPECT_EQ(taskStateWord(taskStateFromDigit(1)), "stopped");
+    EXPECT_EQ(taskStateWord(taskStateFromDigit(4)), "new");
+    EXPECT_EQ(taskStateWord(taskStateFromDigit(5)), "ran over");
+    EXPECT_EQ(taskStateWord(taskStateFromDigit(2)), "");
+    EXPECT_EQ(taskStateWord(taskStateFromDigit(-1)), "");
 }

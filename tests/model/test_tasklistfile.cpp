@@ -1,7 +1,7 @@
-#include "tasklistfile.h"
-#include "textfile.h"
 #include "fakeplatform.h"
+#include "tasklistfile.h"
 #include "temptree.h"
+#include "textfile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TaskEntry task(std::string name, int state, bool checked)
     entry.target = "/mnt/backup";
     entry.lastRun = state == 4 ? "" : "2024-06-11 10:00:00";
     entry.options = "[Syn][Rem][FD][Ti]mp3;wma";
-    entry.state = state;
+    entry.state = taskStateFromDigit(state);
     entry.checked = checked;
     return entry;
 }
@@ -138,7 +138,7 @@ TEST_F(TaskListOnDisk, CheckMarkFollowsTheLastCharacterOfTheStateLine)
     for (const Case &c : cases) {
         const TaskListReadResult result = readBytes(record(c.stateLine));
         ASSERT_EQ(result.tasks.size(), 1u) << c.stateLine;
-        EXPECT_EQ(result.tasks[0].state, c.state) << c.stateLine;
+        EXPECT_EQ(taskStateDigit(result.tasks[0].state), c.state) << c.stateLine;
         EXPECT_EQ(result.tasks[0].checked, c.checked) << c.stateLine;
     }
 }
@@ -255,8 +255,7 @@ TEST_F(TaskListOnDisk, BadFilesLoadTheirSoundRecordsWithoutCrashing)
             EXPECT_EQ(result.tasks.size(), static_cast<size_t>(c.tasks)) << c.what;
         }
         for (const TaskEntry &entry : result.tasks) {
-            EXPECT_GE(entry.state, 0) << c.what;
-            EXPECT_LE(entry.state, 9) << c.what;
+            EXPECT_EQ(static_cast<int>(entry.state), taskStateDigit(entry.state)) << c.what;
             EXPECT_EQ(entry.name.find('\0'), std::string::npos) << c.what;
         }
     }

@@ -1,7 +1,7 @@
 // Copy and move of items through the POSIX services.
 
-#include "posixplatform.h"
 #include "mounthelpers.h"
+#include "posixplatform.h"
 #include "temptree.h"
 #include "treecompare.h"
 
@@ -138,6 +138,7 @@ TEST_F(Transfer, FullDiskLeavesOldTargetWholeAndNoTemporaryFile)
     EXPECT_EQ(tree.read("small/keep.txt"), "old content");
 }
 
+// The same for a copy and a move; a move leaves nothing at the source.
 TEST_F(Transfer, RenameOnCollisionTakesTheNextFreeName)
 {
     struct Case
@@ -159,50 +160,55 @@ TEST_F(Transfer, RenameOnCollisionTakesTheNextFreeName)
         {{}, "fresh.txt", false, "fresh.txt"},
     };
     int n = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.incoming + " -> " + c.expected);
-        const std::string dst = "case" + std::to_string(++n) + "/dst/";
-        for (const std::string &name : c.existing)
-            tree.file(dst + name, "existing");
-        const std::string src = "case" + std::to_string(n) + "/src/" + c.incoming;
-        if (c.folder)
-            tree.file(src + "/inside.txt", "incoming");
-        else
-            tree.file(src, "incoming");
+    for (const TransferOptions &options : {kCopyRename, kMoveRename}) {
+        const bool move = options.kind == TransferKind::Move;
+        for (const Case &c : cases) {
+            SCOPED_TRACE((move ? "move " : "copy ") + c.incoming + " -> " + c.expected);
+            const std::string dst = "case" + std::to_string(++n) + "/dst/";
+            for (const std::string &name : c.existing)
+                tree.file(dst + name, "existing");
+            const std::string src = "case" + std::to_string(n) + "/src/" + c.incoming;
+            if (c.folder)
+                tree.file(src + "/inside.txt", "incoming");
+            else
+                tree.file(src, "incoming");
 
-        ASSERT_TRUE(platform.transfer(tree.path(src), tree.path(dst + c.incoming), kCopyRename).ok);
+            ASSERT_TRUE(platform.transfer(tree.path(src), tree.path(dst + c.incoming), options).ok);
 
-        if (c.folder)
-            EXPECT_EQ(tree.read(dst + c.expected + "/inside.txt"), "incoming");
-        else
-            EXPECT_EQ(tree.read(dst + c.expected), "incoming");
-        for (const std::string &name : c.existing)
-            EXPECT_EQ(tree.read(dst + name), "existing") << name;
+            if (c.folder)
+                EXPECT_EQ(tree.read(dst + c.expected + "/inside.txt"), "incoming");
+            else
+                EXPECT_EQ(tree.read(dst + c.expected), "incoming");
+            for (const std::string &name : c.existing)
+                EXPECT_EQ(tree.read(dst + name), "existing") << name;
+            EXPECT_EQ(tree.exists(src), !move);
+        }
     }
 }
 
-TEST_F(Transfer, MoveWithRenameKeepsTheExistingItem)
+// A folder is merged into one of the same name: files in both are replaced, files only in
+// the target stay. A move leaves nothing at the source.
+TEST_F(Transfer, FolderMergesIntoExistingFolder)
 {
-    const std::string source = tree.file("src/a.txt", "incoming");
-    tree.file("dst/a.txt", "existing");
-    ASSERT_TRUE(platform.transfer(source, tree.path("dst/a.txt"), kMoveRename).ok);
-    EXPECT_EQ(tree.read("dst/a.txt"), "existing");
-    EXPECT_EQ(tree.read("dst/a (2).txt"), "incoming");
-    EXPECT_FALSE(tree.exists("src/a.txt"));
-}
+    for (const TransferOptions &options : {kCopy, kMove}) {
+        const std::string root = options.kind == TransferKind::Move ? "move/" : "copy/";
+        SCOPED_TRACE(root);
+        tree.file(root + "src/top/a.txt", "new a");
+        tree.file(root + "src/top/sub/b.txt", "b");
+        tree.file(root + "dst/top/a.txt", "old a");
+        tree.file(root + "dst/top/keep.txt", "kept");
+        tree.file(root + "dst/top/sub/keep.txt", "kept below");
 
-TEST_F(Transfer, FolderCopyMergesIntoExistingFolder)
-{
-    tree.file("src/top/a.txt", "new a");
-    tree.file("src/top/sub/b.txt", "b");
-    tree.file("dst/top/a.txt", "old a");
-    tree.file("dst/top/keep.txt", "kept");
+        ASSERT_TRUE(
+            platform.transfer(tree.path(root + "src/top"), tree.path(root + "dst/top"), options)
+                .ok);
 
-    ASSERT_TRUE(platform.transfer(tree.path("src/top"), tree.path("dst/top"), kCopy).ok);
-
-    EXPECT_EQ(tree.read("dst/top/a.txt"), "new a");
-    EXPECT_EQ(tree.read("dst/top/sub/b.txt"), "b");
-    EXPECT_EQ(tree.read("dst/top/keep.txt"), "kept");
+        EXPECT_EQ(tree.read(root + "dst/top/a.txt"), "new a");
+        EXPECT_EQ(tree.read(root + "dst/top/sub/b.txt"), "b");
+        EXPECT_EQ(tree.read(root + "dst/top/keep.txt"), "kept");
+        EXPECT_EQ(tree.read(root + "dst/top/sub/keep.txt"), "kept below");
+        EXPECT_EQ(tree.exists(root + "src/top"), options.kind == TransferKind::Copy);
+    }
 }
 
 TEST_F(Transfer, FolderCopyKeepsEverythingItHolds)
@@ -278,21 +284,6 @@ TEST_F(Transfer, MoveOnOneFileSystemRenamesTheItem)
     EXPECT_EQ(tree.read("dst/folder/b.txt"), "beta");
     EXPECT_FALSE(tree.exists("src/a.txt"));
     EXPECT_FALSE(tree.exists("src/folder"));
-}
-
-TEST_F(Transfer, MoveReplacesFileAndMergesFolder)
-{
-    tree.file("src/f/a.txt", "new a");
-    tree.file("src/f/sub/b.txt", "b");
-    tree.file("dst/f/a.txt", "old a");
-    tree.file("dst/f/sub/keep.txt", "kept");
-
-    ASSERT_TRUE(platform.transfer(tree.path("src/f"), tree.path("dst/f"), kMove).ok);
-
-    EXPECT_EQ(tree.read("dst/f/a.txt"), "new a");
-    EXPECT_EQ(tree.read("dst/f/sub/b.txt"), "b");
-    EXPECT_EQ(tree.read("dst/f/sub/keep.txt"), "kept");
-    EXPECT_FALSE(tree.exists("src/f"));
 }
 
 TEST_F(Transfer, MoveAcrossFileSystemsCopiesThenRemovesTheSource)

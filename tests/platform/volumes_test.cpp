@@ -50,8 +50,10 @@ TEST(Volumes, ThisMachineGivesPlausibleAnswers)
     EXPECT_EQ(platform.volumeRoot(tree.path("not/yet/there.txt")), root);
     EXPECT_EQ(platform.fileSystemName(tree.path("not/yet/there.txt")),
               platform.fileSystemName(root));
-    (void)platform.volumeLabel("/");         // any text; it must simply answer
-    (void)platform.volumeLabel(tree.path()); // likewise
+    // Whatever this machine's disk is called, a path answers for the volume that holds it
+    // (or would hold it); a file system without a device has no label.
+    EXPECT_EQ(platform.volumeLabel(tree.path("not/yet/there.txt")), platform.volumeLabel(root));
+    EXPECT_EQ(platform.volumeLabel("/proc/self/status"), "");
     const auto free = platform.freeSpace(tree.path("not/yet/there.txt"));
     ASSERT_TRUE(free);
     EXPECT_GT(*free, 0u);

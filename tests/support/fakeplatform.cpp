@@ -13,37 +13,16 @@ namespace tarnwick {
 
 namespace {
 
-std::string withoutTrailingSeparator(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 // Whether path is prefix or lies below it, by whole path components ("/a/usb" does not
 // take in "/a/usb2").
 bool startsWith(const std::string &path, const std::string &prefix)
 {
-    const std::string base = withoutTrailingSeparator(prefix);
+    const std::string base = withoutTrailingSeparators(prefix);
     if (base == "/")
         return !path.empty() && path[0] == '/';
     if (path.compare(0, base.size(), base) != 0)
         return false;
     return path.size() == base.size() || path[base.size()] == '/';
-}
-
-std::string parentFolder(const std::string &path)
-{
-    const std::string stripped = withoutTrailingSeparator(path);
-    const auto slash = stripped.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : stripped.substr(0, slash + 1);
-}
-
-std::string baseName(const std::string &path)
-{
-    const std::string stripped = withoutTrailingSeparator(path);
-    const auto slash = stripped.find_last_of('/');
-    return slash == std::string::npos ? stripped : stripped.substr(slash + 1);
 }
 
 // Rounds the last-write time of an item and everything below it down to an even second.
@@ -99,7 +78,7 @@ void FakePlatform::setFreeSpace(const std::string &prefix, uint64_t bytes)
 void FakePlatform::setFreeSpaceSequence(const std::string &prefix, std::vector<uint64_t> bytes)
 {
     for (Volume &volume : m_volumes) {
-        if (withoutTrailingSeparator(volume.prefix) == withoutTrailingSeparator(prefix)) {
+        if (withoutTrailingSeparators(volume.prefix) == withoutTrailingSeparators(prefix)) {
             volume.freeBytes = std::move(bytes);
             volume.nextFree = 0;
             return;
@@ -229,14 +208,15 @@ ReplaceResult FakePlatform::replaceFile(const std::string &source, const std::st
     }
     // The same order as the real thing: new version complete first, then the old one to
     // this fake's trash, then the new one under the name.
-    const std::string temp = parentFolder(target) + ".tarnwick-" + std::to_string(getpid()) +
-                             "-0-" + std::to_string(++m_temporaries) + ".tmp";
+    const std::string temp = withTrailingSeparator(parentOf(target)) + ".tarnwick-" +
+                             std::to_string(getpid()) + "-0-" + std::to_string(++m_temporaries) +
+                             ".tmp";
     if (OpResult copied = m_inner->transfer(source, temp, {}); !copied) {
         m_inner->removeItem(temp, false);
         return {ReplaceOutcome::CopyFailed, copied.error};
     }
     const std::string slot = m_trash.folder(std::to_string(m_trashed.size() + 1));
-    const std::string trashPath = slot + baseName(target);
+    const std::string trashPath = slot + baseNameOf(target);
     if (OpResult moved = m_inner->transfer(target, trashPath, {TransferKind::Move}); !moved) {
         m_inner->removeItem(temp, false);
         return {ReplaceOutcome::OldKept, moved.error};
@@ -304,15 +284,15 @@ OpResult FakePlatform::transfer(const std::string &source, const std::string &ta
     if (failure != nullptr)
         return OpResult::failure(failure->error);
     // Work out where a renamed item will land, to give it FAT times afterwards.
-    std::string landing = withoutTrailingSeparator(target);
+    std::string landing = withoutTrailingSeparators(target);
     struct stat st = {};
     if (options.collision == CollisionMode::Rename && lstat(landing.c_str(), &st) == 0) {
         struct stat sourceSt = {};
-        const bool isFolder = lstat(withoutTrailingSeparator(source).c_str(), &sourceSt) == 0 &&
+        const bool isFolder = lstat(withoutTrailingSeparators(source).c_str(), &sourceSt) == 0 &&
                               S_ISDIR(sourceSt.st_mode);
         for (int number = 2;; ++number) {
             const std::string candidate =
-                parentFolder(landing) + collisionName(baseName(landing), number, isFolder);
+                joinPath(parentOf(landing), collisionName(baseNameOf(landing), number, isFolder));
             if (lstat(candidate.c_str(), &st) != 0) {
                 landing = candidate;
                 break;
@@ -333,7 +313,7 @@ OpResult FakePlatform::removeItem(const std::string &path, bool toTrash)
     if (!toTrash)
         return m_inner->removeItem(path, false);
     const std::string slot = m_trash.folder(std::to_string(m_trashed.size() + 1));
-    const std::string trashPath = slot + baseName(path);
+    const std::string trashPath = slot + baseNameOf(path);
     OpResult result =
         m_inner->transfer(path, trashPath, {TransferKind::Move, CollisionMode::Replace});
     if (result)

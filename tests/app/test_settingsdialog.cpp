@@ -1,12 +1,13 @@
 // Window tests of the settings dialog and of copying the stored settings into it.
 
 #include "appcontext.h"
-#include "settingsapply.h"
-#include "tform5.h"
-#include "platform.h"
-#include "settingsstore.h"
-#include "scripteddialogs.h"
 #include "fakeplatform.h"
+#include "findcontrol.h"
+#include "platform.h"
+#include "scripteddialogs.h"
+#include "settingsapply.h"
+#include "settingsdialog.h"
+#include "settingsstore.h"
 #include "temptree.h"
 #include "testclock.h"
 
@@ -19,6 +20,7 @@
 #include <QToolButton>
 
 using namespace tarnwick;
+using tarnwick::test::ctl;
 using tarnwick::test::ScriptedDialogs;
 
 namespace {
@@ -36,14 +38,14 @@ struct Env
     TestClock clock;
     ScriptedDialogs dialogs;
     AppContext ctx{platform, clock, dialogs, {}, {}, {}, {}};
-    std::unique_ptr<TForm5> form;
+    std::unique_ptr<SettingsDialog> form;
 
     Env()
     {
         ctx.dataFolder = tree.path();
         ctx.settings = std::make_unique<SettingsStore>(platform, ctx.dataFolder);
-        form = std::make_unique<TForm5>(ctx);
-        ctx.form5 = form.get();
+        form = std::make_unique<SettingsDialog>(ctx);
+        ctx.settingsDialog = form.get();
     }
 
     QString dataPath(const QString &name) const { return fromStd(ctx.dataFolder) + name; }
@@ -71,32 +73,32 @@ struct Env
 };
 
 // The dialog's settings in one comparable line.
-QString stateOf(const TForm5 &form)
+QString stateOf(const SettingsDialog &form)
 {
     return QString("log=%1 days=%2 summary=%3 errors=%4 info=%5 bin=%6 save=%7 result=%8 list=%9")
-        .arg(int(form.CheckBox1->isChecked()))
-        .arg(form.Edit8->text())
-        .arg(int(form.RadioButton1->isChecked()))
-        .arg(int(form.RadioButton3->isChecked()))
-        .arg(int(form.CheckBox4->isChecked()))
-        .arg(int(form.CheckBox2->isChecked()))
-        .arg(int(form.CheckBox3->isChecked()))
-        .arg(int(form.CheckBox5->isChecked()))
-        .arg(form.Edit1->text());
+        .arg(int(ctl<QCheckBox>(form, "CheckBox1")->isChecked()))
+        .arg(ctl<QLineEdit>(form, "Edit8")->text())
+        .arg(int(ctl<QRadioButton>(form, "RadioButton1")->isChecked()))
+        .arg(int(ctl<QRadioButton>(form, "RadioButton3")->isChecked()))
+        .arg(int(ctl<QCheckBox>(form, "CheckBox4")->isChecked()))
+        .arg(int(ctl<QCheckBox>(form, "CheckBox2")->isChecked()))
+        .arg(int(ctl<QCheckBox>(form, "CheckBox3")->isChecked()))
+        .arg(int(ctl<QCheckBox>(form, "CheckBox5")->isChecked()))
+        .arg(ctl<QLineEdit>(form, "Edit1")->text());
 }
 
 const QString kDesigned = "log=1 days=30 summary=1 errors=0 info=1 bin=1 save=1 result=1 list=";
 
 // Replaces the days field's whole text the way a paste does.
-void pasteIntoDays(TForm5 &form, const QString &text)
+void pasteIntoDays(SettingsDialog &form, const QString &text)
 {
-    form.Edit8->selectAll();
-    form.Edit8->insert(text);
+    ctl<QLineEdit>(form, "Edit8")->selectAll();
+    ctl<QLineEdit>(form, "Edit8")->insert(text);
 }
 
 } // namespace
 
-class TestTForm5 : public QObject
+class TestSettingsDialog : public QObject
 {
     Q_OBJECT
 
@@ -125,26 +127,26 @@ private slots:
     void applyCopiesStoredKeys();
 };
 
-void TestTForm5::designedStatesBeforeTheStoreIsApplied()
+void TestSettingsDialog::designedStatesBeforeTheStoreIsApplied()
 {
     Env env;
     QCOMPARE(stateOf(*env.form), kDesigned);
-    QCOMPARE(env.form->UpDown3->position(), 30);
+    QCOMPARE(ctl<UpDown>(*env.form, "UpDown3")->position(), 30);
     QCOMPARE(env.form->windowTitle(), QString("Settings"));
     QCOMPARE(env.form->size(), QSize(338, 317));
 }
 
-void TestTForm5::okWritesTheEightKeysInOrder()
+void TestSettingsDialog::okWritesTheEightKeysInOrder()
 {
     Env env;
     env.form->show();
-    env.form->CheckBox2->setChecked(false);
-    env.form->CheckBox5->setChecked(false);
-    env.form->RadioButton3->setChecked(true);
+    ctl<QCheckBox>(*env.form, "CheckBox2")->setChecked(false);
+    ctl<QCheckBox>(*env.form, "CheckBox5")->setChecked(false);
+    ctl<QRadioButton>(*env.form, "RadioButton3")->setChecked(true);
     pasteIntoDays(*env.form, "45");
-    env.form->Edit1->setText(" \t/home/u/lists/work.tsk  ");
+    ctl<QLineEdit>(*env.form, "Edit1")->setText(" \t/home/u/lists/work.tsk  ");
 
-    QTest::mouseClick(env.form->Button1, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(*env.form, "Button1"), Qt::LeftButton);
 
     QCOMPARE(env.settingsFile(), QByteArray("[Defaultlist]\r\n/home/u/lists/work.tsk\r\n"
                                             "[log]\r\n1\r\n"
@@ -154,39 +156,39 @@ void TestTForm5::okWritesTheEightKeysInOrder()
                                             "[deletetobin]\r\n0\r\n"
                                             "[savelist]\r\n1\r\n"
                                             "[showresult]\r\n0\r\n"));
-    QCOMPARE(env.form->Edit1->text(), QString("/home/u/lists/work.tsk"));
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit1")->text(), QString("/home/u/lists/work.tsk"));
     QVERIFY(env.form->accepted());
     QVERIFY(!env.form->isVisible());
     QVERIFY(env.dialogs.calls().empty());
 }
 
-void TestTForm5::okWithEmptyDefaultListStoresTheDataFolderList()
+void TestSettingsDialog::okWithEmptyDefaultListStoresTheDataFolderList()
 {
     Env env;
     env.form->show();
-    env.form->Edit1->setText("   ");
-    QTest::mouseClick(env.form->Button1, Qt::LeftButton);
+    ctl<QLineEdit>(*env.form, "Edit1")->setText("   ");
+    QTest::mouseClick(ctl<QPushButton>(*env.form, "Button1"), Qt::LeftButton);
 
     QCOMPARE(fromStd(env.ctx.settings->ReadSetting("Defaultlist")), env.dataPath("Tasks.tsk"));
     QVERIFY(env.settingsFile().startsWith(
         ("[Defaultlist]\r\n" + env.dataPath("Tasks.tsk") + "\r\n").toUtf8()));
-    QCOMPARE(env.form->Edit1->text(), QString());
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit1")->text(), QString());
 }
 
-void TestTForm5::okKeepsTheEditsAndTheCurrentListFile()
+void TestSettingsDialog::okKeepsTheEditsAndTheCurrentListFile()
 {
     Env env;
     env.storeLines({"[log]", "1", "[infopanel]", "1"});
     env.ctx.currentListFile = "/home/u/other.tsk";
     env.form->show();
-    env.form->CheckBox1->setChecked(false);
-    env.form->CheckBox4->setChecked(false);
-    env.form->Edit1->setText("/home/u/new.tsk");
-    QTest::mouseClick(env.form->Button1, Qt::LeftButton);
+    ctl<QCheckBox>(*env.form, "CheckBox1")->setChecked(false);
+    ctl<QCheckBox>(*env.form, "CheckBox4")->setChecked(false);
+    ctl<QLineEdit>(*env.form, "Edit1")->setText("/home/u/new.tsk");
+    QTest::mouseClick(ctl<QPushButton>(*env.form, "Button1"), Qt::LeftButton);
 
-    QVERIFY(!env.form->CheckBox1->isChecked());
-    QVERIFY(!env.form->CheckBox4->isChecked());
-    QCOMPARE(env.form->Edit1->text(), QString("/home/u/new.tsk"));
+    QVERIFY(!ctl<QCheckBox>(*env.form, "CheckBox1")->isChecked());
+    QVERIFY(!ctl<QCheckBox>(*env.form, "CheckBox4")->isChecked());
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit1")->text(), QString("/home/u/new.tsk"));
     QCOMPARE(env.ctx.currentListFile, std::string("/home/u/other.tsk"));
 
     // Shown again, the dialog is no longer accepted until OK is pressed again.
@@ -194,22 +196,23 @@ void TestTForm5::okKeepsTheEditsAndTheCurrentListFile()
     QVERIFY(!env.form->accepted());
 }
 
-void TestTForm5::okEndsAModalRun()
+void TestSettingsDialog::okEndsAModalRun()
 {
     Env env;
     env.storeLines({"[log]", "1"});
-    env.form->CheckBox1->setChecked(false);
-    QTimer::singleShot(0, env.form->Button1, [&env] { env.form->Button1->click(); });
+    ctl<QCheckBox>(*env.form, "CheckBox1")->setChecked(false);
+    QTimer::singleShot(0, ctl<QPushButton>(*env.form, "Button1"),
+                       [&env] { ctl<QPushButton>(*env.form, "Button1")->click(); });
 
     const int result = env.form->exec();
 
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(env.form->accepted());
-    QVERIFY(!env.form->CheckBox1->isChecked());
+    QVERIFY(!ctl<QCheckBox>(*env.form, "CheckBox1")->isChecked());
     QCOMPARE(env.ctx.settings->ReadSetting("log"), std::string("0"));
 }
 
-void TestTForm5::leavingWithoutOkRestoresStoredStates_data()
+void TestSettingsDialog::leavingWithoutOkRestoresStoredStates_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("Cancel") << "cancel";
@@ -217,7 +220,7 @@ void TestTForm5::leavingWithoutOkRestoresStoredStates_data()
     QTest::newRow("Escape") << "escape";
 }
 
-void TestTForm5::leavingWithoutOkRestoresStoredStates()
+void TestSettingsDialog::leavingWithoutOkRestoresStoredStates()
 {
     QFETCH(QString, how);
     Env env;
@@ -230,16 +233,16 @@ void TestTForm5::leavingWithoutOkRestoresStoredStates()
                              "list=/home/u/stored.tsk"));
 
     env.form->show();
-    env.form->CheckBox1->setChecked(true);
-    env.form->CheckBox4->setChecked(false);
-    env.form->CheckBox2->setChecked(true);
-    env.form->RadioButton1->setChecked(true);
+    ctl<QCheckBox>(*env.form, "CheckBox1")->setChecked(true);
+    ctl<QCheckBox>(*env.form, "CheckBox4")->setChecked(false);
+    ctl<QCheckBox>(*env.form, "CheckBox2")->setChecked(true);
+    ctl<QRadioButton>(*env.form, "RadioButton1")->setChecked(true);
     pasteIntoDays(*env.form, "77");
-    env.form->Edit1->setText("/home/u/typed.tsk");
+    ctl<QLineEdit>(*env.form, "Edit1")->setText("/home/u/typed.tsk");
     env.ctx.currentListFile = "/home/u/loaded-later.tsk";
 
     if (how == "cancel")
-        QTest::mouseClick(env.form->Button2, Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(*env.form, "Button2"), Qt::LeftButton);
     else if (how == "close")
         env.form->close();
     else
@@ -252,16 +255,16 @@ void TestTForm5::leavingWithoutOkRestoresStoredStates()
     QVERIFY(env.settingsFile().isEmpty()); // nothing was written
 }
 
-void TestTForm5::leavingWithoutOkOnEmptyStoreRefillsOnlyTheDefaultList()
+void TestSettingsDialog::leavingWithoutOkOnEmptyStoreRefillsOnlyTheDefaultList()
 {
     Env env;
     env.ctx.currentListFile = "/home/u/loaded.tsk";
     env.form->show();
-    env.form->CheckBox3->setChecked(false);
-    env.form->RadioButton3->setChecked(true);
+    ctl<QCheckBox>(*env.form, "CheckBox3")->setChecked(false);
+    ctl<QRadioButton>(*env.form, "RadioButton3")->setChecked(true);
     pasteIntoDays(*env.form, "5");
-    env.form->Edit1->setText("/home/u/typed.tsk");
-    QTest::mouseClick(env.form->Button2, Qt::LeftButton);
+    ctl<QLineEdit>(*env.form, "Edit1")->setText("/home/u/typed.tsk");
+    QTest::mouseClick(ctl<QPushButton>(*env.form, "Button2"), Qt::LeftButton);
 
     QCOMPARE(stateOf(*env.form),
              QString("log=1 days=5 summary=0 errors=1 info=1 bin=1 save=0 result=1 list="));
@@ -270,12 +273,12 @@ void TestTForm5::leavingWithoutOkOnEmptyStoreRefillsOnlyTheDefaultList()
     // With the default list present, the field shows it.
     env.writeDataFile("Tasks.tsk", "");
     env.form->show();
-    QTest::mouseClick(env.form->Button2, Qt::LeftButton);
-    QCOMPARE(env.form->Edit1->text(), env.dataPath("Tasks.tsk"));
-    QVERIFY(!env.form->CheckBox3->isChecked());
+    QTest::mouseClick(ctl<QPushButton>(*env.form, "Button2"), Qt::LeftButton);
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit1")->text(), env.dataPath("Tasks.tsk"));
+    QVERIFY(!ctl<QCheckBox>(*env.form, "CheckBox3")->isChecked());
 }
 
-void TestTForm5::daysFieldKeepsAWholeNumberUpToHundred_data()
+void TestSettingsDialog::daysFieldKeepsAWholeNumberUpToHundred_data()
 {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("shown");
@@ -306,7 +309,7 @@ void TestTForm5::daysFieldKeepsAWholeNumberUpToHundred_data()
                                            << "Please input a number!";
 }
 
-void TestTForm5::daysFieldKeepsAWholeNumberUpToHundred()
+void TestSettingsDialog::daysFieldKeepsAWholeNumberUpToHundred()
 {
     QFETCH(QString, pasted);
     QFETCH(QString, shown);
@@ -317,8 +320,8 @@ void TestTForm5::daysFieldKeepsAWholeNumberUpToHundred()
 
     pasteIntoDays(*env.form, pasted);
 
-    QCOMPARE(env.form->Edit8->text(), shown);
-    QCOMPARE(env.form->UpDown3->position(), shown.toInt());
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit8")->text(), shown);
+    QCOMPARE(ctl<UpDown>(*env.form, "UpDown3")->position(), shown.toInt());
     QCOMPARE(env.dialogs.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) {
         const auto box = env.dialogs.messages().front();
@@ -329,47 +332,47 @@ void TestTForm5::daysFieldKeepsAWholeNumberUpToHundred()
     QCOMPARE(env.dialogs.pendingAnswers(), 0);
 }
 
-void TestTForm5::deletingEveryDigitBringsThePreviousTextBack()
+void TestSettingsDialog::deletingEveryDigitBringsThePreviousTextBack()
 {
     Env env;
     env.form->show();
-    env.form->Edit8->setFocus();
-    env.form->Edit8->end(false);
+    ctl<QLineEdit>(*env.form, "Edit8")->setFocus();
+    ctl<QLineEdit>(*env.form, "Edit8")->end(false);
     env.dialogs.answerMessage(Dialogs::Answer::Ok);
 
-    QTest::keyClick(env.form->Edit8, Qt::Key_Backspace); // "3"
-    QTest::keyClick(env.form->Edit8, Qt::Key_Backspace); // "" is refused
+    QTest::keyClick(ctl<QLineEdit>(*env.form, "Edit8"), Qt::Key_Backspace); // "3"
+    QTest::keyClick(ctl<QLineEdit>(*env.form, "Edit8"), Qt::Key_Backspace); // "" is refused
 
-    QCOMPARE(env.form->Edit8->text(), QString("3"));
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit8")->text(), QString("3"));
     QCOMPARE(env.dialogs.messageTexts(), QStringList{"Please input a number!"});
-    QVERIFY(!env.form->Edit8->isUndoAvailable());
+    QVERIFY(!ctl<QLineEdit>(*env.form, "Edit8")->isUndoAvailable());
 
     // Typing on from there works as usual.
-    QTest::keyClicks(env.form->Edit8, "5");
-    QCOMPARE(env.form->Edit8->text(), QString("35"));
+    QTest::keyClicks(ctl<QLineEdit>(*env.form, "Edit8"), "5");
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit8")->text(), QString("35"));
     QCOMPARE(env.form->liveSettings().logDays, 35);
 }
 
-void TestTForm5::upDownStepsWithinItsRange()
+void TestSettingsDialog::upDownStepsWithinItsRange()
 {
     Env env;
-    env.form->UpDown3->setPosition(99);
-    QTest::mouseClick(env.form->UpDown3->upButton(), Qt::LeftButton);
-    QCOMPARE(env.form->Edit8->text(), QString("100"));
-    QTest::mouseClick(env.form->UpDown3->upButton(), Qt::LeftButton);
-    QCOMPARE(env.form->Edit8->text(), QString("100"));
+    ctl<UpDown>(*env.form, "UpDown3")->setPosition(99);
+    QTest::mouseClick(ctl<UpDown>(*env.form, "UpDown3")->upButton(), Qt::LeftButton);
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit8")->text(), QString("100"));
+    QTest::mouseClick(ctl<UpDown>(*env.form, "UpDown3")->upButton(), Qt::LeftButton);
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit8")->text(), QString("100"));
 
-    env.form->UpDown3->setPosition(1);
-    QTest::mouseClick(env.form->UpDown3->downButton(), Qt::LeftButton);
-    QTest::mouseClick(env.form->UpDown3->downButton(), Qt::LeftButton);
-    QCOMPARE(env.form->Edit8->text(), QString("0"));
+    ctl<UpDown>(*env.form, "UpDown3")->setPosition(1);
+    QTest::mouseClick(ctl<UpDown>(*env.form, "UpDown3")->downButton(), Qt::LeftButton);
+    QTest::mouseClick(ctl<UpDown>(*env.form, "UpDown3")->downButton(), Qt::LeftButton);
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit8")->text(), QString("0"));
 
-    QTest::keyClick(env.form->Edit8, Qt::Key_Up);
-    QCOMPARE(env.form->UpDown3->position(), 1);
+    QTest::keyClick(ctl<QLineEdit>(*env.form, "Edit8"), Qt::Key_Up);
+    QCOMPARE(ctl<UpDown>(*env.form, "UpDown3")->position(), 1);
     QVERIFY(env.dialogs.calls().empty());
 }
 
-void TestTForm5::failedSaveWarnsPerKey_data()
+void TestSettingsDialog::failedSaveWarnsPerKey_data()
 {
     QTest::addColumn<bool>("fileBefore");
     QTest::addColumn<int>("warningsPerKey");
@@ -377,7 +380,7 @@ void TestTForm5::failedSaveWarnsPerKey_data()
     QTest::newRow("older file stays: failed only") << true << 1;
 }
 
-void TestTForm5::failedSaveWarnsPerKey()
+void TestSettingsDialog::failedSaveWarnsPerKey()
 {
     QFETCH(bool, fileBefore);
     QFETCH(int, warningsPerKey);
@@ -392,7 +395,7 @@ void TestTForm5::failedSaveWarnsPerKey()
     env.form->show();
     pasteIntoDays(*env.form, "9");
 
-    QTest::mouseClick(env.form->Button1, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(*env.form, "Button1"), Qt::LeftButton);
 
     const QString warning = "Can not save settings to: " + fromStd(env.ctx.dataFolder);
     QCOMPARE(env.dialogs.messageTexts(), QStringList(keys.size() * warningsPerKey, warning));
@@ -409,14 +412,14 @@ void TestTForm5::failedSaveWarnsPerKey()
     QVERIFY(!env.form->isVisible());
 }
 
-void TestTForm5::openLog_data()
+void TestSettingsDialog::openLog_data()
 {
     QTest::addColumn<bool>("logExists");
     QTest::newRow("log present") << true;
     QTest::newRow("no log") << false;
 }
 
-void TestTForm5::openLog()
+void TestSettingsDialog::openLog()
 {
     QFETCH(bool, logExists);
     Env env;
@@ -425,7 +428,7 @@ void TestTForm5::openLog()
     else
         env.dialogs.answerMessage(Dialogs::Answer::Ok);
 
-    QTest::mouseClick(env.form->SpeedButton5, Qt::LeftButton);
+    QTest::mouseClick(ctl<QToolButton>(*env.form, "SpeedButton5"), Qt::LeftButton);
 
     if (logExists) {
         QCOMPARE(env.dialogs.openedPaths(), QStringList{env.dataPath("logs.log")});
@@ -438,7 +441,7 @@ void TestTForm5::openLog()
     }
 }
 
-void TestTForm5::deleteLog_data()
+void TestSettingsDialog::deleteLog_data()
 {
     QTest::addColumn<bool>("logExists");
     QTest::addColumn<bool>("answerYes");
@@ -450,7 +453,7 @@ void TestTForm5::deleteLog_data()
     QTest::newRow("no, log present") << true << false << false << "";
 }
 
-void TestTForm5::deleteLog()
+void TestSettingsDialog::deleteLog()
 {
     QFETCH(bool, logExists);
     QFETCH(bool, answerYes);
@@ -465,7 +468,7 @@ void TestTForm5::deleteLog()
     if (!report.isEmpty())
         env.dialogs.answerMessage(Dialogs::Answer::Ok);
 
-    QTest::mouseClick(env.form->SpeedButton4, Qt::LeftButton);
+    QTest::mouseClick(ctl<QToolButton>(*env.form, "SpeedButton4"), Qt::LeftButton);
 
     const auto boxes = env.dialogs.messages();
     QVERIFY(!boxes.empty());
@@ -482,17 +485,17 @@ void TestTForm5::deleteLog()
     QCOMPARE(env.dataFileExists("logs.log"), logExists && (!answerYes || deleteFails));
 }
 
-void TestTForm5::fileButtonPutsTheChosenListIntoTheField()
+void TestSettingsDialog::fileButtonPutsTheChosenListIntoTheField()
 {
     Env env;
-    env.form->Edit1->setText("/home/u/before.tsk");
+    ctl<QLineEdit>(*env.form, "Edit1")->setText("/home/u/before.tsk");
     env.dialogs.cancelFile();
-    QTest::mouseClick(env.form->Button3, Qt::LeftButton);
-    QCOMPARE(env.form->Edit1->text(), QString("/home/u/before.tsk"));
+    QTest::mouseClick(ctl<QPushButton>(*env.form, "Button3"), Qt::LeftButton);
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit1")->text(), QString("/home/u/before.tsk"));
 
     env.dialogs.answerFile("/home/u/chosen list.tsk");
-    QTest::mouseClick(env.form->Button3, Qt::LeftButton);
-    QCOMPARE(env.form->Edit1->text(), QString("/home/u/chosen list.tsk"));
+    QTest::mouseClick(ctl<QPushButton>(*env.form, "Button3"), Qt::LeftButton);
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit1")->text(), QString("/home/u/chosen list.tsk"));
 
     const auto &open = env.dialogs.calls().back();
     QCOMPARE(open.kind, ScriptedDialogs::Kind::OpenFile);
@@ -501,17 +504,17 @@ void TestTForm5::fileButtonPutsTheChosenListIntoTheField()
     QVERIFY(env.settingsFile().isEmpty()); // nothing is stored before OK
 }
 
-void TestTForm5::liveSettingsFollowTheControls()
+void TestSettingsDialog::liveSettingsFollowTheControls()
 {
     Env env;
-    env.form->CheckBox2->setChecked(false);
-    env.form->CheckBox1->setChecked(false);
-    env.form->RadioButton3->setChecked(true);
-    env.form->CheckBox5->setChecked(false);
-    env.form->CheckBox3->setChecked(false);
-    env.form->CheckBox4->setChecked(false);
+    ctl<QCheckBox>(*env.form, "CheckBox2")->setChecked(false);
+    ctl<QCheckBox>(*env.form, "CheckBox1")->setChecked(false);
+    ctl<QRadioButton>(*env.form, "RadioButton3")->setChecked(true);
+    ctl<QCheckBox>(*env.form, "CheckBox5")->setChecked(false);
+    ctl<QCheckBox>(*env.form, "CheckBox3")->setChecked(false);
+    ctl<QCheckBox>(*env.form, "CheckBox4")->setChecked(false);
     pasteIntoDays(*env.form, "64");
-    env.form->Edit1->setText("/home/u/a.tsk");
+    ctl<QLineEdit>(*env.form, "Edit1")->setText("/home/u/a.tsk");
 
     const LiveSettings live = env.form->liveSettings();
     QCOMPARE(live.deleteToBin, false);
@@ -524,7 +527,7 @@ void TestTForm5::liveSettingsFollowTheControls()
     QCOMPARE(env.form->defaultListField(), QString("/home/u/a.tsk"));
 }
 
-void TestTForm5::applyCopiesStoredKeys_data()
+void TestSettingsDialog::applyCopiesStoredKeys_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("state");
@@ -559,7 +562,7 @@ void TestTForm5::applyCopiesStoredKeys_data()
                                                       << "<data>Tasks.tsk";
 }
 
-void TestTForm5::applyCopiesStoredKeys()
+void TestSettingsDialog::applyCopiesStoredKeys()
 {
     QFETCH(QStringList, lines);
     QFETCH(QString, state);
@@ -575,5 +578,5 @@ void TestTForm5::applyCopiesStoredKeys()
     QVERIFY(env.dialogs.calls().empty());
 }
 
-QTEST_MAIN(TestTForm5)
-#include "test_tform5.moc"
+QTEST_MAIN(TestSettingsDialog)
+#include "test_settingsdialog.moc"

@@ -1,17 +1,18 @@
 // The main window in use: start-up and shutdown, the list commands, sorting and moving,
 // enabling, the details panel, and runs started from its buttons.
 
+#include "aboutbox.h"
 #include "application.h"
-#include "taboutbox.h"
-#include "tform1.h"
-#include "tform5.h"
-#include "runner.h"
-#include "tasklistfile.h"
-#include "textfile.h"
-#include "scripteddialogs.h"
 #include "fakeplatform.h"
+#include "findcontrol.h"
+#include "mainwindow.h"
+#include "runner.h"
+#include "scripteddialogs.h"
+#include "settingsdialog.h"
+#include "tasklistfile.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "textfile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 #include <memory>
 
 using namespace tarnwick;
+using tarnwick::test::ctl;
 using tarnwick::test::ScriptedDialogs;
 using Answer = Dialogs::Answer;
 
@@ -41,7 +43,7 @@ namespace {
 TaskEntry makeTask(const std::string &name, const std::string &source = "/nowhere/src",
                    const std::string &target = "/nowhere/dst",
                    const std::string &options = "[Syn][FD]", bool checked = true,
-                   int state = static_cast<int>(TaskState::New))
+                   TaskState state = TaskState::New)
 {
     TaskEntry task;
     task.name = name;
@@ -94,19 +96,22 @@ struct Program
     {
         QVERIFY(writeTaskListFile(platform, path, tasks));
     }
-    // Creates the windows and waits for both start-up timers to have done their work.
-    void start()
+    // Creates the windows and runs both start-up stages; with realTimers they run when the
+    // window's own start-up timers fire.
+    void start(bool realTimers = false)
     {
         app = std::make_unique<Application>(platform, clock, dialogs, folder.path());
         app->showMainWindow();
-        TForm1 &form = app->form1();
-        QTRY_VERIFY(!form.Timer2->isActive() && !form.Timer3->isActive());
+        if (realTimers)
+            QTRY_VERIFY(app->mainWindow().startUpComplete());
+        else
+            app->mainWindow().completeStartUp();
     }
-    TForm1 &form() { return app->form1(); }
+    MainWindow &form() { return app->mainWindow(); }
     AppContext &ctx() { return app->context(); }
 };
 
-class TestTForm1 : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 
@@ -122,20 +127,20 @@ private:
     }
     void selectRows(const std::vector<int> &rows)
     {
-        p->form().ListView1->clearSelection();
+        ctl<QTreeWidget>(p->form(), "ListView1")->clearSelection();
         for (int row : rows)
-            p->form().ListView1->topLevelItem(row)->setSelected(true);
+            ctl<QTreeWidget>(p->form(), "ListView1")->topLevelItem(row)->setSelected(true);
     }
     // A list of named tasks, loaded at start-up.
-    void startWith(const std::vector<TaskEntry> &tasks)
+    void startWith(const std::vector<TaskEntry> &tasks, bool realTimers = false)
     {
         p->writeList(p->data("Tasks.tsk"), tasks);
-        p->start();
+        p->start(realTimers);
         QCOMPARE(p->form().rowCount(), static_cast<int>(tasks.size()));
     }
     QString detailsValue(const QString &label)
     {
-        QTableWidget *details = p->form().ListView3;
+        QTableWidget *details = ctl<QTableWidget>(p->form(), "ListView3");
         for (int i = 0; i < details->rowCount(); ++i)
             if (details->item(i, 0)->text() == label)
                 return details->item(i, 1)->text();
@@ -156,28 +161,36 @@ private slots:
     void firstStartIsCentredWithPanelAndEmptyList()
     {
         p->start();
-        TForm1 &form = p->form();
+        MainWindow &form = p->form();
         QCOMPARE(form.windowTitle(), QString("Tarnwick"));
         QVERIFY(!form.isMaximized());
         QCOMPARE(form.centralWidget()->size(), QSize(800, 555));
         const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
         QVERIFY((form.frameGeometry().center() - screenCentre).manhattanLength() <= 2);
-        QVERIFY(form.Panel2->isVisible() && form.Splitter1->isVisible());
-        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet2);
+        QVERIFY(ctl<QWidget>(form, "Panel2")->isVisible() &&
+                ctl<QFrame>(form, "Splitter1")->isVisible());
+        QCOMPARE(ctl<QTabWidget>(form, "PageControl1")->currentWidget(),
+                 ctl<QWidget>(form, "TabSheet2"));
         QCOMPARE(form.statusPanelText(0), QString("Task Number 0"));
         QCOMPARE(q(p->ctx().currentListFile), q(p->data("Tasks.tsk")));
-        QVERIFY(form.ProgressBar1->isHidden());
+        QVERIFY(ctl<QProgressBar>(form, "ProgressBar1")->isHidden());
         // Designed enabling of a window without tasks.
         for (QToolButton *off :
-             {form.SpeedButton1, form.SpeedButton8, form.SpeedButton6, form.SpeedButton7,
-              form.SpeedButton5, form.SpeedButton11, form.SpeedButton4})
+             {ctl<QToolButton>(form, "SpeedButton1"), ctl<QToolButton>(form, "SpeedButton8"),
+              ctl<QToolButton>(form, "SpeedButton6"), ctl<QToolButton>(form, "SpeedButton7"),
+              ctl<QToolButton>(form, "SpeedButton5"), ctl<QToolButton>(form, "SpeedButton11"),
+              ctl<QToolButton>(form, "SpeedButton4")})
             QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
-        for (QToolButton *on : {form.SpeedButton3, form.SpeedButton30, form.SpeedButton10,
-                                form.SpeedButton9, form.SpeedButton2})
+        for (QToolButton *on :
+             {ctl<QToolButton>(form, "SpeedButton3"), ctl<QToolButton>(form, "SpeedButton30"),
+              ctl<QToolButton>(form, "SpeedButton10"), ctl<QToolButton>(form, "SpeedButton9"),
+              ctl<QToolButton>(form, "SpeedButton2")})
             QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
-        QVERIFY(!form.Backup2->isEnabled() && !form.SaveListAs1->isEnabled());
-        QCOMPARE(form.Backup2->text(), QString("Run"));
-        QCOMPARE(form.SpeedButton8->toolTip(), QString("Run all unfinished tasks"));
+        QVERIFY(!ctl<QAction>(form, "Backup2")->isEnabled() &&
+                !ctl<QAction>(form, "SaveListAs1")->isEnabled());
+        QCOMPARE(ctl<QAction>(form, "Backup2")->text(), QString("Run"));
+        QCOMPARE(ctl<QToolButton>(form, "SpeedButton8")->toolTip(),
+                 QString("Run all unfinished tasks"));
     }
 
     void storedPlacementIsRestored_data()
@@ -209,7 +222,7 @@ private slots:
         QFETCH(QRect, geometry);
         p->writeSettings(settings);
         p->start();
-        TForm1 &form = p->form();
+        MainWindow &form = p->form();
         QCOMPARE(form.isMaximized(), maximized);
         if (maximized)
             return;
@@ -225,19 +238,20 @@ private slots:
     {
         p->writeSettings({"[infopanel]", "0"});
         p->start();
-        QVERIFY(p->form().Panel2->isHidden());
-        QVERIFY(p->form().Splitter1->isHidden());
+        QVERIFY(ctl<QWidget>(p->form(), "Panel2")->isHidden());
+        QVERIFY(ctl<QFrame>(p->form(), "Splitter1")->isHidden());
         p->form().placeInformationPanel(true);
-        QVERIFY(p->form().Panel2->isVisible() && p->form().Splitter1->isVisible());
+        QVERIFY(ctl<QWidget>(p->form(), "Panel2")->isVisible() &&
+                ctl<QFrame>(p->form(), "Splitter1")->isVisible());
     }
 
     void splitterDragKeepsBothListsVisible()
     {
         p->start();
-        TForm1 &form = p->form();
+        MainWindow &form = p->form();
         const QSize windowSize = form.size();
         const auto drag = [&form](int dy) {
-            QWidget *bar = form.Splitter1;
+            QWidget *bar = ctl<QFrame>(form, "Splitter1");
             QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 1));
             // Events of other kinds pass the bar's filter mid-drag without being read as
             // mouse events (a sanitized build traps on that) and leave the drag alone.
@@ -250,11 +264,11 @@ private slots:
             QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 1 + dy));
         };
         drag(-100);
-        QTRY_COMPARE(form.Panel2->height(), 238);
+        QTRY_COMPARE(ctl<QWidget>(form, "Panel2")->height(), 238);
         drag(-5000);
-        QTRY_COMPARE(form.ListView1->height(), 20);
+        QTRY_COMPARE(ctl<QTreeWidget>(form, "ListView1")->height(), 20);
         drag(5000);
-        QTRY_COMPARE(form.ListView2->height(), 20);
+        QTRY_COMPARE(ctl<QListWidget>(form, "ListView2")->height(), 20);
         QCOMPARE(form.size(), windowSize);
     }
 
@@ -302,17 +316,19 @@ private slots:
 
     void startUpLoadsTheDefaultList()
     {
-        startWith({makeTask("one"), makeTask("two", "/a", "/b", "[Cop]", false,
-                                             static_cast<int>(TaskState::RanOver))});
-        TForm1 &form = p->form();
+        startWith(
+            {makeTask("one"), makeTask("two", "/a", "/b", "[Cop]", false, TaskState::RanOver)},
+            true);
+        MainWindow &form = p->form();
         QCOMPARE(names(), (QStringList{"one", "two"}));
-        QCOMPARE(form.row(1).state, static_cast<int>(TaskState::RanOver));
+        QCOMPARE(form.row(1).state, TaskState::RanOver);
         QVERIFY(!form.row(1).checked);
         QCOMPARE(form.statusPanelText(0), QString("Task Number 2"));
-        QVERIFY(form.SpeedButton1->isEnabled() && form.SpeedButton8->isEnabled());
-        QVERIFY(form.SpeedButton7->isEnabled()); // a new task is in the list
-        QVERIFY(form.SaveListAs1->isEnabled());
-        QVERIFY(!form.SpeedButton4->isEnabled());
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton1")->isEnabled() &&
+                ctl<QToolButton>(form, "SpeedButton8")->isEnabled());
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton7")->isEnabled()); // a new task is in the list
+        QVERIFY(ctl<QAction>(form, "SaveListAs1")->isEnabled());
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton4")->isEnabled());
     }
 
     void loadTaskListReplacesOrAppends()
@@ -323,7 +339,7 @@ private slots:
 
         p->dialogs.answerMessage(Answer::No); // keep the existing rows
         p->dialogs.answerFile(q(other));
-        p->form().Importtasklist1Click();
+        p->form().importTaskList();
         QCOMPARE(names(), (QStringList{"old", "new1", "new2"}));
         QCOMPARE(p->form().statusPanelText(0), QString("Task Number 3"));
         QCOMPARE(q(p->ctx().currentListFile), q(other));
@@ -333,7 +349,7 @@ private slots:
 
         p->dialogs.answerMessage(Answer::Yes); // clear them
         p->dialogs.answerFile(q(other));
-        p->form().LoadList1->trigger();
+        ctl<QAction>(p->form(), "LoadList1")->trigger();
         QCOMPARE(names(), (QStringList{"new1", "new2"}));
         const auto question = p->dialogs.messages().back();
         QCOMPARE(question.title, QString("Confirmation"));
@@ -341,7 +357,7 @@ private slots:
 
         p->dialogs.answerMessage(Answer::Yes);
         p->dialogs.cancelFile();
-        p->form().Importtasklist1Click();
+        p->form().importTaskList();
         QCOMPARE(names(), (QStringList{"new1", "new2"}));
     }
 
@@ -397,25 +413,25 @@ private slots:
     {
         p->start();
         p->dialogs.answerMessage(Answer::Ok);
-        p->form().Loaddefaulttasklist1Click();
+        p->form().loadDefaultTaskList();
         QCOMPARE(
             p->dialogs.messageTexts(),
             QStringList{"Can not find the default task list file: " + q(p->data("Tasks.tsk"))});
 
         const std::string elsewhere = p->folder.path() + "mine.tsk";
         p->writeList(elsewhere, {makeTask("a"), makeTask("b")});
-        p->ctx().form5->Edit1->setText(q(elsewhere));
-        p->form().Loaddefaulttasklist1Click();
+        ctl<QLineEdit>(*p->ctx().settingsDialog, "Edit1")->setText(q(elsewhere));
+        p->form().loadDefaultTaskList();
         QCOMPARE(names(), (QStringList{"a", "b"}));
         QCOMPARE(q(p->ctx().currentListFile), q(elsewhere));
     }
 
     void saveListAsWritesTheChosenFile()
     {
-        startWith({makeTask("a"), makeTask("b", "/s", "/t", "[Cop]", false, 5)});
+        startWith({makeTask("a"), makeTask("b", "/s", "/t", "[Cop]", false, TaskState::RanOver)});
         const std::string chosen = p->folder.path() + "copy.tsk";
         p->dialogs.answerFile(q(chosen));
-        p->form().Savetasklistas1Click();
+        p->form().saveTaskListAs();
         const auto saved = readTaskListFile(p->platform, chosen);
         QCOMPARE(saved.tasks.size(), size_t(2));
         QVERIFY(saved.tasks[1] == p->form().row(1));
@@ -428,7 +444,7 @@ private slots:
         const QString broken = q(p->folder.path() + "no/such/folder/list.tsk");
         p->dialogs.answerFile(broken);
         p->dialogs.answerMessage(Answer::Ok);
-        p->form().Savetasklistas1Click();
+        p->form().saveTaskListAs();
         QCOMPARE(p->dialogs.messageTexts().back(), "Failed to save task list: " + broken);
         QCOMPARE(q(p->ctx().currentListFile), q(chosen));
     }
@@ -436,7 +452,7 @@ private slots:
     void exitSavesTheListOrDeletesItWhenEmpty()
     {
         startWith({makeTask("a"), makeTask("b")});
-        p->form().ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        ctl<QTreeWidget>(p->form(), "ListView1")->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
         QVERIFY(p->form().close());
         const auto saved = readTaskListFile(p->platform, p->data("Tasks.tsk"));
         QCOMPARE(saved.tasks.size(), size_t(2));
@@ -446,7 +462,7 @@ private slots:
         p->start();
         selectRows({0, 1});
         p->dialogs.answerMessage(Answer::Yes);
-        p->form().SpeedButton4Click();
+        p->form().deleteSelected();
         QCOMPARE(p->form().rowCount(), 0);
         QVERIFY(p->form().close());
         QVERIFY(!p->folder.exists("Tasks.tsk"));
@@ -459,10 +475,10 @@ private slots:
     void exitWithoutAutomaticSaveLeavesTheFile()
     {
         startWith({makeTask("a")});
-        p->ctx().form5->CheckBox3->setChecked(false);
+        ctl<QCheckBox>(*p->ctx().settingsDialog, "CheckBox3")->setChecked(false);
         selectRows({0});
         p->dialogs.answerMessage(Answer::Yes);
-        p->form().SpeedButton4Click();
+        p->form().deleteSelected();
         QVERIFY(p->form().close());
         QCOMPARE(readTaskListFile(p->platform, p->data("Tasks.tsk")).tasks.size(), size_t(1));
     }
@@ -503,23 +519,24 @@ private slots:
         p->writeList(other, {makeTask("other")});
         p->dialogs.answerMessage(Answer::Yes); // replace the rows
         p->dialogs.answerFile(q(other));
-        p->form().Importtasklist1Click();
+        p->form().importTaskList();
         QCOMPARE(names(), QStringList{"other"});
 
-        TForm5 *settings = p->ctx().form5;
+        SettingsDialog *settings = p->ctx().settingsDialog;
         QTimer::singleShot(0, settings, [settings, how] {
-            settings->CheckBox1->setChecked(false); // an edit that is thrown away
+            ctl<QCheckBox>(*settings, "CheckBox1")
+                ->setChecked(false); // an edit that is thrown away
             if (how == "cancel")
-                settings->Button2->click();
+                ctl<QPushButton>(*settings, "Button2")->click();
             else
                 settings->close();
         });
-        p->form().SpeedButton30Click();
+        p->form().showSettings();
         QVERIFY(!settings->isVisible());
-        QVERIFY(settings->CheckBox1->isChecked());
+        QVERIFY(ctl<QCheckBox>(*settings, "CheckBox1")->isChecked());
         QCOMPARE(q(p->ctx().currentListFile), q(other));
 
-        p->form().ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        ctl<QTreeWidget>(p->form(), "ListView1")->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
         QVERIFY(p->form().close());
         QCOMPARE(QByteArray::fromStdString(p->folder.read("Tasks.tsk")), defaultBytes);
         const auto saved = readTaskListFile(p->platform, other);
@@ -546,16 +563,16 @@ private slots:
     {
         startWith({makeTask("b", "/s", "/t2"), makeTask("_c", "/s", "/t1"),
                    makeTask("A", "/s", "/t3"), makeTask("1", "/s", "/t0")});
-        TForm1 &form = p->form();
-        form.ListView1->topLevelItem(2)->setSelected(true); // "A"
-        form.ListView1ColumnClick(0);
+        MainWindow &form = p->form();
+        ctl<QTreeWidget>(form, "ListView1")->topLevelItem(2)->setSelected(true); // "A"
+        form.sortByColumn(0);
         QCOMPARE(names(), (QStringList{"1", "A", "b", "_c"}));
-        QVERIFY(form.ListView1->topLevelItem(1)->isSelected());
-        form.ListView1ColumnClick(0);
+        QVERIFY(ctl<QTreeWidget>(form, "ListView1")->topLevelItem(1)->isSelected());
+        form.sortByColumn(0);
         QCOMPARE(names(), (QStringList{"_c", "b", "A", "1"}));
-        form.ListView1ColumnClick(0);
+        form.sortByColumn(0);
         QCOMPARE(names(), (QStringList{"1", "A", "b", "_c"}));
-        form.ListView1ColumnClick(2);
+        form.sortByColumn(2);
         QCOMPARE(names(), (QStringList{"1", "_c", "b", "A"}));
     }
 
@@ -587,7 +604,7 @@ private slots:
         QFETCH(QStringList, order);
         QFETCH(std::vector<int>, stillSelected);
         startWith({makeTask("A", "/a"), makeTask("B", "/b", "/t", "[Cop]", false),
-                   makeTask("C", "/c", "/t", "[Mov]", true, 5)});
+                   makeTask("C", "/c", "/t", "[Mov]", true, TaskState::RanOver)});
         selectRows(selected);
         p->form().findChild<QAction *>(command)->trigger();
         QCOMPARE(names(), order);
@@ -597,46 +614,49 @@ private slots:
             // Every row keeps its tick, state and texts wherever it went.
             QCOMPARE(row.checked, row.name != "B");
             QCOMPARE(row.source, "/" + QString(row.name.c_str()).toLower().toStdString());
-            if (p->form().rowSelected(i))
+            if (p->form().runHost().rowSelected(i))
                 nowSelected.push_back(i);
         }
         QCOMPARE(nowSelected, stillSelected);
-        QCOMPARE(p->form().row(order.indexOf("C")).state, 5);
+        QCOMPARE(p->form().row(order.indexOf("C")).state, TaskState::RanOver);
     }
 
     void ctrlASelectsAllWithoutTicking()
     {
         startWith({makeTask("a"), makeTask("b", "/s", "/t", "", false)});
-        p->form().ListView1->setFocus();
-        QTest::keyClick(p->form().ListView1, Qt::Key_A, Qt::ControlModifier);
-        QVERIFY(p->form().rowSelected(0) && p->form().rowSelected(1));
+        ctl<QTreeWidget>(p->form(), "ListView1")->setFocus();
+        QTest::keyClick(ctl<QTreeWidget>(p->form(), "ListView1"), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(p->form().runHost().rowSelected(0) && p->form().runHost().rowSelected(1));
         QVERIFY(p->form().row(0).checked && !p->form().row(1).checked);
     }
 
     void tickAllAndNoneSetTheBoxesAndRun()
     {
-        startWith({makeTask("a", "/s", "/t", "", false), makeTask("b", "/s", "/t", "", false, 5)});
-        TForm1 &form = p->form();
-        form.SelectAll1Click();
+        startWith({makeTask("a", "/s", "/t", "", false),
+                   makeTask("b", "/s", "/t", "", false, TaskState::RanOver)});
+        MainWindow &form = p->form();
+        form.tickAll();
         QVERIFY(form.row(0).checked && form.row(1).checked);
-        QVERIFY(form.SpeedButton1->isEnabled() && form.Run1->isEnabled());
-        form.InverseSelect1Click();
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton1")->isEnabled() &&
+                ctl<QAction>(form, "Run1")->isEnabled());
+        form.tickNone();
         QVERIFY(!form.row(0).checked && !form.row(1).checked);
-        QVERIFY(!form.SpeedButton1->isEnabled() && !form.Backup2->isEnabled());
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton1")->isEnabled() &&
+                !ctl<QAction>(form, "Backup2")->isEnabled());
     }
 
     void deleteAsksAndRefusesARunningRow()
     {
         startWith({makeTask("a"), makeTask("b"), makeTask("c")});
-        TForm1 &form = p->form();
-        form.setRowState(1, static_cast<int>(TaskState::Running));
+        MainWindow &form = p->form();
+        form.runHost().setRowState(1, TaskState::Running);
         selectRows({0, 1});
 
         p->dialogs.answerMessage(Answer::No);
-        form.SpeedButton4Click();
+        form.deleteSelected();
         p->dialogs.answerMessage(Answer::Yes);
         p->dialogs.answerMessage(Answer::Ok);
-        form.SpeedButton4Click();
+        form.deleteSelected();
         QCOMPARE(names(), (QStringList{"a", "b", "c"}));
         const auto messages = p->dialogs.messages();
         QCOMPARE(messages.at(0).title, QString("Delete Confirmation"));
@@ -646,95 +666,115 @@ private slots:
         QCOMPARE(messages.at(2).text,
                  QString("The selected task is running, please stop it firstly."));
 
-        form.setRowState(1, static_cast<int>(TaskState::New));
+        form.runHost().setRowState(1, TaskState::New);
         selectRows({0, 1});
-        QVERIFY(form.ListView3->rowCount() > 0);
+        QVERIFY(ctl<QTableWidget>(form, "ListView3")->rowCount() > 0);
         p->dialogs.answerMessage(Answer::Yes);
-        form.SpeedButton4Click();
+        form.deleteSelected();
         QCOMPARE(names(), QStringList{"c"});
-        QCOMPARE(form.ListView3->rowCount(), 0);
+        QCOMPARE(ctl<QTableWidget>(form, "ListView3")->rowCount(), 0);
         QCOMPARE(form.statusPanelText(0), QString("Task Number 1"));
-        QVERIFY(!form.SpeedButton4->isEnabled() && !form.SpeedButton11->isEnabled());
-        QVERIFY(form.SpeedButton1->isEnabled());
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton4")->isEnabled() &&
+                !ctl<QToolButton>(form, "SpeedButton11")->isEnabled());
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton1")->isEnabled());
 
         selectRows({0});
         p->dialogs.answerMessage(Answer::Yes);
-        form.Remove2->trigger();
+        ctl<QAction>(form, "Remove2")->trigger();
         QCOMPARE(form.statusPanelText(0), QString("Task Number 0"));
-        QVERIFY(!form.SpeedButton8->isEnabled());
-        QVERIFY(!form.SpeedButton1->isEnabled());
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton8")->isEnabled());
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton1")->isEnabled());
     }
 
     // --- Enabling and the details panel ------------------------------------------------
 
     void selectingARowEnablesItsCommandsAndDescribesIt()
     {
-        startWith({makeTask("first", "[USB]/media/src", "/dst", "[Cop][Ren]"),
-                   makeTask("second", "/file.txt", "/dst", "[Syn][FL]", false, 5)});
-        TForm1 &form = p->form();
+        startWith(
+            {makeTask("first", "[USB]/media/src", "/dst", "[Cop][Ren]"),
+             makeTask("second", "/file.txt", "/dst", "[Syn][FL]", false, TaskState::RanOver)});
+        MainWindow &form = p->form();
         selectRows({1});
-        QVERIFY(form.SpeedButton4->isEnabled() && form.Remove2->isEnabled());
-        QVERIFY(form.SpeedButton5->isEnabled() && form.CopyaTask1->isEnabled());
-        QVERIFY(form.SpeedButton11->isEnabled() && form.Property2->isEnabled());
-        QVERIFY(!form.SpeedButton6->isEnabled()); // ran over: nothing to stop
-        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton4")->isEnabled() &&
+                ctl<QAction>(form, "Remove2")->isEnabled());
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton5")->isEnabled() &&
+                ctl<QAction>(form, "CopyaTask1")->isEnabled());
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton11")->isEnabled() &&
+                ctl<QAction>(form, "Property2")->isEnabled());
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton6")->isEnabled()); // ran over: nothing to stop
+        QCOMPARE(ctl<QTabWidget>(form, "PageControl1")->currentWidget(),
+                 ctl<QWidget>(form, "TabSheet1"));
         QCOMPARE(detailsValue("Task Name  "), QString("second (ran over)"));
         QCOMPARE(detailsValue("Source File "), QString("/file.txt"));
         QCOMPARE(detailsValue("Options"), QString("no special option"));
 
         // Ctrl-selecting the first row as well describes that row.
-        form.ListView1->topLevelItem(0)->setSelected(true);
-        QVERIFY(form.SpeedButton6->isEnabled() && form.Pause1->isEnabled());
+        ctl<QTreeWidget>(form, "ListView1")->topLevelItem(0)->setSelected(true);
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton6")->isEnabled() &&
+                ctl<QAction>(form, "Pause1")->isEnabled());
         QCOMPARE(detailsValue("Task Name  "), QString("first (new)"));
         QCOMPARE(detailsValue("Source Folder "), QString("[USB]/media/src"));
         QCOMPARE(detailsValue("Copy Type"),
                  QString(" Copy source file or folder to target  folder"));
-        QVERIFY(form.SpeedButton1->isEnabled() && form.BackupAll1->isEnabled());
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton1")->isEnabled() &&
+                ctl<QAction>(form, "BackupAll1")->isEnabled());
 
         // Unselecting it again while the other stays selected still describes it.
-        form.ListView1->topLevelItem(0)->setSelected(false);
+        ctl<QTreeWidget>(form, "ListView1")->topLevelItem(0)->setSelected(false);
         QCOMPARE(detailsValue("Task Name  "), QString("first (new)"));
 
-        form.ListView1->clearSelection();
-        form.ListView1Click();
-        QVERIFY(!form.SpeedButton4->isEnabled() && !form.SpeedButton5->isEnabled());
-        QVERIFY(!form.SpeedButton6->isEnabled() && !form.SpeedButton11->isEnabled());
-        QVERIFY(!form.CopyaTask1->isEnabled());
-        QVERIFY(form.SpeedButton1->isEnabled() && form.SpeedButton8->isEnabled());
-        form.InverseSelect1Click();
-        form.ListView1Click();
-        QVERIFY(!form.SpeedButton1->isEnabled());
+        ctl<QTreeWidget>(form, "ListView1")->clearSelection();
+        form.listClicked();
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton4")->isEnabled() &&
+                !ctl<QToolButton>(form, "SpeedButton5")->isEnabled());
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton6")->isEnabled() &&
+                !ctl<QToolButton>(form, "SpeedButton11")->isEnabled());
+        QVERIFY(!ctl<QAction>(form, "CopyaTask1")->isEnabled());
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton1")->isEnabled() &&
+                ctl<QToolButton>(form, "SpeedButton8")->isEnabled());
+        form.tickNone();
+        form.listClicked();
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton1")->isEnabled());
     }
 
     void popupEnablesByTheSelection()
     {
         p->start();
-        TForm1 &form = p->form();
-        form.PopupMenu1Popup();
-        QVERIFY(!form.SelectAll1->isEnabled() && !form.Savetasklistas1->isEnabled());
-        QVERIFY(!form.Remove1->isEnabled() && !form.OpenSource1->isEnabled());
+        MainWindow &form = p->form();
+        form.popupOpening();
+        QVERIFY(!ctl<QAction>(form, "SelectAll1")->isEnabled() &&
+                !ctl<QAction>(form, "Savetasklistas1")->isEnabled());
+        QVERIFY(!ctl<QAction>(form, "Remove1")->isEnabled() &&
+                !ctl<QAction>(form, "OpenSource1")->isEnabled());
 
-        form.appendTaskRow(makeTask("a"));
-        form.appendTaskRow(makeTask("b"));
-        form.appendTaskRow(makeTask("c"));
-        form.PopupMenu1Popup();
-        QVERIFY(form.SelectAll1->isEnabled() && form.InverseSelect1->isEnabled());
-        QVERIFY(!form.MoveUp1->isEnabled() && !form.Movetobottom1->isEnabled());
+        p->writeList(p->data("three.tsk"), {makeTask("a"), makeTask("b"), makeTask("c")});
+        form.LoadTaskList(q(p->data("three.tsk")), true);
+        form.popupOpening();
+        QVERIFY(ctl<QAction>(form, "SelectAll1")->isEnabled() &&
+                ctl<QAction>(form, "InverseSelect1")->isEnabled());
+        QVERIFY(!ctl<QAction>(form, "MoveUp1")->isEnabled() &&
+                !ctl<QAction>(form, "Movetobottom1")->isEnabled());
 
         selectRows({0});
-        form.PopupMenu1Popup();
-        QVERIFY(form.Remove1->isEnabled() && form.Edit1->isEnabled());
-        QVERIFY(form.Duplicatetask1->isEnabled() && form.OpenTarget1->isEnabled());
-        QVERIFY(!form.MoveUp1->isEnabled() && !form.Movetotop1->isEnabled());
-        QVERIFY(form.Movedown1->isEnabled() && form.Movetobottom1->isEnabled());
+        form.popupOpening();
+        QVERIFY(ctl<QAction>(form, "Remove1")->isEnabled() &&
+                ctl<QAction>(form, "Edit1")->isEnabled());
+        QVERIFY(ctl<QAction>(form, "Duplicatetask1")->isEnabled() &&
+                ctl<QAction>(form, "OpenTarget1")->isEnabled());
+        QVERIFY(!ctl<QAction>(form, "MoveUp1")->isEnabled() &&
+                !ctl<QAction>(form, "Movetotop1")->isEnabled());
+        QVERIFY(ctl<QAction>(form, "Movedown1")->isEnabled() &&
+                ctl<QAction>(form, "Movetobottom1")->isEnabled());
 
         selectRows({2});
-        form.PopupMenu1Popup();
-        QVERIFY(form.MoveUp1->isEnabled() && !form.Movedown1->isEnabled());
+        form.popupOpening();
+        QVERIFY(ctl<QAction>(form, "MoveUp1")->isEnabled() &&
+                !ctl<QAction>(form, "Movedown1")->isEnabled());
 
         selectRows({0, 2});
-        form.PopupMenu1Popup();
-        QVERIFY(form.MoveUp1->isEnabled() && form.Movedown1->isEnabled());
+        form.popupOpening();
+        QVERIFY(ctl<QAction>(form, "MoveUp1")->isEnabled() &&
+                ctl<QAction>(form, "Movedown1")->isEnabled());
     }
 
     void openSourceAndTargetOpenExistingPathsOnly()
@@ -742,15 +782,15 @@ private slots:
         const std::string source = p->folder.folder("src");
         startWith({makeTask("a", source, p->folder.path() + "absent"),
                    makeTask("b", "[NO-SUCH-LABEL]" + source, source)});
-        TForm1 &form = p->form();
+        MainWindow &form = p->form();
         selectRows({0});
-        form.OpenSource1Click();
+        form.openTaskPath(false);
         QCOMPARE(p->dialogs.openedPaths(), QStringList{q(source)});
         p->dialogs.answerMessage(Answer::Ok);
-        form.OpenTarget1Click();
+        form.openTaskPath(true);
         selectRows({1});
         p->dialogs.answerMessage(Answer::Ok);
-        form.OpenSource1Click();
+        form.openTaskPath(false);
         QCOMPARE(p->dialogs.messageTexts(),
                  (QStringList{"The target does not exist.", "The source does not exist."}));
         QCOMPARE(p->dialogs.messages().front().title, QString("Information"));
@@ -760,48 +800,70 @@ private slots:
     void helpWebsiteAndAbout()
     {
         p->start();
-        TForm1 &form = p->form();
-        form.SpeedButton9->click();
-        form.Website1->trigger();
+        MainWindow &form = p->form();
+        ctl<QToolButton>(form, "SpeedButton9")->click();
+        ctl<QAction>(form, "Website1")->trigger();
         QCOMPARE(p->dialogs.openedUrls(), (QStringList{helpPageUrl(), productPageUrl()}));
 
-        TAboutBox *about = p->ctx().aboutBox;
-        about->Button3->setText("OK");
+        AboutBox *about = p->ctx().aboutBox;
+        ctl<QPushButton>(*about, "Button3")->setText("OK");
         QWidget *modal = nullptr;
         QTimer::singleShot(0, about, [&] {
             modal = QApplication::activeModalWidget();
             about->reject();
         });
-        form.SpeedButton10Click();
+        form.showAbout();
         QCOMPARE(modal, static_cast<QWidget *>(about));
-        QCOMPARE(about->Button3->text(), QString("Close"));
+        QCOMPARE(ctl<QPushButton>(*about, "Button3")->text(), QString("Close"));
     }
 
     void settingsOkHidesAndShowsTheInformationPanel()
     {
         p->start();
-        TForm1 &form = p->form();
-        TForm5 *settings = p->ctx().form5;
+        MainWindow &form = p->form();
+        SettingsDialog *settings = p->ctx().settingsDialog;
         const auto okWith = [&](bool panel) {
             QTimer::singleShot(0, settings, [settings, panel] {
-                settings->CheckBox4->setChecked(panel);
-                settings->Button1->click();
+                ctl<QCheckBox>(*settings, "CheckBox4")->setChecked(panel);
+                ctl<QPushButton>(*settings, "Button1")->click();
             });
-            form.SpeedButton30Click();
+            form.showSettings();
         };
 
         okWith(false);
-        QVERIFY(form.Panel2->isHidden() && form.Splitter1->isHidden());
+        QVERIFY(ctl<QWidget>(form, "Panel2")->isHidden() &&
+                ctl<QFrame>(form, "Splitter1")->isHidden());
         QCOMPARE(q(p->ctx().settings->ReadSetting("infopanel")), QString("0"));
 
         okWith(true);
-        QVERIFY(form.Panel2->isVisible() && form.Splitter1->isVisible());
+        QVERIFY(ctl<QWidget>(form, "Panel2")->isVisible() &&
+                ctl<QFrame>(form, "Splitter1")->isVisible());
         // Directly above the status panel, the splitter directly above the panel.
-        QCOMPARE(form.Panel2->geometry().bottom() + 1, form.Panel3->geometry().top());
-        QCOMPARE(form.Splitter1->geometry().bottom() + 1, form.Panel2->geometry().top());
+        QCOMPARE(ctl<QWidget>(form, "Panel2")->geometry().bottom() + 1,
+                 ctl<QWidget>(form, "Panel3")->geometry().top());
+        QCOMPARE(ctl<QFrame>(form, "Splitter1")->geometry().bottom() + 1,
+                 ctl<QWidget>(form, "Panel2")->geometry().top());
     }
 
     // --- Runs --------------------------------------------------------------------------
+
+    // The command line reads the same Settings.sts the same way: after a bad number of log
+    // days the "deletetobin" that follows is not taken, so removals still go to the trash.
+    void removalsGoToTheTrashWhenTheDaysBeforeTheBinFlagAreBad()
+    {
+        TempTree tree;
+        tree.file("src/a.txt", "alpha");
+        tree.file("dst/extra.txt", "old");
+        p->writeSettings({"[logdays]", "ten", "[deletetobin]", "0"});
+        startWith({makeTask("sync", tree.path("src"), tree.path("dst"), "[Syn][Rem][FD]")});
+        p->dialogs.answerMessage(Answer::Ok); // the results box
+
+        ctl<QToolButton>(p->form(), "SpeedButton1")->click();
+
+        QVERIFY(!tree.exists("dst/extra.txt"));
+        QCOMPARE(p->platform.trashed().size(), size_t(1));
+        QCOMPARE(p->platform.trashed()[0].originalPath, tree.path("dst/extra.txt"));
+    }
 
     void runCopiesTheTreeAndReportsEveryLine()
     {
@@ -811,20 +873,20 @@ private slots:
         const std::string source = tree.path("src");
         const std::string target = tree.path("dst");
         startWith({makeTask("backup", source, target, "[Syn][FD]")});
-        TForm1 &form = p->form();
+        MainWindow &form = p->form();
         p->dialogs.answerMessage(Answer::Ok); // the results box
 
-        form.SpeedButton1->click();
+        ctl<QToolButton>(form, "SpeedButton1")->click();
 
         QCOMPARE(tree.read("dst/a.txt"), std::string("alpha"));
         QCOMPARE(tree.read("dst/sub/b.txt"), std::string("beta"));
-        QCOMPARE(form.row(0).state, static_cast<int>(TaskState::RanOver));
+        QCOMPARE(form.row(0).state, TaskState::RanOver);
         QCOMPARE(q(form.row(0).lastRun), QString("2024-01-02 10:00:00"));
         QCOMPARE(p->dialogs.messages().back().title, QString("Results"));
 
         QStringList shown;
-        for (int i = 0; i < form.ListView2->count(); ++i)
-            shown << form.ListView2->item(i)->text();
+        for (int i = 0; i < ctl<QListWidget>(form, "ListView2")->count(); ++i)
+            shown << ctl<QListWidget>(form, "ListView2")->item(i)->text();
         QStringList kept;
         for (const std::string &line : form.runner().engine().statusLines)
             kept << q(line);
@@ -833,9 +895,10 @@ private slots:
             shown.contains(q("2024-01-02 10:00:00 Begin Synchronize " + source + " To " + target)));
         QVERIFY(shown.contains("2024-01-02 10:00:00 Copied successfully."));
         QCOMPARE(form.statusPanelText(0), QString("Run over."));
-        QVERIFY(form.ProgressBar1->isHidden());
-        QVERIFY(!form.Timer1->isActive());
-        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet2);
+        QVERIFY(ctl<QProgressBar>(form, "ProgressBar1")->isHidden());
+        QVERIFY(!ctl<QTimer>(form, "Timer1")->isActive());
+        QCOMPARE(ctl<QTabWidget>(form, "PageControl1")->currentWidget(),
+                 ctl<QWidget>(form, "TabSheet2"));
     }
 
     void activityTextReachesTheStatusBarAtScreenSpeed()
@@ -843,22 +906,22 @@ private slots:
         TempTree tree;
         tree.file("src/a.txt", "a");
         startWith({makeTask("job", tree.path("src"), tree.path("out"))});
-        TForm1 &form = p->form();
+        MainWindow &form = p->form();
         TestClock &clock = p->clock;
         p->dialogs.answerMessage(Answer::Ok); // results
         QStringList seen;
         QTimer::singleShot(0, &form, [&] {
             clock.advance(1000);
-            form.setActivityText("first");
+            form.statusSink().setActivityText("first");
             seen << form.statusPanelText(0);
-            form.setActivityText("second"); // too soon: held back
-            form.setActivityText("third");
+            form.statusSink().setActivityText("second"); // too soon: held back
+            form.statusSink().setActivityText("third");
             seen << form.statusPanelText(0);
             clock.advance(60);
-            form.pumpMessages(); // the latest one shows
+            form.statusSink().pumpMessages(); // the latest one shows
             seen << form.statusPanelText(0);
         });
-        form.SpeedButton1Click();
+        form.runChecked();
         QCOMPARE(seen, (QStringList{"first", "first", "third"}));
         QCOMPARE(form.statusPanelText(0), QString("Run over."));
     }
@@ -870,24 +933,26 @@ private slots:
         tree.file("two/b.txt", "b");
         startWith({makeTask("first", tree.path("one"), tree.path("out1")),
                    makeTask("second", tree.path("two"), tree.path("out2"))});
-        TForm1 &form = p->form();
+        MainWindow &form = p->form();
         p->dialogs.answerMessage(Answer::Yes); // Stop All?
         p->dialogs.answerMessage(Answer::Ok);  // results
         QTimer::singleShot(0, &form, [&form] {
             QVERIFY(form.runInProgress());
-            form.SpeedButton7->click();
+            ctl<QToolButton>(form, "SpeedButton7")->click();
         });
-        form.SpeedButton1Click();
+        form.runChecked();
 
         QCOMPARE(p->dialogs.messages().front().text,
                  QString("Do you want to Stop All running tasks?"));
-        QCOMPARE(form.row(0).state, static_cast<int>(TaskState::Stopped));
-        QCOMPARE(form.row(1).state, static_cast<int>(TaskState::Stopped));
+        QCOMPARE(form.row(0).state, TaskState::Stopped);
+        QCOMPARE(form.row(1).state, TaskState::Stopped);
         QVERIFY(!tree.exists("out2/b.txt"));
         bool reported = false;
-        for (int i = 0; i < form.ListView2->count(); ++i)
-            reported |= form.ListView2->item(i)->text().endsWith(
-                q("Stopped by user when copy " + tree.path("two")));
+        for (int i = 0; i < ctl<QListWidget>(form, "ListView2")->count(); ++i)
+            reported |= ctl<QListWidget>(form, "ListView2")
+                            ->item(i)
+                            ->text()
+                            .endsWith(q("Stopped by user when copy " + tree.path("two")));
         QVERIFY(reported);
     }
 
@@ -896,7 +961,7 @@ private slots:
         TempTree tree;
         tree.file("src/a.txt", "a");
         startWith({makeTask("B", tree.path("src"), tree.path("out")), makeTask("A", "/x", "/y")});
-        TForm1 &form = p->form();
+        MainWindow &form = p->form();
         const QString refusal = "Tasks can not be changed while they are running.";
         p->dialogs.answerMessage(Answer::Ok);  // move up
         p->dialogs.answerMessage(Answer::Yes); // delete?
@@ -905,20 +970,20 @@ private slots:
         p->dialogs.answerMessage(Answer::Ok);     // results
         QWidget *tabDuringRun = nullptr;
         QTimer::singleShot(0, &form, [&form, &tabDuringRun] {
-            form.ListView1->topLevelItem(1)->setSelected(true);
-            tabDuringRun = form.PageControl1->currentWidget();
-            form.MoveUp1Click();
-            form.SpeedButton4Click();
-            form.ListView1ColumnClick(0);
-            form.Importtasklist1Click();
-            form.Loaddefaulttasklist1Click();
-            form.SpeedButton3Click();
-            form.SpeedButton11Click();
-            form.Duplicatetask1Click();
+            ctl<QTreeWidget>(form, "ListView1")->topLevelItem(1)->setSelected(true);
+            tabDuringRun = ctl<QTabWidget>(form, "PageControl1")->currentWidget();
+            form.moveSelected(RowMove::Up);
+            form.deleteSelected();
+            form.sortByColumn(0);
+            form.importTaskList();
+            form.loadDefaultTaskList();
+            form.addNewTask();
+            form.editTask();
+            form.duplicateTask();
         });
-        form.SpeedButton1Click();
+        form.runChecked();
 
-        QCOMPARE(tabDuringRun, form.TabSheet2);
+        QCOMPARE(tabDuringRun, ctl<QWidget>(form, "TabSheet2"));
         QCOMPARE(names(), (QStringList{"B", "A"}));
         QStringList expected{refusal, "Do you want to delete the selected task?"};
         for (int i = 0; i < 6; ++i)
@@ -927,7 +992,7 @@ private slots:
         QCOMPARE(p->dialogs.messages().at(0).title, QString("Information"));
         QCOMPARE(p->dialogs.messages().at(0).icon, Dialogs::Icon::Information);
         // After the run the same commands work again.
-        form.ListView1ColumnClick(0);
+        form.sortByColumn(0);
         QCOMPARE(names(), (QStringList{"A", "B"}));
     }
 
@@ -937,17 +1002,17 @@ private slots:
         tree.file("src/a.txt", "a");
         tree.folder("full");
         startWith({makeTask("job", tree.path("src"), tree.path("full"), "[Cop][FD]", false)});
-        TForm1 &form = p->form();
+        MainWindow &form = p->form();
         p->dialogs.answerMessage(Answer::No);
-        form.SpeedButton8Click();
+        form.runAll();
         QVERIFY(!form.row(0).checked);
 
         p->platform.setFreeSpace(tree.path("full"), 0);
         p->dialogs.answerMessage(Answer::Yes);   // run all?
         p->dialogs.answerMessage(Answer::Abort); // no space
         p->dialogs.answerMessage(Answer::Ok);    // results
-        form.BackupAll1->setEnabled(true);
-        form.BackupAll1->trigger();
+        ctl<QAction>(form, "BackupAll1")->setEnabled(true);
+        ctl<QAction>(form, "BackupAll1")->trigger();
         const auto messages = p->dialogs.messages();
         QCOMPARE(messages.at(0).title, QString("Confirmation"));
         QCOMPARE(messages.at(0).icon, Dialogs::Icon::Question);
@@ -965,7 +1030,7 @@ private slots:
         TempTree tree;
         tree.file("src/a.txt", "a");
         startWith({makeTask("job", tree.path("src"), tree.path("out"))});
-        TForm1 &form = p->form();
+        MainWindow &form = p->form();
         p->dialogs.answerMessage(Answer::No);  // exit now? no
         p->dialogs.answerMessage(Answer::Yes); // exit now? yes
         p->dialogs.answerMessage(Answer::No);  // stop all? no: the run goes on
@@ -976,7 +1041,7 @@ private slots:
             QVERIFY(!form.close());
             QVERIFY(form.runInProgress());
         });
-        form.SpeedButton1Click();
+        form.runChecked();
 
         QCOMPARE(p->dialogs.messageTexts().mid(0, 3),
                  (QStringList{"There are tasks are running, exit now ?",
@@ -986,10 +1051,10 @@ private slots:
         QCOMPARE(tree.read("out/a.txt"), std::string("a"));
         const auto saved = readTaskListFile(p->platform, p->data("Tasks.tsk"));
         QCOMPARE(saved.tasks.size(), size_t(1));
-        QCOMPARE(saved.tasks[0].state, static_cast<int>(TaskState::RanOver));
+        QCOMPARE(saved.tasks[0].state, TaskState::RanOver);
         QCOMPARE(saved.tasks[0].lastRun, std::string("2024-01-02 10:00:00"));
     }
 };
 
-QTEST_MAIN(TestTForm1)
-#include "test_tform1.moc"
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

@@ -9,7 +9,7 @@ using namespace tarnwick;
 
 namespace {
 
-TaskEntry taskWith(const std::string &options, int state = static_cast<int>(TaskState::New))
+TaskEntry taskWith(const std::string &options, TaskState state = TaskState::New)
 {
     TaskEntry task;
     task.name = "Photos";
@@ -82,7 +82,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, copyType);
         QFETCH(QString, optionText);
-        const auto rows = taskDetailsRows(taskWith(options.toStdString(), state));
+        const auto rows =
+            taskDetailsRows(taskWith(options.toStdString(), taskStateFromDigit(state)));
         QCOMPARE(valueOf(rows, "Task Name  "), name);
         QCOMPARE(valueOf(rows, "Copy Type"), copyType);
         QCOMPARE(valueOf(rows, "Options"), optionText);
@@ -175,4 +176,4 @@ private slots:
 };
 
 QTEST_MAIN(TestTaskRows)
-#include "test_tform1_rows.moc"
+#include "test_taskrows.moc"

@@ -3,24 +3,21 @@
 // The settings dialog: its controls are the live settings that the rest of the program reads;
 // OK stores them, Cancel and the close box bring the stored values back.
 
-#include "host.h"
+#include "runhost.h"
 
 #include <QDialog>
 #include <QString>
 
 class QCheckBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
-class QTabWidget;
 class QToolButton;
 class QWidget;
 
 namespace tarnwick {
 
 struct AppContext;
+struct AppSettings;
 
 // An up-down control attached to an edit field: its arrows (and the Up and Down keys in the
 // field) step the number in the field within a range. The position is the field's number, so
@@ -59,33 +56,11 @@ private:
     int m_position = 0;
 };
 
-class TForm5 : public QDialog
+class SettingsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm5(AppContext &ctx, QWidget *parent = nullptr);
-
-    // --- Controls, by their designed names ---
-    QTabWidget *PageControl1 = nullptr;
-    QWidget *TabSheet1 = nullptr;
-    QCheckBox *CheckBox4 = nullptr; // "Display information panel"
-    QCheckBox *CheckBox2 = nullptr; // "Delete to Recycle Bin when delete file"
-    QCheckBox *CheckBox3 = nullptr; // "Save task list automatically when exit program"
-    QCheckBox *CheckBox5 = nullptr; // "Show result information window after finish all tasks"
-    QLabel *Label1 = nullptr;
-    QLineEdit *Edit1 = nullptr;     // default task list
-    QPushButton *Button3 = nullptr; // "File"
-    QGroupBox *GroupBox1 = nullptr; // "Log"
-    QCheckBox *CheckBox1 = nullptr; // "Save Log of days:"
-    QLineEdit *Edit8 = nullptr;     // days of log, as typed
-    UpDown *UpDown3 = nullptr;
-    QRadioButton *RadioButton1 = nullptr; // "Save summary info"
-    QRadioButton *RadioButton3 = nullptr; // "Only save errors"
-    QToolButton *SpeedButton5 = nullptr;  // open the log
-    QToolButton *SpeedButton4 = nullptr;  // delete the log
-    QWidget *Panel1 = nullptr;
-    QPushButton *Button1 = nullptr; // "Ok"
-    QPushButton *Button2 = nullptr; // "Cancel"
+    explicit SettingsDialog(AppContext &ctx, QWidget *parent = nullptr);
 
     // --- The live settings, read by the rest of the program at the moment of use ---
     LiveSettings liveSettings() const;
@@ -93,37 +68,51 @@ public:
     bool infoPanelVisible() const;
     QString defaultListField() const;
 
+    // Shows what the store holds: defaultList in the default list field, and each stored
+    // setting in its control; a setting the store does not hold leaves its control alone.
+    void showStoredSettings(const AppSettings &stored, const QString &defaultList);
+
     // Set by OK as its last step, cleared whenever the dialog is shown.
     bool accepted() const { return m_accepted; }
 
-    // --- Handlers ---
-    void FormShow();
-    void Button1Click();
-    void Button2Click();
-    void FormClose();
-    void Button3Click();
-    void SpeedButton5Click();
-    void SpeedButton4Click();
-    void Edit8Change();
-
-    // Every way of closing ends here; FormClose runs first.
+    // Every way of closing ends here; without OK the controls go back to the stored values.
     void done(int result) override;
+
+public slots:
+    // OK: stores the eight settings, places the information panel and closes.
+    void storeAndClose();
+    // Lets the user pick the default task list (in the data folder).
+    void chooseDefaultList();
+    void openLog();
+    void deleteLog();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
-    // Stores one setting; each failure flag of the save becomes the save warning.
-    void writeSetting(const std::string &key, const std::string &value);
+    // Keeps the days field a whole number from 0 to 100 while it is typed in.
+    void logDaysEdited();
     std::string logFilePath() const;
 
     AppContext &m_ctx;
+    QCheckBox *m_infoPanelBox = nullptr;   // "Display information panel"
+    QCheckBox *m_deleteToBinBox = nullptr; // "Delete to Recycle Bin when delete file"
+    QCheckBox *m_saveListBox = nullptr;    // "Save task list automatically when exit program"
+    QCheckBox *m_showResultBox = nullptr;  // "Show result information window after ..."
+    QLineEdit *m_defaultListField = nullptr;
+    QCheckBox *m_logBox = nullptr;       // "Save Log of days:"
+    QLineEdit *m_logDaysField = nullptr; // days of log, as typed
+    UpDown *m_logDaysUpDown = nullptr;
+    QRadioButton *m_summaryButton = nullptr;    // "Save summary info"
+    QRadioButton *m_errorsOnlyButton = nullptr; // "Only save errors"
     bool m_accepted = false;
-    // Edit8's last text that was a number in range: an edit that is not a number returns to it.
-    QString m_edit8Valid;
-    // Set while Edit8Change changes the field itself, so that change is only recorded.
-    bool m_edit8Correcting = false;
+    // The days field's last text that was a number in range: an edit that is not a number
+    // returns to it.
+    QString m_lastValidDays;
+    // Set while the days field is corrected by the dialog itself, so that change is only
+    // recorded.
+    bool m_correctingDays = false;
 };
 
 } // namespace tarnwick

@@ -1,0 +1,429 @@
+#include "settingsdialog.h"
+
+#include "appcontext.h"
+#include "appsettings.h"
+#include "dialogs.h"
+#include "fixeddialog.h"
+#include "images.h"
+#include "mainwindow.h"
+#include "platform.h"
+#include "settingsapply.h"
+#include "settingsstore.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QToolButton>
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int kClientWidth = 338;
+constexpr int kClientHeight = 317;
+constexpr int kPanel1Height = 36;
+constexpr int kEditHeight = 21;
+
+// Places a control at its designed spot; a size left at -1 is the control's natural one.
+void place(QWidget *widget, int x, int y, int width = -1, int height = -1)
+{
+    const QSize hint = widget->sizeHint();
+    widget->setGeometry(x, y, width < 0 ? hint.width() : width,
+                        height < 0 ? hint.height() : height);
+}
+
+void makeBold(QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+// Removes blanks and control characters from both ends.
+QString trimBlanksAndControls(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= ' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= ' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+const char *flag(bool on)
+{
+    return on ? "1" : "0";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+UpDown::UpDown(QWidget *parent) : QWidget(parent)
+{
+    m_up = new QToolButton(this);
+    m_up->setArrowType(Qt::UpArrow);
+    m_down = new QToolButton(this);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton *button : {m_up, m_down}) {
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(m_up, &QToolButton::clicked, this, [this] { stepBy(1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { stepBy(-1); });
+}
+
+void UpDown::associate(QLineEdit *edit)
+{
+    if (m_edit)
+        m_edit->removeEventFilter(this);
+    m_edit = edit;
+    if (!m_edit)
+        return;
+    m_edit->installEventFilter(this);
+    setGeometry(m_edit->geometry().right() + 1, m_edit->y(), 16, m_edit->height());
+}
+
+void UpDown::setRange(int minimum, int maximum)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_position = std::clamp(m_position, m_minimum, m_maximum);
+}
+
+int UpDown::position() const
+{
+    if (!m_edit)
+        return m_position;
+    bool ok = false;
+    const int number = m_edit->text().toInt(&ok, 10);
+    return ok ? std::clamp(number, m_minimum, m_maximum) : m_position;
+}
+
+void UpDown::setPosition(int position)
+{
+    m_position = std::clamp(position, m_minimum, m_maximum);
+    if (m_edit)
+        m_edit->setText(QString::number(m_position));
+}
+
+void UpDown::stepBy(int steps)
+{
+    if (!isEnabled())
+        return;
+    setPosition(position() + steps);
+}
+
+bool UpDown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            stepBy(key->key() == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void UpDown::resizeEvent(QResizeEvent *)
+{
+    const int half = height() / 2;
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SettingsDialog::SettingsDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    setUpFixedDialog(*this, "Form5", "Settings", 10, QSize(kClientWidth, kClientHeight));
+    buildControls();
+}
+
+void SettingsDialog::buildControls()
+{
+    auto *tabs = new QTabWidget(this);
+    tabs->setObjectName("PageControl1");
+    tabs->setGeometry(0, 0, kClientWidth, kClientHeight - kPanel1Height);
+    auto *general = new QWidget;
+    general->setObjectName("TabSheet1");
+    tabs->addTab(general, "General");
+
+    auto checkBox = [general](const char *name, const QString &caption, int x, int y) {
+        auto *box = new QCheckBox(caption, general);
+        box->setObjectName(name);
+        box->setChecked(true);
+        place(box, x, y);
+        return box;
+    };
+    m_infoPanelBox = checkBox("CheckBox4", "Display information panel", 20, 13);
+    m_deleteToBinBox = checkBox("CheckBox2", "Delete to Recycle Bin when delete file", 20, 39);
+    m_saveListBox = checkBox("CheckBox3", "Save task list automatically when exit program", 20, 62);
+    m_showResultBox =
+        checkBox("CheckBox5", "Show result information window after finish all tasks", 20, 85);
+
+    auto *label = new QLabel("Default task list: ", general);
+    label->setObjectName("Label1");
+    place(label, 20, 108);
+
+    m_defaultListField = new QLineEdit(general);
+    m_defaultListField->setObjectName("Edit1");
+    // The field keeps its right edge; it starts later when the label's font needs the room.
+    const int edit1Left = std::max(96, label->geometry().right() + 4);
+    place(m_defaultListField, edit1Left, 104, 96 + 191 - edit1Left, kEditHeight);
+    label->setBuddy(m_defaultListField);
+
+    auto *fileButton = new QPushButton("File", general);
+    fileButton->setObjectName("Button3");
+    fileButton->setAutoDefault(false);
+    makeBold(fileButton);
+    place(fileButton, 293, 102, 32, 25);
+
+    auto *logGroup = new QGroupBox("Log", general);
+    logGroup->setObjectName("GroupBox1");
+    place(logGroup, 20, 145, 280, 91);
+
+    m_logBox = new QCheckBox("Save Log of days:", logGroup);
+    m_logBox->setObjectName("CheckBox1");
+    m_logBox->setChecked(true);
+    place(m_logBox, 20, 26, std::min(m_logBox->sizeHint().width(), 108));
+
+    m_logDaysField = new QLineEdit("30", logGroup);
+    m_logDaysField->setObjectName("Edit8");
+    place(m_logDaysField, 130, 20, 27, kEditHeight);
+    m_lastValidDays = m_logDaysField->text();
+
+    m_logDaysUpDown = new UpDown(logGroup);
+    m_logDaysUpDown->setObjectName("UpDown3");
+    m_logDaysUpDown->setRange(0, kMaxLogDays);
+    m_logDaysUpDown->setPosition(kDefaultLogDays);
+    m_logDaysUpDown->associate(m_logDaysField);
+    m_logDaysUpDown->move(157, 20);
+
+    m_summaryButton = new QRadioButton("Save summary info", logGroup);
+    m_summaryButton->setObjectName("RadioButton1");
+    m_summaryButton->setChecked(true);
+    place(m_summaryButton, 20, 65);
+    m_errorsOnlyButton = new QRadioButton("Only save errors", logGroup);
+    m_errorsOnlyButton->setObjectName("RadioButton3");
+    place(m_errorsOnlyButton, 156, 65);
+
+    auto speedButton = [logGroup](const char *name, const QString &hint, const QIcon &icon, int x) {
+        auto *button = new QToolButton(logGroup);
+        button->setObjectName(name);
+        button->setToolTip(hint);
+        button->setAutoRaise(true);
+        button->setIcon(icon);
+        button->setIconSize(QSize(20, 20));
+        place(button, x, 13, 27, 33);
+        return button;
+    };
+    auto *openLogButton =
+        speedButton("SpeedButton5", "Open the log", rowImage(RowImage::File), 195);
+    auto *deleteLogButton =
+        speedButton("SpeedButton4", "Delete the log", drawnToolbarIcon(ToolbarIcon::Delete), 234);
+
+    auto *buttonPanel = new QWidget(this);
+    buttonPanel->setObjectName("Panel1");
+    buttonPanel->setGeometry(0, kClientHeight - kPanel1Height, kClientWidth, kPanel1Height);
+    auto *okButton = new QPushButton("Ok", buttonPanel);
+    okButton->setObjectName("Button1");
+    okButton->setDefault(true);
+    makeBold(okButton);
+    place(okButton, 87, 6, 61, 27);
+    auto *cancelButton = new QPushButton("Cancel", buttonPanel);
+    cancelButton->setObjectName("Button2");
+    makeBold(cancelButton);
+    place(cancelButton, 182, 6, 61, 27);
+
+    connect(okButton, &QPushButton::clicked, this, &SettingsDialog::storeAndClose);
+    connect(cancelButton, &QPushButton::clicked, this, &SettingsDialog::reject);
+    connect(fileButton, &QPushButton::clicked, this, &SettingsDialog::chooseDefaultList);
+    connect(openLogButton, &QToolButton::clicked, this, &SettingsDialog::openLog);
+    connect(deleteLogButton, &QToolButton::clicked, this, &SettingsDialog::deleteLog);
+    connect(m_logDaysField, &QLineEdit::textChanged, this, &SettingsDialog::logDaysEdited);
+}
+
+LiveSettings SettingsDialog::liveSettings() const
+{
+    LiveSettings settings;
+    settings.deleteToBin = m_deleteToBinBox->isChecked();
+    settings.log = m_logBox->isChecked();
+    settings.logDays = m_logDaysUpDown->position();
+    settings.logSummary = m_summaryButton->isChecked();
+    settings.showResult = m_showResultBox->isChecked();
+    return settings;
+}
+
+bool SettingsDialog::saveListAtExit() const
+{
+    return m_saveListBox->isChecked();
+}
+
+bool SettingsDialog::infoPanelVisible() const
+{
+    return m_infoPanelBox->isChecked();
+}
+
+QString SettingsDialog::defaultListField() const
+{
+    return m_defaultListField->text();
+}
+
+void SettingsDialog::showStoredSettings(const AppSettings &stored, const QString &defaultList)
+{
+    m_defaultListField->setText(defaultList);
+    if (stored.log)
+        m_logBox->setChecked(*stored.log);
+    if (stored.logDays)
+        m_logDaysUpDown->setPosition(*stored.logDays);
+    if (stored.logSummary)
+        (*stored.logSummary ? m_summaryButton : m_errorsOnlyButton)->setChecked(true);
+    if (stored.infoPanel)
+        m_infoPanelBox->setChecked(*stored.infoPanel);
+    if (stored.deleteToBin)
+        m_deleteToBinBox->setChecked(*stored.deleteToBin);
+    if (stored.saveListAtExit)
+        m_saveListBox->setChecked(*stored.saveListAtExit);
+    if (stored.showResult)
+        m_showResultBox->setChecked(*stored.showResult);
+}
+
+std::string SettingsDialog::logFilePath() const
+{
+    return m_ctx.dataFolder + "logs.log";
+}
+
+void SettingsDialog::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        m_accepted = false;
+    QDialog::showEvent(event);
+}
+
+void SettingsDialog::storeAndClose()
+{
+    m_defaultListField->setText(trimBlanksAndControls(m_defaultListField->text()));
+    const std::string defaultList = m_defaultListField->text().isEmpty()
+                                        ? m_ctx.dataFolder + "Tasks.tsk"
+                                        : m_defaultListField->text().toStdString();
+
+    writeSetting(m_ctx, "Defaultlist", defaultList);
+    writeSetting(m_ctx, "log", flag(m_logBox->isChecked()));
+    writeSetting(m_ctx, "logdays", std::to_string(m_logDaysUpDown->position()));
+    writeSetting(m_ctx, "logtype", flag(m_summaryButton->isChecked()));
+    writeSetting(m_ctx, "infopanel", flag(m_infoPanelBox->isChecked()));
+    writeSetting(m_ctx, "deletetobin", flag(m_deleteToBinBox->isChecked()));
+    writeSetting(m_ctx, "savelist", flag(m_saveListBox->isChecked()));
+    writeSetting(m_ctx, "showresult", flag(m_showResultBox->isChecked()));
+
+    // Out of the way first, so the main window repaints before its panels move.
+    hide();
+    QCoreApplication::processEvents();
+    if (m_ctx.mainWindow)
+        m_ctx.mainWindow->placeInformationPanel(m_infoPanelBox->isChecked());
+    m_accepted = true;
+    done(QDialog::Rejected);
+}
+
+void SettingsDialog::done(int result)
+{
+    // Only the controls go back to the stored values; the list the user loaded stays the
+    // one saved at exit.
+    if (!m_accepted)
+        ApplySettingsToDialog(m_ctx, *this, CurrentListFile::Keep);
+    QDialog::done(result);
+}
+
+void SettingsDialog::chooseDefaultList()
+{
+    // The main window's task-list open dialog, which then stays in the data folder.
+    const QString dataFolder = QString::fromStdString(m_ctx.dataFolder);
+    std::optional<QString> chosen;
+    if (m_ctx.mainWindow) {
+        chosen = m_ctx.mainWindow->chooseTaskListFrom(dataFolder);
+    } else {
+        Dialogs::FileDialogOptions standalone;
+        standalone.filter = kTaskListFilter;
+        standalone.initialFolder = dataFolder;
+        chosen = m_ctx.dialogs.openFile(standalone);
+    }
+    if (chosen)
+        m_defaultListField->setText(*chosen);
+}
+
+void SettingsDialog::openLog()
+{
+    const std::string log = logFilePath();
+    if (!m_ctx.platform.fileExists(log)) {
+        m_ctx.dialogs.information("No log file found.");
+        return;
+    }
+    m_ctx.dialogs.openPath(QString::fromStdString(log));
+}
+
+void SettingsDialog::deleteLog()
+{
+    const Dialogs::Answer answer =
+        m_ctx.dialogs.message("Delete Confirmation", "Do you want to delete the log?",
+                              Dialogs::Icon::Question, Dialogs::Buttons::YesNo);
+    if (answer != Dialogs::Answer::Yes)
+        return;
+    const std::string log = logFilePath();
+    if (!m_ctx.platform.fileExists(log)) {
+        m_ctx.dialogs.information("No log file found.");
+        return;
+    }
+    if (m_ctx.platform.deleteFile(log))
+        m_ctx.dialogs.information("Log file was deleted.");
+}
+
+void SettingsDialog::logDaysEdited()
+{
+    const QString text = m_logDaysField->text();
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber, 10);
+    if (m_correctingDays) {
+        if (isNumber && number >= 0 && number <= kMaxLogDays)
+            m_lastValidDays = text;
+        return;
+    }
+
+    auto correct = [this](const QString &replacement) {
+        m_correctingDays = true;
+        m_logDaysField->setText(replacement); // also empties the field's undo history
+        m_correctingDays = false;
+        m_lastValidDays = m_logDaysField->text();
+    };
+
+    if (!isNumber) {
+        m_ctx.dialogs.message("Error", "Please input a number!", Dialogs::Icon::Warning,
+                              Dialogs::Buttons::Ok);
+        correct(m_lastValidDays);
+        m_logDaysField->setFocus();
+        return;
+    }
+    if (number > kMaxLogDays) {
+        correct(QString::number(kMaxLogDays));
+        m_ctx.dialogs.message("Error", "The maximum is 100!", Dialogs::Icon::Warning,
+                              Dialogs::Buttons::Ok);
+        return;
+    }
+    if (number < 0) {
+        correct("0");
+        return;
+    }
+    m_lastValidDays = text;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,87 @@
+#pragma once
+
+// The rows of the main window's task list: the view itself (ListView1) and everything done
+// to its rows (read, write, tick, move, sort, delete), so the window and its run host work
+// on tasks and indexes, not on items.
+
+#include "commandstate.h"
+#include "taskentry.h"
+
+#include <QMetaObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace tarnwick {
+
+class Platform;
+class TaskItem;
+
+enum class RowMove { Up, Down, ToTop, ToBottom };
+
+class TaskListRows
+{
+public:
+    // Builds the list view (its columns, headers and grid) inside parent.
+    TaskListRows(Platform &platform, QWidget *parent);
+    // The view outlives this object (its parent deletes it): it stops reporting here.
+    ~TaskListRows();
+    TaskListRows(const TaskListRows &) = delete;
+    TaskListRows &operator=(const TaskListRows &) = delete;
+
+    QTreeWidget *view() const { return m_view; }
+
+    int count() const;
+    TaskEntry task(int index) const;
+    std::vector<TaskEntry> tasks() const;
+    TaskState state(int index) const;
+    bool isSelected(int index) const;
+    bool anySelected() const;
+    // The first selected row; -1 when none is.
+    int firstSelected() const;
+    // Whether a selected row is running.
+    bool anySelectedRunning() const;
+    // What the enabling rules need to know about the rows now.
+    TaskListFacts facts() const;
+
+    // Appends a row for task; returns its item (to scroll to).
+    QTreeWidgetItem *append(const TaskEntry &task);
+    // Writes task into the row at index.
+    void setTask(int index, const TaskEntry &task);
+    void setChecked(int index, bool checked);
+    void setAllChecked(bool checked);
+    void setState(int index, TaskState state);
+    void setLastRun(int index, const std::string &text);
+
+    // Moves one row (a move to a higher index ends one place before to).
+    void move(int from, int to);
+    // Moves the selected rows one place or to an end, unselecting them.
+    void moveSelected(RowMove direction);
+    // Reorders the rows by the cell texts of column (direction 1 or -1); selection and ticks
+    // stay with their rows.
+    void sortBy(int column, int direction);
+    void removeSelected();
+    void clear();
+
+    // Calls handler with each row that became selected or unselected by the user (rows
+    // that lost the selection first, so a click that moves the selection ends with the
+    // row it selected). Changes made while rows are removed or reordered are no choice of
+    // the user's and are not reported.
+    void onSelectionChanged(std::function<void(int row)> handler);
+    // Shares the room left by the fixed columns between the source and target columns.
+    void layoutColumns();
+
+private:
+    TaskItem *item(int index) const;
+
+    Platform &m_platform;
+    QTreeWidget *m_view = nullptr;
+    QMetaObject::Connection m_selectionConnection;
+    bool m_muted = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,43 @@
+#pragma once
+
+// Path pieces built and taken apart in one place, with the platform's one separator, so
+// that every layer (and the test fake) splits and joins paths the same way. Pure text: no
+// call reaches the disk.
+
+#include <string>
+
+namespace tarnwick {
+
+// Path separator of this platform; every folder path the program builds ends with it.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Joins a folder and a name with exactly one separator between them; an empty folder gives
+// the name.
+std::string joinPath(const std::string &folder, const std::string &name);
+
+// folder with a trailing separator (an empty text gets one too).
+std::string withTrailingSeparator(std::string folder);
+
+// path without trailing separators; the root folder stays as it is.
+std::string withoutTrailingSeparators(std::string path);
+
+// The folder part of path, without trailing separator: "." for a bare name, the root for an
+// item directly in the root.
+std::string parentOf(const std::string &path);
+
+// The last component of path (after trailing separators are dropped); a bare name is itself.
+std::string baseNameOf(const std::string &path);
+
+// The extension of the last component, dot included (".txt"); empty when the name has no
+// dot or only a leading one (".profile" is a name, not an extension).
+std::string extensionOf(const std::string &path);
+
+// The name an incoming item takes when name is taken: "name (2).ext" for a file, "name (2)"
+// for a folder or a name without extension. number is 2, 3, ... in turn.
+std::string collisionName(const std::string &name, int number, bool isFolder);
+
+} // namespace tarnwick
