@@ -24,6 +24,31 @@ std::optional<DirEntry> MemoryPlatform::lookUp(const std::string &path)
     return entry;
 }
 
+LookUpResult MemoryPlatform::lookUpItem(const std::string &path)
+{
+    LookUpResult result;
+    if (auto entry = lookUp(path)) {
+        result.status = LookUpStatus::Found;
+        result.entry = *entry;
+    }
+    return result;
+}
+
+std::optional<std::string> MemoryPlatform::realPath(const std::string &path)
+{
+    return path;
+}
+
+bool MemoryPlatform::isTemporaryName(const std::string &name)
+{
+    return m_system->isTemporaryName(name);
+}
+
+bool MemoryPlatform::isStaleTemporary(const std::string &)
+{
+    return false;
+}
+
 bool MemoryPlatform::fileExists(const std::string &path)
 {
     return files.count(path) != 0;
@@ -68,6 +93,11 @@ OpResult MemoryPlatform::removeItem(const std::string &, bool)
     return OpResult::failure("not in memory");
 }
 
+ReplaceResult MemoryPlatform::replaceFile(const std::string &, const std::string &, bool)
+{
+    return {ReplaceOutcome::CopyFailed, "not in memory"};
+}
+
 OpResult MemoryPlatform::setAttributes(const std::string &, uint32_t)
 {
     return OpResult::failure("not in memory");
@@ -106,6 +136,11 @@ std::string MemoryPlatform::formatLongTime(const LocalTime &time)
 std::optional<CalendarDate> MemoryPlatform::parseShortDate(const std::string &text)
 {
     return m_system->parseShortDate(text);
+}
+
+std::string MemoryPlatform::decimalSeparator()
+{
+    return m_system->decimalSeparator();
 }
 
 std::string MemoryPlatform::toLower(const std::string &text)

@@ -26,6 +26,10 @@ public:
 
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override;
     std::optional<DirEntry> lookUp(const std::string &path) override;
+    LookUpResult lookUpItem(const std::string &path) override;
+    std::optional<std::string> realPath(const std::string &path) override;
+    bool isTemporaryName(const std::string &name) override;
+    bool isStaleTemporary(const std::string &path) override;
     bool fileExists(const std::string &path) override;
     bool folderExists(const std::string &path) override;
     std::optional<std::string> readFile(const std::string &path) override;
@@ -35,6 +39,8 @@ public:
     OpResult transfer(const std::string &source, const std::string &target,
                       const TransferOptions &options) override;
     OpResult removeItem(const std::string &path, bool toTrash) override;
+    ReplaceResult replaceFile(const std::string &source, const std::string &target,
+                              bool oldToTrash) override;
     OpResult setAttributes(const std::string &path, uint32_t attributes) override;
     std::optional<uint64_t> freeSpace(const std::string &path) override;
     std::string volumeLabel(const std::string &path) override;
@@ -44,6 +50,7 @@ public:
     std::string formatLongTime(const LocalTime &time) override;
     std::optional<CalendarDate> parseShortDate(const std::string &text) override;
     std::string toLower(const std::string &text) override;
+    std::string decimalSeparator() override;
     std::string executableFolder() override;
     std::string applicationDataFolder() override;
 
