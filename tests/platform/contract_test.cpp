@@ -33,6 +33,11 @@ struct Subject
     std::function<std::string(Platform &, const std::string &original)> trashedCopy;
 };
 
+void PrintTo(const Subject &subject, std::ostream *out)
+{
+    *out << subject.name;
+}
+
 #ifdef _WIN32
 std::string systemTrashedCopy(Platform &, const std::string &original)
 {
@@ -383,6 +388,53 @@ TEST_P(PlatformContract, TrashFlagDecidesWhetherTheItemCanBeHadBack)
     ASSERT_FALSE(folderCopy.empty());
     EXPECT_EQ(platform().readFile(joinPath(folderCopy, "inner.txt")), "inner too");
     EXPECT_EQ(GetParam().trashedCopy(platform(), gone), "");
+}
+
+TEST_P(PlatformContract, ReplaceFileKeepsTheOldVersionUntilTheNewOneIsWhole)
+{
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash ? "old version to the trash" : "old version for good");
+        TempTree caseTree;
+        const std::string source = caseTree.file("s/f.txt", "new version", kTime);
+        const std::string target = caseTree.file("t/f.txt", "old version", kOtherTime);
+        ASSERT_TRUE(platform().setAttributes(target, attr::ReadOnly).ok);
+
+        // A source that is gone changes nothing.
+        const ReplaceResult failed =
+            platform().replaceFile(caseTree.path("s/missing.txt"), target, toTrash);
+        EXPECT_EQ(failed.outcome, ReplaceOutcome::CopyFailed);
+        EXPECT_EQ(caseTree.read("t/f.txt"), "old version");
+
+        const ReplaceResult result = platform().replaceFile(source, target, toTrash);
+        ASSERT_EQ(result.outcome, ReplaceOutcome::Replaced) << result.error;
+        EXPECT_EQ(caseTree.read("t/f.txt"), "new version");
+        EXPECT_EQ(platform().lookUp(target)->lastWriteTime, kTime);
+        std::vector<std::string> names;
+        auto listing = platform().listFolder(caseTree.path("t"));
+        DirEntry entry;
+        while (listing && listing->next(entry))
+            if (entry.name != "." && entry.name != "..")
+                names.push_back(entry.name);
+        EXPECT_EQ(names, std::vector<std::string>{"f.txt"}) << "no temporary file is left";
+        const std::string old = GetParam().trashedCopy(platform(), target);
+        if (toTrash) {
+            ASSERT_FALSE(old.empty());
+            EXPECT_EQ(platform().readFile(old), "old version");
+        } else {
+            EXPECT_EQ(old, "");
+        }
+    }
+}
+
+TEST_P(PlatformContract, AtomicWriteReplacesTheWholeFileAndLeavesNothingElse)
+{
+    const std::string path = tree.file("list.txt", "an old and longer content");
+    ASSERT_TRUE(platform().writeFileAtomic(path, "new").ok);
+    ASSERT_TRUE(platform().writeFileAtomic(tree.path("fresh.txt"), std::string("a\0b", 3)).ok);
+    EXPECT_EQ(tree.read("list.txt"), "new");
+    EXPECT_EQ(tree.read("fresh.txt"), std::string("a\0b", 3));
+    EXPECT_EQ(namesIn(""), (std::vector<std::string>{"fresh.txt", "list.txt"}));
+    EXPECT_FALSE(platform().writeFileAtomic(tree.path(joinPath("missing", "x.txt")), "x").ok);
 }
 
 TEST_P(PlatformContract, FreeSpaceIsThatOfTheVolumeHoldingThePath)
