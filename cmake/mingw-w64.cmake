@@ -19,8 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# ctest runs the Windows executables through Wine.
-find_program(TARNWICK_WINE NAMES wine wine64)
+# ctest runs the Windows executables through Wine (its 64-bit loader straight away: the
+# "wine" front script asks for a 32-bit Wine it does not need).
+find_program(TARNWICK_WINE NAMES wine64 wine HINTS /usr/lib/wine)
 if(TARNWICK_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${TARNWICK_WINE})
 endif()

@@ -1,9 +1,9 @@
 #include "fileactions.h"
 
-#include "testhost.h"
 #include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ protected:
     Engine engine{fake, clock, host};
 
     static std::string stamped(const std::string &message) { return kStamp + message; }
+#ifndef _WIN32
     mode_t modeOf(const std::string &rel) const
     {
         struct stat st
@@ -33,6 +34,7 @@ protected:
         EXPECT_EQ(lstat(tree.path(rel).c_str(), &st), 0) << rel;
         return st.st_mode & 07777;
     }
+#endif
 };
 
 class StatusSink : public EngineFixture
@@ -170,9 +172,9 @@ class RemoveItemTest : public EngineFixture
 TEST_F(RemoveItemTest, RemovesReadOnlyItemsAndCanPutThemInTheTrash)
 {
     const std::string file = tree.file("t/old.txt", "old version");
-    chmod(file.c_str(), 0444);
+    makeReadOnly(file);
     tree.file("t/dir/inner.txt", "inner");
-    chmod(tree.path("t/dir/inner.txt").c_str(), 0444);
+    makeReadOnly(tree.path("t/dir/inner.txt"));
 
     EXPECT_TRUE(RemoveItem(engine, file, true));
     EXPECT_TRUE(RemoveItem(engine, tree.path("t/dir"), false));
@@ -344,6 +346,8 @@ class CopyAttributes : public EngineFixture
 {
 };
 
+#ifndef _WIN32
+// Permission bits travel in the attribute word on POSIX.
 TEST_F(CopyAttributes, CarriesAPermissionChangeOverOnlyWhenTheyDiffer)
 {
     tree.file("s/a.txt", "x");
@@ -361,7 +365,9 @@ TEST_F(CopyAttributes, CarriesAPermissionChangeOverOnlyWhenTheyDiffer)
     CopyAttributesIfDifferent(engine, source->attributes, tree.path("t/a.txt"), target->attributes);
     EXPECT_EQ(fake.calls(FakePlatform::Op::SetAttributes), 0);
 }
+#endif
 
+#ifndef _WIN32
 TEST_F(CopyAttributes, ReadOnlyFoldersStayWritableInTheTarget)
 {
     tree.folder("s/locked");
@@ -376,6 +382,7 @@ TEST_F(CopyAttributes, ReadOnlyFoldersStayWritableInTheTarget)
     EXPECT_EQ(modeOf("t/locked"), 0755u);
     chmod(tree.path("s/locked").c_str(), 0755);
 }
+#endif
 
 // --- The single-file task ---
 
@@ -397,6 +404,7 @@ TEST_F(CopyFileIfChangedTest, CopiesANewOrChangedFile)
     EXPECT_EQ(engine.stats.copiedFiles, 2);
 }
 
+#ifndef _WIN32
 TEST_F(CopyFileIfChangedTest, LeavesTheSameFileAloneButCarriesItsAttributes)
 {
     const std::string source = tree.file("s/a.txt", "same", "2024-01-02 09:00:00");
@@ -411,6 +419,7 @@ TEST_F(CopyFileIfChangedTest, LeavesTheSameFileAloneButCarriesItsAttributes)
     EXPECT_TRUE(tree.exists("s/a.txt")); // a move leaves a same file where it is
     EXPECT_EQ(modeOf("t/a.txt"), 0600u);
 }
+#endif
 
 TEST_F(CopyFileIfChangedTest, RecognisesItsOwnCopyOnAFatStick)
 {

@@ -2,11 +2,11 @@
 
 #include "runlog.h"
 
-#include "textfile.h"
-#include "testhost.h"
 #include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "testhost.h"
+#include "textfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "tasklistfile.h"
-#include "textfile.h"
 #include "fakeplatform.h"
+#include "tasklistfile.h"
 #include "temptree.h"
+#include "textfile.h"
 
 #include <gtest/gtest.h>
 
