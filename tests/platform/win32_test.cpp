@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tarnwick {
 namespace {
 
@@ -153,6 +155,72 @@ TEST(Win32RecycleBin, ADriveWithoutOneKeepsTheItem)
     EXPECT_EQ(tree.read("precious.txt"), "keep me");
     EXPECT_TRUE(platform.removeItem(file, false).ok);
     EXPECT_FALSE(tree.exists("precious.txt"));
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> namesIn(Platform &platform, const std::string &folder)
+{
+    std::vector<std::string> names;
+    auto listing = platform.listFolder(folder);
+    DirEntry entry;
+    while (listing && listing->next(entry))
+        if (entry.name != "." && entry.name != "..")
+            names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file another program holds open without sharing cannot be copied; what was at the
+// target stays whole and no temporary copy is left beside it.
+TEST(Win32Transfer, ALockedSourceLeavesTheOldTargetWhole)
+{
+    TempTree tree;
+    Win32Platform platform;
+    const std::string source = tree.file("s/f.txt", "new version");
+    tree.file("t/f.txt", "old version");
+    win32::Handle lock(
+        CreateFileW(widen(source).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock.valid());
+
+    EXPECT_FALSE(platform.transfer(source, tree.path("t/f.txt"), {}).ok);
+    for (const bool toTrash : {false, true})
+        EXPECT_EQ(platform.replaceFile(source, tree.path("t/f.txt"), toTrash).outcome,
+                  ReplaceOutcome::CopyFailed);
+
+    EXPECT_EQ(tree.read("t/f.txt"), "old version");
+    EXPECT_EQ(namesIn(platform, tree.path("t")), std::vector<std::string>{"f.txt"});
+}
+
+// Across drives a move is a copy (through a temporary name) and the removal of the source.
+TEST(Win32Transfer, AMoveToAnotherDriveCopiesThenRemoves)
+{
+    TempTree here;
+    const std::string drive = driveOfType(DRIVE_REMOVABLE);
+    if (drive.empty() || drive == here.path().substr(0, 3))
+        GTEST_SKIP() << "no second drive here";
+    TempTree there(drive);
+    Win32Platform platform;
+    const FileTime time = fileTimeFromUtcText("2024-01-02 10:00:11.1234567");
+    here.file("f.txt", "new", time);
+    here.file("dir/a.txt", "a", time);
+    here.file("dir/sub/b.txt", "b");
+    there.file("f.txt", "old");
+    there.file("dir/kept.txt", "kept");
+    const TransferOptions move{TransferKind::Move, CollisionMode::Replace};
+
+    for (const char *item : {"f.txt", "dir"}) {
+        SCOPED_TRACE(item);
+        const OpResult moved = platform.transfer(here.path(item), there.path(item), move);
+        ASSERT_TRUE(moved.ok) << moved.error;
+        EXPECT_FALSE(here.exists(item));
+    }
+    EXPECT_EQ(there.read("f.txt"), "new");
+    EXPECT_EQ(there.mtime("f.txt"), time);
+    EXPECT_EQ(there.read("dir/a.txt"), "a");
+    EXPECT_EQ(there.mtime("dir/a.txt"), time);
+    EXPECT_EQ(there.read("dir/sub/b.txt"), "b");
+    EXPECT_EQ(there.read("dir/kept.txt"), "kept");
+    EXPECT_EQ(namesIn(platform, there.path()), (std::vector<std::string>{"dir", "f.txt"}));
 }
 
 TEST(Win32Names, NamesOutsideTheAnsiCodePageTravelWhole)
