@@ -312,19 +312,30 @@ void copyItem(const std::string &source, const DirEntry &entry, const std::strin
         finishFolder(target, entry);
 }
 
+// The read-only items below a folder that a removal for good unlocked, to lock again what
+// stays when the removal fails.
+using Unlocked = std::vector<std::pair<std::string, DWORD>>;
+
 // Clears the read-only flag of everything below folder (a removal for good takes it all).
-void unlockContents(const std::string &folder)
+void unlockContents(const std::string &folder, Unlocked &unlocked)
 {
     std::vector<DirEntry> children;
     DWORD err = 0;
     childrenOf(folder, children, err);
     for (const DirEntry &child : children) {
         const std::string path = joinPath(folder, child.name);
-        if (child.attributes & FILE_ATTRIBUTE_READONLY)
-            SetFileAttributesW(widen(path).c_str(), child.attributes & ~FILE_ATTRIBUTE_READONLY);
+        if ((child.attributes & FILE_ATTRIBUTE_READONLY) &&
+            SetFileAttributesW(widen(path).c_str(), child.attributes & ~FILE_ATTRIBUTE_READONLY))
+            unlocked.emplace_back(path, child.attributes & kSettableAttributes);
         if (child.isFolder() && !(child.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            unlockContents(path);
+            unlockContents(path, unlocked);
     }
+}
+
+void lockAgain(const Unlocked &unlocked)
+{
+    for (const auto &[path, attributes] : unlocked)
+        SetFileAttributesW(widen(path).c_str(), attributes);
 }
 
 // Removes an item for good without the shell (what a cross-volume move leaves behind).
@@ -332,9 +343,13 @@ OpResult removeForGood(const std::string &path)
 {
     SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     const LookUpResult item = lookUpPath(path);
+    Unlocked unlocked;
     if (item.found() && item.entry.isFolder())
-        unlockContents(path);
-    return shellOperation(FO_DELETE, path, {}, kDeleteFlags, "Can not remove");
+        unlockContents(path, unlocked);
+    OpResult removed = shellOperation(FO_DELETE, path, {}, kDeleteFlags, "Can not remove");
+    if (!removed)
+        lockAgain(unlocked);
+    return removed;
 }
 
 // Moves one item: the shell's move (a rename) within a volume; across volumes a copy and
@@ -472,14 +487,17 @@ OpResult Win32Platform::removeItem(const std::string &path, bool toTrash)
                                  ": the drive has no Recycle Bin");
     const std::wstring wide = widen(item);
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    Unlocked unlocked;
     if (!toTrash && found.entry.isFolder())
-        unlockContents(item);
+        unlockContents(item, unlocked);
     const OpResult removed =
         shellOperation(FO_DELETE, item, {}, kDeleteFlags | (toTrash ? FOF_ALLOWUNDO : 0),
                        toTrash ? "Can not move to the Recycle Bin" : "Can not remove");
     const LookUpResult after = lookUpPath(item);
     if (after.notFound())
         return OpResult::success();
+    // What stays keeps the attributes it had.
+    lockAgain(unlocked);
     if (after.found())
         SetFileAttributesW(wide.c_str(), found.entry.attributes & kSettableAttributes
                                              ? found.entry.attributes & kSettableAttributes

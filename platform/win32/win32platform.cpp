@@ -133,9 +133,10 @@ std::optional<std::string> Win32Platform::realPath(const std::string &path)
     if (!resolved)
         return std::nullopt;
     std::string rest = full.substr(existing.size());
-    if (!rest.empty() && !isSeparator(rest.front()))
-        rest.insert(rest.begin(), '\\');
-    return stripTrailingSeparators(*resolved) + rest;
+    while (!rest.empty() && isSeparator(rest.front()))
+        rest.erase(rest.begin());
+    const std::string base = stripTrailingSeparators(*resolved);
+    return rest.empty() ? base : joinPath(base, rest);
 }
 
 bool Win32Platform::isTemporaryName(const std::string &name)

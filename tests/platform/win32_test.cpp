@@ -191,6 +191,38 @@ TEST(Win32Transfer, ALockedSourceLeavesTheOldTargetWhole)
     EXPECT_EQ(namesIn(platform, tree.path("t")), std::vector<std::string>{"f.txt"});
 }
 
+// A removal for good that fails part-way (a file in use) reports it, and what stays keeps
+// its read-only flag.
+TEST(Win32Transfer, AFailedRemovalLeavesWhatStaysAsItWas)
+{
+    TempTree tree;
+    Win32Platform platform;
+    const std::string busy = tree.file("folder/busy.txt", "in use");
+    std::vector<std::string> locked;
+    for (const char *rel : {"folder/a-locked.txt", "folder/sub/z-locked.txt", "folder/sub"}) {
+        if (!tree.exists(rel))
+            tree.file(rel, "locked");
+        makeReadOnly(tree.path(rel));
+        // Wine keeps no read-only flag on a folder.
+        if (platform.lookUpItem(tree.path(rel)).entry.attributes & FILE_ATTRIBUTE_READONLY)
+            locked.push_back(tree.path(rel));
+    }
+    win32::Handle inUse(
+        CreateFileW(widen(busy).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(inUse.valid());
+
+    const OpResult removed = platform.removeItem(tree.path("folder"), false);
+
+    EXPECT_FALSE(removed.ok);
+    EXPECT_TRUE(tree.exists("folder/busy.txt"));
+    for (const std::string &path : locked) {
+        const LookUpResult item = platform.lookUpItem(path);
+        if (item.found()) {
+            EXPECT_TRUE(item.entry.attributes & FILE_ATTRIBUTE_READONLY) << path;
+        }
+    }
+}
+
 // Across drives a move is a copy (through a temporary name) and the removal of the source.
 TEST(Win32Transfer, AMoveToAnotherDriveCopiesThenRemoves)
 {
@@ -282,6 +314,9 @@ TEST(Win32RealPath, ResolvesDotsAndKeepsAMissingTail)
     ASSERT_TRUE(real.has_value());
     EXPECT_EQ(platform.realPath(tree.path("a/./b/../b")), real);
     EXPECT_EQ(platform.realPath(tree.path("a/b/not/yet")), *real + "\\not\\yet");
+    const std::string root = tree.path().substr(0, 3);
+    EXPECT_EQ(platform.realPath(root + "tarnwick-no-such-folder\\x"),
+              root + "tarnwick-no-such-folder\\x");
 }
 
 TEST(Win32Temporary, AFileOfAProcessThatEndedIsStale)
