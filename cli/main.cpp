@@ -13,7 +13,11 @@
 #include "win32fs.h"
 
 #include <shellapi.h>
+#endif
 
+namespace {
+
+#ifdef _WIN32
 // The arguments in UTF-8: argv holds them in the ANSI code page, which may not have room
 // for every character of a path.
 std::vector<std::string> argumentsOf(int, char **)
@@ -34,6 +38,8 @@ std::vector<std::string> argumentsOf(int argc, char **argv)
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 #endif
+
+} // namespace
 
 int main(int argc, char **argv)
 {

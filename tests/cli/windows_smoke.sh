@@ -1,8 +1,9 @@
 #!/bin/bash
 # tarnwick-cli.exe under Wine, end to end: one task list with a copy (names outside the
 # ANSI code page below the source), a synchronize that removes to the Recycle Bin and a
-# move. Needs WINEPREFIX (drive C: is $WINEPREFIX/drive_c) and XDG_DATA_HOME (where Wine
-# keeps its Recycle Bin: the desktop trash).
+# move; the list's own name is outside the code page too. Needs WINEPREFIX (drive C: is
+# $WINEPREFIX/drive_c) and XDG_DATA_HOME (where Wine keeps its Recycle Bin: the desktop
+# trash).
 # Usage: windows_smoke.sh WINE TARNWICK-CLI.EXE
 set -eu
 wine=$1
@@ -33,10 +34,10 @@ task() { printf '\r\n4 1\r\n%s\r\n%s\r\n%s\r\n\r\n%s\r\n' "$1" "$2" "$3" "$4"; }
     task Copy "$win\\caf"$'\xe9'"-src" "$win\\copy-dst" "[Cop][FD]"
     task Sync "$win\\sync-src" "$win\\sync-dst" "[Syn][Rem][FD]"
     task Move "$win\\move-src" "$win\\move-dst" "[Mov][FD]"
-} >"$work/list.tsk"
+} >"$work/list-Ω.tsk"
 
 status=0
-"$wine" "$cli" run --data-dir "$win\\data" "$win\\list.tsk" >"$work/out.txt" 2>&1 || status=$?
+"$wine" "$cli" run --data-dir "$win\\data" "$win\\list-Ω.tsk" >"$work/out.txt" 2>&1 || status=$?
 [ "$status" = 0 ] || fail "exit status $status"
 
 [ "$(cat "$work/copy-dst/a.txt")" = alpha ] || fail "copy: a.txt"
@@ -54,8 +55,8 @@ name=$(basename "$trashed" .trashinfo)
 [ ! -e "$work/move-src/m.txt" ] || fail "move: the source is still there"
 
 # The list comes back in the ANSI code page with the run's states; the log is written.
-grep -q $'caf\xe9-src' "$work/list.tsk" || fail "the list lost its ANSI name"
-[ "$(grep -c $'^5 1\r$' "$work/list.tsk")" = 3 ] || fail "the list does not say ran over"
+grep -q $'caf\xe9-src' "$work/list-Ω.tsk" || fail "the list lost its ANSI name"
+[ "$(grep -c $'^5 1\r$' "$work/list-Ω.tsk")" = 3 ] || fail "the list does not say ran over"
 [ -s "$work/data/logs.log" ] || fail "no run log"
 sed "s/^/  /" "$work/out.txt"
 echo "smoke test passed: copy, synchronize with removal to the Recycle Bin, move"
