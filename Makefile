@@ -2,7 +2,9 @@
 # `make run` builds and starts the desktop program; `make install PREFIX=...` builds and
 # installs both programs, the desktop entry, the icon and the manual page (DESTDIR is honoured);
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS (not part of
-# `make test`); `make icons` renders the icon's PNG sizes from its SVG (needs rsvg-convert).
+# `make test`); `make icons` renders the icon's PNG sizes from its SVG (needs rsvg-convert);
+# `make test-windows`
+# cross-builds the Windows executables with mingw-w64 and runs their tests under Wine.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -22,7 +24,19 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_textfile fuzz_tasklist fuzz_settings fuzz_runlog
 
-.PHONY: all deps test run build configure clean fuzz install icons
+# Windows: engine, model, the Win32 platform, tarnwick-cli.exe and the Qt-free tests, built
+# with mingw-w64 and run under Wine without a display. Wine keeps its prefix (its drive C:,
+# labelled TARNWICK-C) and the desktop trash that stands for its Recycle Bin inside the
+# build folder; drive R: is a removable drive (it has no Recycle Bin).
+WIN_DIR ?= build-win
+WIN_PACKAGES := mingw-w64 wine wine64 googletest
+WINE := /usr/lib/wine/wine64
+WINESERVER := /usr/lib/wine/wineserver
+WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN_DIR)/wineprefix XDG_DATA_HOME=$(CURDIR)/$(WIN_DIR)/xdg \
+           WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= WAYLAND_DISPLAY= \
+           LC_ALL=C.UTF-8 TZ=UTC
+
+.PHONY: all deps test run build configure clean fuzz install icons test-windows
 
 all: build
 
@@ -88,5 +102,23 @@ fuzz: deps
 	    tail -n 1 $(FUZZ_DIR)/$$t.log; \
 	done
 
+test-windows: EXTRA_PACKAGES = $(WIN_PACKAGES)
+test-windows: deps
+	@cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTARNWICK_BUILD_GUI=OFF >/dev/null
+	@cmake --build $(WIN_DIR) -j $(JOBS)
+	@mkdir -p $(WIN_DIR)/xdg $(WIN_DIR)/removable
+	@if [ ! -f $(WIN_DIR)/wineprefix/system.reg ]; then \
+	    echo "Preparing Wine in $(WIN_DIR)/wineprefix (the first start takes a while)"; \
+	    $(WINE_ENV) $(WINE) wineboot --init >/dev/null 2>&1; \
+	    $(WINE_ENV) $(WINE) reg add 'HKLM\Software\Wine\Drives' /v r: /t REG_SZ /d floppy /f \
+	        >/dev/null 2>&1; \
+	    $(WINE_ENV) $(WINESERVER) -w; \
+	fi
+	@ln -sfn $(CURDIR)/$(WIN_DIR)/removable $(WIN_DIR)/wineprefix/dosdevices/r:
+	@printf 'TARNWICK-C' >$(WIN_DIR)/wineprefix/drive_c/.windows-label
+	cd $(WIN_DIR) && $(WINE_ENV) ctest --output-on-failure
+	@$(WINE_ENV) $(WINESERVER) -k 2>/dev/null || true
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(WIN_DIR)

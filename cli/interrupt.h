@@ -6,7 +6,7 @@
 
 namespace tarnwick::cli {
 
-// Installs the SIGINT handler.
+// Installs the handler: SIGINT on POSIX, the console control handler on Windows.
 void installInterruptHandler();
 // Notes one interrupt (what the handler does; async-signal-safe).
 void noteInterrupt();

@@ -54,10 +54,10 @@ std::string stateLine(const TaskEntry &task)
 
 } // namespace
 
-TaskListReadResult parseTaskList(const std::string &bytes)
+TaskListReadResult parseTaskList(const std::string &bytes, const AnsiDecoder &ansi)
 {
     TaskListReadResult result;
-    const std::vector<std::string> lines = decodeTextLines(bytes);
+    const std::vector<std::string> lines = decodeTextLines(bytes, ansi);
     if (lines.size() < kRecordLines) {
         result.status = TaskListReadResult::Status::NoTasks;
         return result;
@@ -104,7 +104,7 @@ TaskListReadResult readTaskListFile(Platform &platform, const std::string &path)
         result.status = TaskListReadResult::Status::Unreadable;
         return result;
     }
-    TaskListReadResult result = parseTaskList(*bytes);
+    TaskListReadResult result = parseTaskList(*bytes, ansiDecoderOf(platform));
     result.bytesRead = std::move(*bytes);
     return result;
 }

@@ -4,6 +4,7 @@
 // target, last run, options).
 
 #include "taskentry.h"
+#include "textfile.h"
 
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ struct TaskListReadResult
 // Reads the tasks from a task list file's bytes (status NoTasks or Ok). Records that are not
 // sound (first line not empty, empty or non-digit state line, cut short at the end of the
 // file) are skipped, never half-read; empty lines after the last record are no record.
-TaskListReadResult parseTaskList(const std::string &bytes);
+// ansi reads lines that are not UTF-8 (see decodeTextLines).
+TaskListReadResult parseTaskList(const std::string &bytes, const AnsiDecoder &ansi = {});
 // Reads a task list file: Missing, Unreadable, or what parseTaskList makes of its bytes.
 TaskListReadResult readTaskListFile(Platform &platform, const std::string &path);
 // The lines of the file for tasks; line breaks inside a field become blanks and a state

@@ -193,7 +193,7 @@ bool startsWith(const std::string &bytes, const char *mark, size_t length)
 
 } // namespace
 
-std::vector<std::string> decodeTextLines(const std::string &bytes)
+std::vector<std::string> decodeTextLines(const std::string &bytes, const AnsiDecoder &ansi)
 {
     if (startsWith(bytes, "\xEF\xBB\xBF", 3))
         return splitLines(repairUtf8(bytes.substr(3)));
@@ -202,12 +202,18 @@ std::vector<std::string> decodeTextLines(const std::string &bytes)
     if (startsWith(bytes, "\xFE\xFF", 2))
         return splitLines(fromUtf16(bytes, 2, true));
 
-    // No mark: each line that is valid UTF-8 stays UTF-8; any other line is an old
-    // single-byte file's text. Deciding per line keeps a hand-edited line from turning the
-    // rest of the file into mojibake.
+    // No mark: each line that is valid UTF-8 stays UTF-8; any other line is text of the
+    // ANSI code page. Deciding per line keeps a hand-edited line from turning the rest of
+    // the file into mojibake.
     std::vector<std::string> lines = splitLines(bytes);
-    for (std::string &line : lines)
-        line = isValidUtf8(line) ? withoutNul(std::move(line)) : fromWindows1252(line);
+    for (std::string &line : lines) {
+        if (isValidUtf8(line)) {
+            line = withoutNul(std::move(line));
+            continue;
+        }
+        std::optional<std::string> decoded = ansi ? ansi(line) : std::nullopt;
+        line = decoded ? withoutNul(std::move(*decoded)) : fromWindows1252(line);
+    }
     return lines;
 }
 
@@ -225,18 +231,31 @@ std::string encodeTextLines(const std::vector<std::string> &lines)
     return bytes;
 }
 
+AnsiDecoder ansiDecoderOf(Platform &platform)
+{
+    return [&platform](const std::string &bytes) { return platform.decodeAnsiText(bytes); };
+}
+
+std::string encodeTextFile(Platform &platform, const std::vector<std::string> &lines)
+{
+    const std::string utf8 = encodeTextLines(lines);
+    if (std::optional<std::string> ansi = platform.encodeAnsiText(utf8))
+        return std::move(*ansi);
+    return "\xEF\xBB\xBF" + utf8;
+}
+
 std::optional<std::vector<std::string>> readTextFile(Platform &platform, const std::string &path)
 {
     const std::optional<std::string> bytes = platform.readFile(path);
     if (!bytes)
         return std::nullopt;
-    return decodeTextLines(*bytes);
+    return decodeTextLines(*bytes, ansiDecoderOf(platform));
 }
 
 OpResult writeTextFile(Platform &platform, const std::string &path,
                        const std::vector<std::string> &lines)
 {
-    return platform.writeFileAtomic(path, encodeTextLines(lines));
+    return platform.writeFileAtomic(path, encodeTextFile(platform, lines));
 }
 
 } // namespace tarnwick

@@ -1,10 +1,13 @@
 #pragma once
 
-// Text files of the program (task lists, Settings.sts, logs.log): UTF-8 without a byte-order
-// mark and CR LF after every line when written; on reading a UTF-8 / UTF-16 LE / UTF-16 BE
-// mark is honoured, CR LF, LF and CR all end a line, and bytes that are not valid UTF-8
-// read as Windows-1252.
+// Text files of the program (task lists, Settings.sts, logs.log): written in the system's
+// ANSI code page (UTF-8 on POSIX) without a byte-order mark and with CR LF after every line;
+// text that has no place in that code page is written in UTF-8 with a byte-order mark, so
+// no character is lost. On reading a UTF-8 / UTF-16 LE / UTF-16 BE mark is honoured, CR LF,
+// LF and CR all end a line, and a line that is not valid UTF-8 is read in the ANSI code
+// page (Windows-1252 where that code page is UTF-8 itself).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +17,19 @@ namespace tarnwick {
 class Platform;
 struct OpResult;
 
+// Reads a line that is not UTF-8 in the system's ANSI code page; nullopt leaves it to
+// Windows-1252.
+using AnsiDecoder = std::function<std::optional<std::string>(const std::string &)>;
+
 // Decodes file bytes into lines (UTF-8). A final line ending does not add an empty line.
-std::vector<std::string> decodeTextLines(const std::string &bytes);
+std::vector<std::string> decodeTextLines(const std::string &bytes, const AnsiDecoder &ansi = {});
 // Encodes lines as UTF-8 with CR LF after every line.
 std::string encodeTextLines(const std::vector<std::string> &lines);
+
+// The platform's reading of ANSI code page lines.
+AnsiDecoder ansiDecoderOf(Platform &platform);
+// The bytes of a text file on this platform (see the top of this file).
+std::string encodeTextFile(Platform &platform, const std::vector<std::string> &lines);
 
 // Reads a text file's lines; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> readTextFile(Platform &platform, const std::string &path);

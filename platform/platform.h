@@ -197,6 +197,15 @@ public:
     // The user's decimal separator for numbers shown to them ("." or "," mostly; UTF-8).
     virtual std::string decimalSeparator() = 0;
 
+    // --- Text files ---
+    // The program's text files are kept in the system's ANSI code page. encodeAnsiText gives
+    // the bytes of UTF-8 text in that code page, or nullopt when a character has no place in
+    // it; decodeAnsiText reads such bytes back as UTF-8. Where the ANSI code page is UTF-8
+    // itself (POSIX) the text passes unchanged, and decodeAnsiText gives nullopt: bytes that
+    // are not UTF-8 then come from an older single-byte file (read as Windows-1252).
+    virtual std::optional<std::string> encodeAnsiText(const std::string &utf8) { return utf8; }
+    virtual std::optional<std::string> decodeAnsiText(const std::string &) { return std::nullopt; }
+
     // --- Places ---
     // Folder of the running executable, ending with the separator.
     virtual std::string executableFolder() = 0;

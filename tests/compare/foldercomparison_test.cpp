@@ -1,21 +1,34 @@
 #include "foldercomparison.h"
 
-#include "posixfs.h"
 #include "fakeplatform.h"
 #include "temptree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
+#include <filesystem>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#ifdef _WIN32
+#include "win32fs.h"
+namespace system_fs = tarnwick::win32;
+#else
+#include "posixfs.h"
+namespace system_fs = tarnwick::posix;
+#endif
 
 namespace tarnwick {
 namespace {
 
 using Texts = std::array<std::string, 6>;
+
+// A path below root, "/"-separated as the tests write them.
+std::string relativeOf(const std::string &path, const std::string &root)
+{
+    std::string rel = path.substr(root.size());
+    std::replace(rel.begin(), rel.end(), kPathSeparator, '/');
+    return rel;
+}
 
 // Lists folders in name order ("." and ".." first), so a test knows which entry comes next
 // and in which order different files are found.
@@ -97,7 +110,7 @@ protected:
     {
         std::vector<std::string> result;
         for (const auto &entry : entries)
-            result.push_back(entry.path.substr(tree.path().size()));
+            result.push_back(relativeOf(entry.path, tree.path()));
         return result;
     }
 
@@ -127,9 +140,7 @@ struct FolderCase
 
 TEST_F(Comparison, FolderCasesGiveTheirTablesAndLists)
 {
-    const auto readOnly = [](TempTree &t, const std::string &rel) {
-        ASSERT_EQ(::chmod(t.path(rel).c_str(), 0444), 0);
-    };
+    const auto readOnly = [](TempTree &t, const std::string &rel) { makeReadOnly(t.path(rel)); };
     const std::vector<FolderCase> cases = {
         {"empty folders",
          [](TempTree &t) {
@@ -205,7 +216,7 @@ TEST_F(Comparison, FolderCasesGiveTheirTablesAndLists)
         {"a 4294967296-byte file against a 1-byte file of the same time",
          [](TempTree &t) {
              const std::string big = t.file("s/big.bin", "", kNoon);
-             ASSERT_EQ(::truncate(big.c_str(), 4294967296LL), 0);
+             std::filesystem::resize_file(big, 4294967296ULL); // sparse where it can be
              t.setMtime("s/big.bin", kNoon);
              t.file("t/big.bin", "x", kNoon);
          },
@@ -230,9 +241,9 @@ TEST_F(Comparison, FolderCasesGiveTheirTablesAndLists)
         EXPECT_EQ(result.targetDifferencesShown, !c.targetList.empty());
         std::vector<std::string> sourceList, targetList;
         for (const auto &entry : comparison.SourceDifferences())
-            sourceList.push_back(entry.path.substr(caseTree.path().size()));
+            sourceList.push_back(relativeOf(entry.path, caseTree.path()));
         for (const auto &entry : comparison.TargetDifferences())
-            targetList.push_back(entry.path.substr(caseTree.path().size()));
+            targetList.push_back(relativeOf(entry.path, caseTree.path()));
         EXPECT_EQ(sourceList, c.sourceList);
         EXPECT_EQ(targetList, c.targetList);
         EXPECT_FALSE(result.stopped);
@@ -442,7 +453,7 @@ TEST_F(Comparison, FatTargetUsesTheEnginesSameTimeRule)
 
 TEST(TemporaryNames, TheNamesTheTransferUsesAreRecognised)
 {
-    EXPECT_TRUE(isTransferTemporaryName(posix::temporaryName()));
+    EXPECT_TRUE(isTransferTemporaryName(system_fs::temporaryName()));
     EXPECT_FALSE(isTransferTemporaryName(".tarnwick-.tmp"));
     EXPECT_FALSE(isTransferTemporaryName(".tarnwick-notes.txt"));
     EXPECT_FALSE(isTransferTemporaryName("tarnwick-1.tmp"));

@@ -38,6 +38,14 @@ TEST(TaskNames, FromPaths)
         const char *lastComponent;
     };
     const Case cases[] = {
+#ifdef _WIN32
+        {"C:\\", "C", ""}, // a drive root: its letter names the task
+        {"D:", "D", ""},
+        {"C:\\home", "home", "home"},
+        {"C:\\mnt\\photos\\", "photos", "photos"},
+        {"C:/a/notes.txt", "notes.txt", "notes.txt"},
+        {"\\\\server\\share\\My Music", "My Music", "My Music"},
+#else
         {"/", "/", ""},
         {"/home", "home", "home"},
         {"/mnt/photos", "photos", "photos"},
@@ -45,6 +53,7 @@ TEST(TaskNames, FromPaths)
         {"/a/notes.txt", "notes.txt", "notes.txt"},
         {"/ab", "ab", "ab"}, // short paths are not roots here
         {"/x/My Music", "My Music", "My Music"},
+#endif
     };
     for (const Case &c : cases) {
         EXPECT_EQ(TaskNameFromPath(c.path), c.taskName) << c.path;

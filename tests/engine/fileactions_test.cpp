@@ -27,6 +27,7 @@ protected:
     Engine engine{fake, clock, host, host};
 
     static std::string stamped(const std::string &message) { return kStamp + message; }
+#ifndef _WIN32
     mode_t modeOf(const std::string &rel) const
     {
         struct stat st
@@ -35,6 +36,7 @@ protected:
         EXPECT_EQ(lstat(tree.path(rel).c_str(), &st), 0) << rel;
         return st.st_mode & 07777;
     }
+#endif
 };
 
 class StatusLines : public EngineFixture
@@ -172,9 +174,9 @@ class RemoveItemTest : public EngineFixture
 TEST_F(RemoveItemTest, RemovesReadOnlyItemsAndCanPutThemInTheTrash)
 {
     const std::string file = tree.file("t/old.txt", "old version");
-    chmod(file.c_str(), 0444);
+    makeReadOnly(file);
     tree.file("t/dir/inner.txt", "inner");
-    chmod(tree.path("t/dir/inner.txt").c_str(), 0444);
+    makeReadOnly(tree.path("t/dir/inner.txt"));
 
     EXPECT_TRUE(RemoveItem(engine, file, true));
     EXPECT_TRUE(RemoveItem(engine, tree.path("t/dir"), false));
@@ -359,6 +361,8 @@ class CopyAttributes : public EngineFixture
 {
 };
 
+#ifndef _WIN32
+// Permission bits travel in the attribute word on POSIX.
 TEST_F(CopyAttributes, CarriesAPermissionChangeOverOnlyWhenTheyDiffer)
 {
     tree.file("s/a.txt", "x");
@@ -376,7 +380,9 @@ TEST_F(CopyAttributes, CarriesAPermissionChangeOverOnlyWhenTheyDiffer)
     CopyAttributesIfDifferent(engine, source->attributes, tree.path("t/a.txt"), target->attributes);
     EXPECT_EQ(fake.calls(FakePlatform::Op::SetAttributes), 0);
 }
+#endif
 
+#ifndef _WIN32
 TEST_F(CopyAttributes, ReadOnlyFoldersStayWritableInTheTarget)
 {
     tree.folder("s/locked");
@@ -391,6 +397,7 @@ TEST_F(CopyAttributes, ReadOnlyFoldersStayWritableInTheTarget)
     EXPECT_EQ(modeOf("t/locked"), 0755u);
     chmod(tree.path("s/locked").c_str(), 0755);
 }
+#endif
 
 // --- The single-file task ---
 
@@ -412,6 +419,7 @@ TEST_F(CopyFileIfChangedTest, CopiesANewOrChangedFile)
     EXPECT_EQ(engine.stats.copiedFiles, 2);
 }
 
+#ifndef _WIN32
 TEST_F(CopyFileIfChangedTest, LeavesTheSameFileAloneButCarriesItsAttributes)
 {
     const std::string source = tree.file("s/a.txt", "same", "2024-01-02 09:00:00");
@@ -426,6 +434,7 @@ TEST_F(CopyFileIfChangedTest, LeavesTheSameFileAloneButCarriesItsAttributes)
     EXPECT_TRUE(tree.exists("s/a.txt")); // a move leaves a same file where it is
     EXPECT_EQ(modeOf("t/a.txt"), 0600u);
 }
+#endif
 
 TEST_F(CopyFileIfChangedTest, RecognisesItsOwnCopyOnAFatStick)
 {

@@ -1,6 +1,7 @@
 #include "filters.h"
 
 #include "platform.h"
+#include "temptree.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,8 @@ TEST(FileNameParts, SplitAtTheLastDotOfTheLastComponent)
     EXPECT_EQ(ExtensionPart("archive.tar.gz"), ".gz");
     EXPECT_EQ(ExtensionPart("readme"), "");
     EXPECT_EQ(ExtensionPart("ends."), ".");
-    EXPECT_EQ(ExtensionPart("v1.0/readme"), ""); // a dot before the separator does not count
+    // A dot before the separator does not count.
+    EXPECT_EQ(ExtensionPart(joinPath("v1.0", "readme")), "");
 
     auto platform = createSystemPlatform();
     EXPECT_EQ(BasePart(*platform, ""), "");
@@ -83,16 +85,12 @@ TEST(FileNameParts, SplitAtTheLastDotOfTheLastComponent)
 TEST(FileNameParts, BasePartCutsAPathToItsNameOnlyWhenTheItemExists)
 {
     auto platform = createSystemPlatform();
-    std::string pattern = (std::filesystem::temp_directory_path() / "basepart-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path dir = pattern;
-    const std::string existing = (dir / "notes.txt").string();
-    std::ofstream(existing) << "x";
+    TempTree tree;
+    const std::string existing = tree.file("notes.txt", "x");
 
     EXPECT_EQ(BasePart(*platform, existing), "notes");
-    const std::string missing = (dir / "other.txt").string();
+    const std::string missing = tree.path("other.txt");
     EXPECT_EQ(BasePart(*platform, missing), missing.substr(0, missing.size() - 4));
-    std::filesystem::remove_all(dir);
 }
 
 struct EntryCase

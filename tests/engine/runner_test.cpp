@@ -15,8 +15,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace tarnwick {
 namespace {
@@ -268,12 +270,14 @@ TEST_F(RunnerTest, ItemCountCountsTheEntriesThatTakePartAndOneForAFile)
     tree.folder("folder/sub");
     tree.file("folder/.tarnwick-999999-1-2.tmp", "partial copy");
     tree.file("file.txt", "x");
-    ASSERT_EQ(symlink(tree.path("folder").c_str(), tree.path("linked").c_str()), 0);
     EXPECT_EQ(runner->ItemCount(tree.path("folder")), 4);
     TaskOptions noHidden;
     noHidden.excludeHidden = true;
     EXPECT_EQ(runner->ItemCount(tree.path("folder"), noHidden), 3);
+#ifndef _WIN32
+    ASSERT_EQ(symlink(tree.path("folder").c_str(), tree.path("linked").c_str()), 0);
     EXPECT_EQ(runner->ItemCount(tree.path("linked")), 4); // the chosen link is followed
+#endif
     EXPECT_EQ(runner->ItemCount(tree.path("file.txt")), 1);
     EXPECT_EQ(runner->ItemCount(tree.path("missing")), 0);
 }

@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <functional>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace tarnwick {
 namespace {
@@ -126,6 +128,7 @@ TEST_F(Safety, UnreadableEmptyOrNestedFoldersLoseNothing)
          "t/s", "t",
          "Stopped for source and target folder the same or inside each other: %t/s To %t",
          kStopped},
+#ifndef _WIN32
         {"the same folder through a link and \".\"", "[Syn][Rem][FD]",
          [](TempTree &t, FakePlatform &) {
              t.file("s/a.txt", "a");
@@ -134,6 +137,7 @@ TEST_F(Safety, UnreadableEmptyOrNestedFoldersLoseNothing)
          "s", "link/.",
          "Stopped for source and target folder the same or inside each other: %s To %link/.",
          kStopped},
+#endif
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +165,7 @@ TEST_F(Safety, UnreadableEmptyOrNestedFoldersLoseNothing)
         root.pop_back();
         for (size_t at = error.find('%'); at != std::string::npos; at = error.find('%'))
             error.replace(at, 1, root + "/");
+        std::replace(error.begin(), error.end(), '/', kPathSeparator);
         ASSERT_EQ(caseHost.linesWithImage(RowImage::Error).size(), 1u);
         EXPECT_EQ(caseHost.linesWithImage(RowImage::Error).at(0), kStamp + error);
         EXPECT_EQ(caseHost.rows.at(0).state, c.rowState);
@@ -266,6 +271,7 @@ TEST_F(Safety, AFailedReplacementKeepsTheOldVersion)
         std::string root = caseTree.path();
         std::string error = c.error;
         error.replace(error.find('%'), 1, root);
+        std::replace(error.begin(), error.end(), '/', kPathSeparator);
         EXPECT_EQ(caseHost.linesWithImage(RowImage::Error),
                   std::vector<std::string>{kStamp + error});
         EXPECT_EQ(caseRunner.statistics().failedCopies, c.failedCopies);
@@ -292,7 +298,7 @@ TEST_F(Safety, TemporaryFilesAreNoItemsAndStaleOnesInATargetAreRemoved)
 {
     // A pid far above any real one: its process is gone. Our own pid: a copy in progress.
     const std::string stale = ".tarnwick-999999999-1-0.tmp";
-    const std::string live = ".tarnwick-" + std::to_string(getpid()) + "-1-0.tmp";
+    const std::string live = ".tarnwick-" + std::to_string(currentProcessId()) + "-1-0.tmp";
     tree.file("s/a.txt", "a");
     tree.file("s/" + stale, "partial copy in the source");
     tree.file("t/" + stale, "partial copy");
@@ -313,6 +319,8 @@ TEST_F(Safety, TemporaryFilesAreNoItemsAndStaleOnesInATargetAreRemoved)
     EXPECT_TRUE(errors().empty());
 }
 
+#ifndef _WIN32
+// Symbolic links made by any user are POSIX items.
 TEST_F(Safety, ALinkedTaskSourceIsFollowedAndLinksInsideStayLinks)
 {
     tree.file("real/a.txt", "a");
@@ -331,22 +339,25 @@ TEST_F(Safety, ALinkedTaskSourceIsFollowedAndLinksInsideStayLinks)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(runner->statistics().copiedFiles, 3);
 }
+#endif
 
 TEST_F(Safety, AFailedRemovalPutsTheAttributesBack)
 {
     tree.file("t/locked.txt", "keep me");
-    chmod(tree.path("t/locked.txt").c_str(), 0444);
+    makeReadOnly(tree.path("t/locked.txt"));
+    const uint32_t before = fake.lookUp(tree.path("t/locked.txt"))->attributes;
     fake.failOn(FakePlatform::Op::Remove, tree.path("t/locked.txt"));
     Engine &engine = runner->engine();
 
     EXPECT_FALSE(RemoveItem(engine, tree.path("t/locked.txt"), false));
 
-    struct stat st = {};
-    ASSERT_EQ(stat(tree.path("t/locked.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_TRUE(before & attr::ReadOnly);
+    EXPECT_EQ(fake.lookUp(tree.path("t/locked.txt"))->attributes, before);
     EXPECT_EQ(errors(), std::vector<std::string>{"Can not remove " + tree.path("t/locked.txt")});
 }
 
+#ifndef _WIN32
+// Permission bits are POSIX.
 TEST_F(Safety, TargetFoldersKeepTheirOwnersRightToEnter)
 {
     tree.file("s/sub/f.txt", "f");
@@ -358,7 +369,10 @@ TEST_F(Safety, TargetFoldersKeepTheirOwnersRightToEnter)
     EXPECT_EQ(st.st_mode & 07777, 0744u);
     chmod(tree.path("s/sub").c_str(), 0755);
 }
+#endif
 
+#ifndef _WIN32
+// Windows names hold no control characters.
 TEST_F(Safety, ControlCharactersInNamesAreShownAsEscapes)
 {
     const std::string name =
@@ -378,6 +392,7 @@ TEST_F(Safety, ControlCharactersInNamesAreShownAsEscapes)
     runTask(tree.path("s"), tree.path("t"), "[Syn][FD]");
     EXPECT_EQ(tree.read("t/" + name), "data");
 }
+#endif
 
 } // namespace
 } // namespace tarnwick

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace tarnwick {
 namespace {
@@ -101,7 +103,7 @@ TEST_F(Walkers, SyncOneWayBringsNewAndChangedFilesAndKeepsExtras)
     tree.file("t/changed.txt", "v1", "2024-01-01 09:00:00");
     tree.file("t/same.txt", "same", "2024-01-01 08:00:00");
     tree.file("t/extra.txt", "extra");
-    chmod(tree.path("t/changed.txt").c_str(), 0444); // read-only: replaced all the same
+    makeReadOnly(tree.path("t/changed.txt")); // read-only: replaced all the same
 
     synchronize(RunMode::SyncOneWay);
 
@@ -265,6 +267,8 @@ TEST_F(Walkers, MoveWithATypeListMovesOnlyMatchingFilesAndLeavesFolders)
     EXPECT_EQ(tree.read("s/d1/d2/f.doc"), "f");
 }
 
+#ifndef _WIN32
+// On POSIX a dot-name is what marks an item hidden.
 TEST_F(Walkers, DotNamesAreHiddenItemsThatTakePartUnlessHiddenItemsAreLeftOut)
 {
     tree.file("s/.gitignore", "*.o");
@@ -287,6 +291,7 @@ TEST_F(Walkers, DotNamesAreHiddenItemsThatTakePartUnlessHiddenItemsAreLeftOut)
     EXPECT_EQ(tree.read("s/.cache/blob"), "cache");
     expectSameTree(tree.path("s"), tree.path("t"));
 }
+#endif
 
 TEST_F(Walkers, AnExcludedSubFolderIsNeitherCreatedNorEntered)
 {
@@ -317,8 +322,8 @@ TEST_F(Walkers, AttributeFilterComesFirstAndAlsoGuardsTheCopyBack)
     tree.file("s/open.txt", "open");
     tree.file("t/locked-back.txt", "target only");
     tree.file("t/open-back.txt", "target only");
-    chmod(tree.path("s/locked.txt").c_str(), 0444);
-    chmod(tree.path("t/locked-back.txt").c_str(), 0444);
+    makeReadOnly(tree.path("s/locked.txt"));
+    makeReadOnly(tree.path("t/locked-back.txt"));
 
     synchronize(RunMode::SyncMutual);
 
@@ -410,7 +415,7 @@ TEST_F(Walkers, AbortWhileGivingBackEndsTheSynchronize)
     tree.file("t/a-locked.bin", std::string(100, 'a'));
     tree.file("t/b.bin", std::string(100, 'b'));
     tree.file("t/c.bin", std::string(100, 'c'));
-    chmod(tree.path("t/a-locked.bin").c_str(), 0444);
+    makeReadOnly(tree.path("t/a-locked.bin"));
     fake.setFreeSpace(tree.path("s/"), 50);
     host.spaceAnswers = {SpaceAnswer::Abort};
 
@@ -500,6 +505,8 @@ TEST_F(Walkers, AFileThatVanishesBeforeItsCopyIsReported)
               std::vector<std::string>{"2024-01-02 10:00:00 Failed copy " + tree.path("s/a.txt")});
 }
 
+#ifndef _WIN32
+// Windows names are UTF-16: every name has a UTF-8 form.
 TEST_F(Walkers, NamesThatAreNotUtf8PassThroughUntouched)
 {
     const std::string name = "caf\xe9-\xff.txt";
@@ -512,7 +519,10 @@ TEST_F(Walkers, NamesThatAreNotUtf8PassThroughUntouched)
     EXPECT_EQ(tree.read("t/d\xfe/inner"), "inner");
     EXPECT_TRUE(host.lines.empty());
 }
+#endif
 
+#ifndef _WIN32
+// FIFOs and symbolic links made by any user are POSIX items.
 TEST_F(Walkers, AFifoFailsToCopyUnlessSystemItemsAreLeftOut)
 {
     tree.file("s/a.txt", "a");
@@ -529,7 +539,9 @@ TEST_F(Walkers, AFifoFailsToCopyUnlessSystemItemsAreLeftOut)
     copy(RunMode::CopyOverwrite);
     EXPECT_TRUE(host.lines.empty());
 }
+#endif
 
+#ifndef _WIN32
 TEST_F(Walkers, LinksAreCopiedAsLinksAndNeverEntered)
 {
     tree.file("s/real/f.txt", "f");
@@ -547,6 +559,7 @@ TEST_F(Walkers, LinksAreCopiedAsLinksAndNeverEntered)
     EXPECT_TRUE(errors().empty());
     EXPECT_EQ(engine.stats.copiedFiles, 4);
 }
+#endif
 
 TEST_F(Walkers, ASameFileCostsOneLookUpAndNoTransfer)
 {

@@ -14,7 +14,7 @@ struct DataFolder : testing::Test
     FakePlatform platform;
     std::string program = tree.folder("program");
     std::string appData = tree.folder("home/.local/share");
-    std::string appDataFolder = appData + "Brenmoor/Tarnwick/";
+    std::string appDataFolder = withTrailingSeparator(joinPath(appData + "Brenmoor", "Tarnwick"));
 
     void SetUp() override
     {
@@ -79,14 +79,15 @@ TEST_F(DataFolder, UnknownApplicationDataFolderUsesProgramFolderBelow)
 {
     platform.setApplicationDataFolder("");
     platform.failOn(FakePlatform::Op::CreateFolder, program + "_testwrite");
-    EXPECT_EQ(ChooseDataFolder(platform), program + "Brenmoor/Tarnwick/");
+    EXPECT_EQ(ChooseDataFolder(platform),
+              withTrailingSeparator(joinPath(program + "Brenmoor", "Tarnwick")));
     EXPECT_TRUE(tree.exists("program/Brenmoor/Tarnwick"));
 }
 
 TEST_F(DataFolder, AnyFailureFallsBackToProgramFolder)
 {
     makeProgramFolderReadOnly();
-    platform.failOn(FakePlatform::Op::CreateFolder, appData + "Brenmoor/Tarnwick");
+    platform.failOn(FakePlatform::Op::CreateFolder, joinPath(appData + "Brenmoor", "Tarnwick"));
     EXPECT_EQ(ChooseDataFolder(platform), program);
 }
 

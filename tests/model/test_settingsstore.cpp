@@ -1,5 +1,5 @@
-#include "settingsstore.h"
 #include "fakeplatform.h"
+#include "settingsstore.h"
 #include "temptree.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,9 @@
 #include "textfile.h"
 
+#include "fakeplatform.h"
+#include "platform.h"
+#include "temptree.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -119,4 +123,66 @@ TEST(TextCodec, HugeLineStaysWhole)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], line);
     EXPECT_EQ(lines[1].size(), 200000u);
+}
+
+// A system whose ANSI code page is ISO-8859-1: one byte for each character up to U+00FF.
+class Latin1Platform : public FakePlatform
+{
+public:
+    std::optional<std::string> encodeAnsiText(const std::string &utf8) override
+    {
+        std::string bytes;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            if (c < 0x80) {
+                bytes += static_cast<char>(c);
+            } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+                bytes += static_cast<char>(((c & 0x03) << 6) | (utf8[++i] & 0x3F));
+            } else {
+                return std::nullopt;
+            }
+        }
+        return bytes;
+    }
+    std::optional<std::string> decodeAnsiText(const std::string &bytes) override
+    {
+        std::string utf8;
+        for (const char byte : bytes) {
+            const auto c = static_cast<unsigned char>(byte);
+            if (c < 0x80) {
+                utf8 += byte;
+            } else {
+                utf8 += static_cast<char>(0xC0 | (c >> 6));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return utf8;
+    }
+};
+
+TEST(TextFiles, AreWrittenInTheAnsiCodePageUnlessACharacterHasNoPlaceThere)
+{
+    struct Case
+    {
+        Lines lines;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{"", "Caf\xC3\xA9", "plain"}, "\r\nCaf\xE9\r\nplain\r\n"},
+        // "Ω" has no place: the whole file goes in UTF-8, marked as such, so nothing is lost.
+        {{"Caf\xC3\xA9", "\xCE\xA9mega"},
+         "\xEF\xBB\xBF"
+         "Caf\xC3\xA9\r\n\xCE\xA9mega\r\n"},
+    };
+    Latin1Platform platform;
+    TempTree tree;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        ASSERT_TRUE(writeTextFile(platform, tree.path("list.tsk"), c.lines).ok);
+        EXPECT_EQ(tree.read("list.tsk"), c.bytes);
+        EXPECT_EQ(readTextFile(platform, tree.path("list.tsk")), c.lines);
+    }
+    // Lines that are no UTF-8 are read in the code page, not as Windows-1252.
+    tree.file("old.tsk", "\x80 \xE9\r\n");
+    EXPECT_EQ(readTextFile(platform, tree.path("old.tsk")), (Lines{"\xC2\x80 \xC3\xA9"}));
 }

@@ -1,6 +1,6 @@
-#include "volumetag.h"
 #include "fakeplatform.h"
 #include "temptree.h"
+#include "volumetag.h"
 
 #include <gtest/gtest.h>
 

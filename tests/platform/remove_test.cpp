@@ -2,10 +2,10 @@
 
 #include "posixplatform.h"
 #include "temptree.h"
+#include "trashhome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,36 +14,9 @@
 namespace tarnwick {
 namespace {
 
-// The desktop trash of this test program lives in a folder of its own. GIO reads the data
-// folder once, at its first use, so HOME and XDG_DATA_HOME are set before any test runs.
-// HOME is on the temporary folders' file system so that GIO picks the home trash for them.
-class TrashHome : public ::testing::Environment
-{
-public:
-    static std::string &folder()
-    {
-        static std::string path;
-        return path;
-    }
-    void SetUp() override
-    {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tarnwick-trash-home-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder() = pattern + "/";
-        setenv("HOME", pattern.c_str(), 1);
-        setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
-    }
-    void TearDown() override { removeTreeForTest(folder()); }
-};
-
-[[maybe_unused]] ::testing::Environment *const kTrashHome =
-    ::testing::AddGlobalTestEnvironment(new TrashHome);
-
 std::string trashFolder()
 {
-    return TrashHome::folder() + "data/Trash/";
+    return testTrashFolder();
 }
 
 bool existsOnDisk(const std::string &path)
@@ -147,10 +120,10 @@ TEST_F(Remove, TrashKeepsItemWhereTheDesktopCanRestoreIt)
 TEST_F(Remove, TrashFailureNeverDeletes)
 {
     const std::string trash = trashFolder();
-    const std::string aside = TrashHome::folder() + "Trash.aside";
+    const std::string aside = testHomeFolder() + "Trash.aside";
     const bool hadTrash = existsOnDisk(trash);
     const std::string blocker = trash.substr(0, trash.size() - 1);
-    mkdir((TrashHome::folder() + "data").c_str(), 0700);
+    mkdir((testHomeFolder() + "data").c_str(), 0700);
     if (hadTrash) {
         ASSERT_EQ(rename(blocker.c_str(), aside.c_str()), 0);
     }

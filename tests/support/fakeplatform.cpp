@@ -1,56 +1,73 @@
 #include "fakeplatform.h"
 
-#include "posixplatform.h"
-
 #include <cstdio>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <set>
 
 namespace tarnwick {
 
 namespace {
 
+bool isSeparator(char c)
+{
+    return c == kPathSeparator || c == '/';
+}
+
+std::string withoutTrailingSeparator(std::string path)
+{
+    while (path.size() > 1 && isSeparator(path.back()) && !(path.size() == 3 && path[1] == ':'))
+        path.pop_back();
+    return path;
+}
+
 // Whether path is prefix or lies below it, by whole path components ("/a/usb" does not
 // take in "/a/usb2").
 bool startsWith(const std::string &path, const std::string &prefix)
 {
-    const std::string base = withoutTrailingSeparators(prefix);
-    if (base == "/")
-        return !path.empty() && path[0] == '/';
+    const std::string base = withoutTrailingSeparator(prefix);
+    if (base.size() == 1 && isSeparator(base[0]))
+        return !path.empty() && isSeparator(path[0]);
     if (path.compare(0, base.size(), base) != 0)
         return false;
-    return path.size() == base.size() || path[base.size()] == '/';
+    return path.size() == base.size() || isSeparator(path[base.size()]) || isSeparator(base.back());
+}
+
+// The folder part of a path, ending with the separator.
+std::string parentFolder(const std::string &path)
+{
+    const std::string stripped = withoutTrailingSeparator(path);
+    size_t cut = stripped.size();
+    while (cut > 0 && !isSeparator(stripped[cut - 1]))
+        --cut;
+    return cut == 0 ? std::string(".") + kPathSeparator : stripped.substr(0, cut);
+}
+
+// The names in a folder, "." and ".." left out.
+std::set<std::string> namesIn(Platform &platform, const std::string &folder)
+{
+    std::set<std::string> names;
+    auto listing = platform.listFolder(folder);
+    DirEntry entry;
+    while (listing && listing->next(entry))
+        if (entry.name != "." && entry.name != "..")
+            names.insert(entry.name);
+    return names;
 }
 
 // Rounds the last-write time of an item and everything below it down to an even second.
-void roundDown(const std::string &path)
+void roundDown(Platform &platform, const std::string &path)
 {
-    struct stat st = {};
-    if (lstat(path.c_str(), &st) != 0)
+    const auto item = platform.lookUp(path);
+    if (!item)
         return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR *dir = opendir(path.c_str())) {
-            std::vector<std::string> names;
-            while (const dirent *entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    names.push_back(name);
-            }
-            closedir(dir);
-            for (const std::string &name : names)
-                roundDown(path + "/" + name);
-        }
+    if (item->isFolder()) {
+        if (item->attributes & attr::SymbolicLink)
+            return;
+        for (const std::string &name : namesIn(platform, path))
+            roundDown(platform, joinPath(path, name));
         return;
     }
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = st.st_mtim.tv_sec - (st.st_mtim.tv_sec % 2 + 2) % 2;
-    times[1].tv_nsec = 0;
-    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    const UnixTime unix = unixTimeOf(item->lastWriteTime);
+    setItemTime(path, fileTimeFromUnix(unix.seconds - (unix.seconds % 2 + 2) % 2, 0));
 }
 
 } // namespace
@@ -142,7 +159,7 @@ void FakePlatform::roundTimesForFat(const std::string &path)
 {
     const Volume *volume = volumeOf(path);
     if (volume != nullptr && volume->fsName.rfind("FAT", 0) == 0)
-        roundDown(path);
+        roundDown(*m_inner, path);
 }
 
 std::unique_ptr<DirListing> FakePlatform::listFolder(const std::string &folder)
@@ -208,9 +225,9 @@ ReplaceResult FakePlatform::replaceFile(const std::string &source, const std::st
     }
     // The same order as the real thing: new version complete first, then the old one to
     // this fake's trash, then the new one under the name.
-    const std::string temp = withTrailingSeparator(parentOf(target)) + ".tarnwick-" +
-                             std::to_string(getpid()) + "-0-" + std::to_string(++m_temporaries) +
-                             ".tmp";
+    const std::string temp = parentFolder(target) + ".tarnwick-" +
+                             std::to_string(currentProcessId()) + "-0-" +
+                             std::to_string(++m_temporaries) + ".tmp";
     if (OpResult copied = m_inner->transfer(source, temp, {}); !copied) {
         m_inner->removeItem(temp, false);
         return {ReplaceOutcome::CopyFailed, copied.error};
@@ -283,23 +300,18 @@ OpResult FakePlatform::transfer(const std::string &source, const std::string &ta
         failure = failing(Op::Transfer, target);
     if (failure != nullptr)
         return OpResult::failure(failure->error);
-    // Work out where a renamed item will land, to give it FAT times afterwards.
-    std::string landing = withoutTrailingSeparators(target);
-    struct stat st = {};
-    if (options.collision == CollisionMode::Rename && lstat(landing.c_str(), &st) == 0) {
-        struct stat sourceSt = {};
-        const bool isFolder = lstat(withoutTrailingSeparators(source).c_str(), &sourceSt) == 0 &&
-                              S_ISDIR(sourceSt.st_mode);
-        for (int number = 2;; ++number) {
-            const std::string candidate =
-                joinPath(parentOf(landing), collisionName(baseNameOf(landing), number, isFolder));
-            if (lstat(candidate.c_str(), &st) != 0) {
-                landing = candidate;
-                break;
-            }
-        }
-    }
+    // Work out where a renamed item lands (the one new name in its folder), to give it FAT
+    // times afterwards.
+    std::string landing = withoutTrailingSeparator(target);
+    std::optional<std::set<std::string>> before;
+    if (options.collision == CollisionMode::Rename && m_inner->lookUp(landing))
+        before = namesIn(*m_inner, parentFolder(landing));
     OpResult result = m_inner->transfer(source, target, options);
+    if (result && before) {
+        for (const std::string &name : namesIn(*m_inner, parentFolder(landing)))
+            if (!before->count(name))
+                landing = parentFolder(landing) + name;
+    }
     if (result)
         roundTimesForFat(landing);
     return result;
@@ -368,18 +380,7 @@ std::string FakePlatform::fileSystemName(const std::string &path)
 LocalTime FakePlatform::toLocalTime(FileTime time)
 {
     count(Op::ToLocalTime);
-    const UnixTime unix = unixTimeOf(time);
-    const int64_t rest = unix.nanoseconds / 100;
-    const time_t t = static_cast<time_t>(unix.seconds);
-    struct tm fields = {};
-    gmtime_r(&t, &fields);
-    return LocalTime{fields.tm_year + 1900,
-                     fields.tm_mon + 1,
-                     fields.tm_mday,
-                     fields.tm_hour,
-                     fields.tm_min,
-                     fields.tm_sec,
-                     static_cast<int>(rest / 10000)};
+    return utcFieldsOf(time);
 }
 
 std::string FakePlatform::formatShortDate(const LocalTime &time)
@@ -405,16 +406,11 @@ std::optional<CalendarDate> FakePlatform::parseShortDate(const std::string &text
     if (text.size() != 10 ||
         std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) != 3 || used != 10)
         return std::nullopt;
-    struct tm fields = {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = 12;
-    const time_t t = timegm(&fields);
-    struct tm back = {};
-    gmtime_r(&t, &back);
-    if (back.tm_year != year - 1900 || back.tm_mon != month - 1 || back.tm_mday != day)
-        return std::nullopt; // 2024-02-30 and the like
+    // 2024-02-30 and the like: the day number does not give the same day back.
+    const int64_t days = daysFromCivil(year, month, day);
+    const LocalTime back = utcFieldsOf(fileTimeFromUnix(days * 86400, 0));
+    if (back.year != year || back.month != month || back.day != day)
+        return std::nullopt;
     return CalendarDate{year, month, day};
 }
 

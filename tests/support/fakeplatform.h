@@ -14,7 +14,7 @@
 // What it changes:
 // - Volumes: paths under a prefix given to addVolume report that label, file-system name
 //   and (when set) free space; the longest matching prefix wins; other paths go to the
-//   real platform. Prefixes match whole path components, with or without a trailing "/".
+//   real platform. Prefixes match whole path components, with or without a trailing separator.
 // - FAT times: after a transfer into a volume whose name begins with "FAT", the new item's
 //   last-write time (every file and link of a copied folder) is rounded down to an even
 //   second, as Linux's FAT drivers keep it.
@@ -115,7 +115,7 @@ public:
     int calls(Op op) const { return m_calls[static_cast<size_t>(op)]; }
     void resetCalls() { m_calls.fill(0); }
     const std::vector<TrashedItem> &trashed() const { return m_trashed; }
-    // The folder that stands for the trash, ending with "/".
+    // The folder that stands for the trash, ending with the separator.
     const std::string &trashFolder() const { return m_trash.path(); }
     Platform &inner() { return *m_inner; }
 

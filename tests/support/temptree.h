@@ -9,7 +9,8 @@
 //   EXPECT_EQ(tree.read("target/a.txt"), "alpha");
 //   EXPECT_EQ(tree.mtime("target/a.txt"), tree.mtime("src/a.txt"));
 //
-// rel is a path relative to the root, "/"-separated; missing parent folders are created.
+// rel is a path relative to the root, "/"-separated (each "/" becomes the platform's
+// separator); missing parent folders are created.
 // Failures to build the tree throw std::runtime_error (a test should not go on without it).
 
 #include "platform.h"
@@ -23,7 +24,7 @@ namespace tarnwick {
 class TempTree
 {
 public:
-    // A fresh folder under $TMPDIR (or /tmp).
+    // A fresh folder under $TMPDIR (or /tmp); on Windows under the user's temporary folder.
     TempTree();
     // A fresh folder inside parentFolder, e.g. "/dev/shm" for another file system.
     explicit TempTree(const std::string &parentFolder);
@@ -31,10 +32,10 @@ public:
     TempTree(const TempTree &) = delete;
     TempTree &operator=(const TempTree &) = delete;
 
-    // The root folder, ending with "/".
+    // The root folder, ending with the separator.
     const std::string &path() const { return m_root; }
-    // Full path of rel (no trailing "/" added).
-    std::string path(const std::string &rel) const { return m_root + rel; }
+    // Full path of rel (no trailing separator added).
+    std::string path(const std::string &rel) const;
 
     // Writes a file with content; sets its last-write time when given. Returns its path.
     std::string file(const std::string &rel, const std::string &content = {},
@@ -65,5 +66,13 @@ private:
 // Removes a file or a folder with all its contents, making read-only folders writable
 // first. Missing paths are fine. Returns false if something stayed.
 bool removeTreeForTest(const std::string &path);
+
+// The same services on full paths, for helpers that work outside a TempTree.
+void setItemTime(const std::string &path, FileTime time);
+FileTime itemTime(const std::string &path);
+// Takes the owner's write permission away (POSIX) or sets the read-only flag (Windows).
+void makeReadOnly(const std::string &path);
+// The id of this process, as temporary names carry it.
+unsigned long currentProcessId();
 
 } // namespace tarnwick

@@ -43,12 +43,54 @@ Parsed parse(const std::string &text)
     return parsed;
 }
 
+int64_t floorDivide(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
 } // namespace
+
+int64_t daysFromCivil(int year, int month, int day)
+{
+    const int64_t y = year - (month <= 2 ? 1 : 0);
+    const int64_t era = floorDivide(y, 400);
+    const int64_t yearOfEra = y - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+LocalTime utcFieldsOf(FileTime time)
+{
+    const UnixTime unix = unixTimeOf(time);
+    const int64_t days = floorDivide(unix.seconds, 86400);
+    const int64_t secondOfDay = unix.seconds - days * 86400;
+    // Calendar day from a day number (Howard Hinnant's civil_from_days).
+    const int64_t z = days + 719468;
+    const int64_t era = floorDivide(z, 146097);
+    const int64_t dayOfEra = z - era * 146097;
+    const int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return LocalTime{year,
+                     month,
+                     day,
+                     static_cast<int>(secondOfDay / 3600),
+                     static_cast<int>(secondOfDay / 60 % 60),
+                     static_cast<int>(secondOfDay % 60),
+                     static_cast<int>(unix.nanoseconds / 1000000)};
+}
 
 FileTime fileTimeFromUtcText(const std::string &text)
 {
-    Parsed parsed = parse(text);
-    const time_t seconds = timegm(&parsed.fields);
+    const Parsed parsed = parse(text);
+    const struct tm &f = parsed.fields;
+    const int64_t seconds = daysFromCivil(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday) * 86400 +
+                            f.tm_hour * 3600 + f.tm_min * 60 + f.tm_sec;
     return fileTimeFromUnix(seconds, 0) + static_cast<FileTime>(parsed.units);
 }
 
@@ -61,15 +103,11 @@ FileTime fileTimeFromLocalText(const std::string &text)
 
 std::string utcTextOf(FileTime time)
 {
-    const UnixTime unix = unixTimeOf(time);
-    const int64_t rest = unix.nanoseconds / 100;
-    const time_t t = static_cast<time_t>(unix.seconds);
-    struct tm fields = {};
-    gmtime_r(&t, &fields);
+    const int64_t rest = unixTimeOf(time).nanoseconds / 100;
+    const LocalTime f = utcFieldsOf(time);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%07lld",
-                  fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
-                  fields.tm_min, fields.tm_sec, static_cast<long long>(rest));
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%07lld", f.year, f.month,
+                  f.day, f.hour, f.minute, f.second, static_cast<long long>(rest));
     return buffer;
 }
 

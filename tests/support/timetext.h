@@ -18,4 +18,9 @@ FileTime fileTimeFromLocalText(const std::string &text);
 // "YYYY-MM-DD HH:MM:SS.fffffff" in UTC, for failure messages.
 std::string utcTextOf(FileTime time);
 
+// The calendar fields of a file time in UTC (no time zone, no system call).
+LocalTime utcFieldsOf(FileTime time);
+// Days since 1970-01-01 of a calendar day (proleptic Gregorian calendar).
+int64_t daysFromCivil(int year, int month, int day);
+
 } // namespace tarnwick

@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+
+#ifdef _WIN32
+#include "win32fs.h"
+#else
 #include <dirent.h>
 #include <fcntl.h>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace tarnwick {
 
@@ -28,6 +33,65 @@ std::string hexHash(const std::string &bytes)
     return buffer;
 }
 
+#ifdef _WIN32
+std::string contentOf(const std::string &path)
+{
+    win32::Handle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid())
+        return "<unreadable>";
+    std::string content;
+    char buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0)
+        content.append(buffer, n);
+    return content;
+}
+
+// Windows: "mode" is the read-only flag ("0444" read-only, "0644" otherwise), so that trees
+// compare the same way on both systems.
+void describe(const std::string &root, const std::string &rel, TreeDetail detail,
+              std::vector<std::string> &lines)
+{
+    const std::string folder = rel.empty() ? root : root + "\\" + rel;
+    std::vector<WIN32_FIND_DATAW> items;
+    WIN32_FIND_DATAW data;
+    win32::FindHandle found(FindFirstFileW(win32::widen(folder + "\\*.*").c_str(), &data));
+    if (!found.valid())
+        return;
+    do {
+        const std::string name = win32::narrow(data.cFileName);
+        if (name != "." && name != "..")
+            items.push_back(data);
+    } while (FindNextFileW(found.get(), &data));
+    for (const WIN32_FIND_DATAW &item : items) {
+        const std::string name = win32::narrow(item.cFileName);
+        const std::string relPath = rel.empty() ? name : rel + "/" + name;
+        std::string nativeRel = relPath;
+        std::replace(nativeRel.begin(), nativeRel.end(), '/', '\\');
+        const std::string full = root + "\\" + nativeRel;
+        const bool isFolder = (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const bool isLink = (item.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        std::string type = isLink ? "link" : isFolder ? "folder" : "file";
+        std::string size = "0";
+        std::string hash = "-";
+        if (!isFolder && !isLink) {
+            size = std::to_string((uint64_t(item.nFileSizeHigh) << 32) | item.nFileSizeLow);
+            hash = hexHash(contentOf(full));
+        }
+        std::string line = relPath + "|" + type + "|" + size + "|" + hash;
+        if (detail.times && !isFolder)
+            line += "|" + std::to_string(win32::fileTimeOf(item.ftLastWriteTime));
+        if (detail.permissions && !isLink)
+            line += (item.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? "|0444" : "|0644";
+        lines.push_back(line);
+        if (isFolder && !isLink)
+            describe(root, relPath, detail, lines);
+    }
+}
+
+#else
 std::string contentOf(const std::string &path)
 {
     std::string content;
@@ -97,12 +161,14 @@ void describe(const std::string &root, const std::string &rel, TreeDetail detail
     }
 }
 
+#endif
+
 } // namespace
 
 std::vector<std::string> describeTree(const std::string &root, TreeDetail detail)
 {
     std::string base = root;
-    while (base.size() > 1 && base.back() == '/')
+    while (base.size() > 1 && (base.back() == '/' || base.back() == kPathSeparator))
         base.pop_back();
     std::vector<std::string> lines;
     describe(base, {}, detail, lines);

@@ -1,0 +1,343 @@
+#include "win32fs.h"
+
+#include <atomic>
+
+namespace tarnwick::win32 {
+
+namespace {
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+void appendUtf8(std::string &out, char32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+} // namespace
+
+std::wstring widen(const std::string &utf8)
+{
+    std::wstring out;
+    out.reserve(utf8.size());
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = byte(i);
+        size_t length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        }
+        bool valid = length > 0 && i + length <= utf8.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            valid = isContinuation(byte(i + k));
+            code = (code << 6) | (byte(i + k) & 0x3F);
+        }
+        // No overlong forms, nothing above U+10FFFF; surrogates pass (see widen's comment).
+        valid = valid && !(length == 3 && code < 0x800) && !(length == 4 && code < 0x10000) &&
+                code <= 0x10FFFF;
+        if (!valid) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += static_cast<wchar_t>(0xD800 + (code >> 10));
+            out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(code);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string narrow(const wchar_t *utf16, size_t length)
+{
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const char32_t unit = static_cast<char16_t>(utf16[i]);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length) {
+            const char32_t next = static_cast<char16_t>(utf16[i + 1]);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        appendUtf8(out, unit);
+    }
+    return out;
+}
+
+std::string narrow(const std::wstring &utf16)
+{
+    return narrow(utf16.data(), utf16.size());
+}
+
+std::string errorText(DWORD err)
+{
+    wchar_t *buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, err, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    std::string text = length > 0 ? narrow(buffer, length) : std::string();
+    if (buffer != nullptr)
+        LocalFree(buffer);
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    if (text.empty())
+        text = "error " + std::to_string(err);
+    return text;
+}
+
+std::string failureText(const std::string &what, const std::string &path, DWORD err)
+{
+    return what + ": " + path + ": " + errorText(err);
+}
+
+DirEntry entryOf(const WIN32_FIND_DATAW &data)
+{
+    DirEntry entry;
+    entry.name = narrow(data.cFileName, wcsnlen(data.cFileName, MAX_PATH));
+    entry.attributes = data.dwFileAttributes;
+    entry.size = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                     ? 0
+                     : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    entry.lastWriteTime = fileTimeOf(data.ftLastWriteTime);
+    return entry;
+}
+
+std::string withBackslashes(std::string path)
+{
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+std::string stripTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && isSeparator(path.back()) && !(path.size() == 3 && path[1] == ':'))
+        path.pop_back();
+    return path;
+}
+
+std::string parentOf(const std::string &path)
+{
+    const std::string stripped = stripTrailingSeparators(path);
+    if (isRootPath(stripped))
+        return stripped;
+    size_t cut = stripped.size();
+    while (cut > 0 && !isSeparator(stripped[cut - 1]))
+        --cut;
+    if (cut == 0)
+        return stripped.size() == 2 && stripped[1] == ':' ? stripped : std::string(".");
+    std::string parent = stripTrailingSeparators(stripped.substr(0, cut));
+    if (parent.size() == 2 && parent[1] == ':')
+        parent += '\\'; // "C:\x" lies in "C:\", not in the drive's current folder "C:"
+    return parent;
+}
+
+std::string baseNameOf(const std::string &path)
+{
+    const std::string stripped = stripTrailingSeparators(path);
+    size_t cut = stripped.size();
+    while (cut > 0 && !isSeparator(stripped[cut - 1]))
+        --cut;
+    return stripped.substr(cut);
+}
+
+bool isRootPath(const std::string &path)
+{
+    if ((path.size() == 2 || path.size() == 3) && path[1] == ':' &&
+        (path.size() == 2 || isSeparator(path[2])))
+        return true;
+    // "\\server\share" with at most a trailing separator after it.
+    if (path.size() < 5 || !isSeparator(path[0]) || !isSeparator(path[1]))
+        return false;
+    int separators = 0;
+    for (size_t i = 2; i < path.size(); ++i)
+        if (isSeparator(path[i]) && i + 1 < path.size())
+            ++separators;
+    return separators == 1;
+}
+
+std::string volumeRootOf(const std::string &path)
+{
+    return path.substr(0, 3);
+}
+
+std::string fullPathOf(const std::string &path)
+{
+    const std::wstring wide = widen(path);
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()),
+                                         buffer.data(), nullptr);
+        if (n == 0)
+            return path;
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return narrow(buffer);
+        }
+        buffer.resize(n);
+    }
+}
+
+std::string temporaryName()
+{
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = [] {
+        LARGE_INTEGER ticks;
+        QueryPerformanceCounter(&ticks);
+        return static_cast<unsigned>(ticks.QuadPart ^ (ticks.QuadPart >> 32));
+    }();
+    return ".tarnwick-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(seed % 100000) + "-" + std::to_string(counter++) + ".tmp";
+}
+
+std::optional<DWORD> temporaryNameOwner(const std::string &name)
+{
+    static const std::string head = ".tarnwick-";
+    static const std::string tail = ".tmp";
+    if (!isTransferTemporaryName(name))
+        return std::nullopt;
+    // Three numbers between the head and the tail, separated by "-".
+    const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+    int numbers = 0;
+    bool inNumber = false;
+    for (const char c : middle) {
+        if (c >= '0' && c <= '9') {
+            numbers += inNumber ? 0 : 1;
+            inNumber = true;
+        } else if (c == '-' && inNumber) {
+            inNumber = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (numbers != 3 || !inNumber)
+        return std::nullopt;
+    const std::string pidText = middle.substr(0, middle.find('-'));
+    if (pidText.size() > 10)
+        return std::nullopt;
+    const unsigned long long pid = std::stoull(pidText);
+    if (pid == 0 || pid > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<DWORD>(pid);
+}
+
+std::string collisionName(const std::string &name, int number, bool isFolder)
+{
+    const std::string suffix = " (" + std::to_string(number) + ")";
+    const auto dot = name.find_last_of('.');
+    if (isFolder || dot == std::string::npos || dot == 0)
+        return name + suffix;
+    return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+std::optional<DWORD> attributesAt(const std::string &path, DWORD &err)
+{
+    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        err = GetLastError();
+        return std::nullopt;
+    }
+    err = 0;
+    return attributes;
+}
+
+namespace {
+
+// Whether some folder above path is a file: then nothing can be at path. Windows reports
+// such a path with various codes (path not found, invalid name, "not a folder").
+bool passesThroughAFile(const std::string &path)
+{
+    std::string folder = parentOf(path);
+    for (int depth = 0; depth < 4096; ++depth) {
+        DWORD err = 0;
+        if (const auto attributes = attributesAt(folder, err))
+            return (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        const std::string up = parentOf(folder);
+        if (up == folder)
+            return false;
+        folder = up;
+    }
+    return false;
+}
+
+} // namespace
+
+LookUpResult lookUpPath(const std::string &path)
+{
+    const std::string stripped = stripTrailingSeparators(path);
+    LookUpResult result;
+    if (stripped.find_first_of("*?") != std::string::npos) {
+        // Wildcards would make the look-up a search; no name holds them.
+        result.status = LookUpStatus::NotFound;
+        result.error = "Can not look up: " + path + ": no item has such a name";
+        return result;
+    }
+    if (isRootPath(stripped)) {
+        // FindFirstFileW finds no entry for a root itself.
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(widen(withTrailingSeparator(stripped)).c_str(),
+                                  GetFileExInfoStandard, &data)) {
+            const DWORD err = GetLastError();
+            result.status = isNotFound(err) ? LookUpStatus::NotFound : LookUpStatus::Failed;
+            result.error = failureText("Can not look up", path, err);
+            return result;
+        }
+        result.status = LookUpStatus::Found;
+        result.entry.name = stripped;
+        result.entry.attributes = data.dwFileAttributes | FILE_ATTRIBUTE_DIRECTORY;
+        result.entry.lastWriteTime = fileTimeOf(data.ftLastWriteTime);
+        return result;
+    }
+    WIN32_FIND_DATAW data;
+    FindHandle found(FindFirstFileW(widen(stripped).c_str(), &data));
+    if (!found.valid()) {
+        const DWORD err = GetLastError();
+        result.status = isNotFound(err) || passesThroughAFile(stripped) ? LookUpStatus::NotFound
+                                                                        : LookUpStatus::Failed;
+        result.error = failureText("Can not look up", path, err);
+        return result;
+    }
+    result.status = LookUpStatus::Found;
+    result.entry = entryOf(data);
+    return result;
+}
+
+} // namespace tarnwick::win32
