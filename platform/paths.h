@@ -15,6 +15,20 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
+// Whether c separates path components: "\\" and "/" on Windows, "/" elsewhere.
+inline bool isPathSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
+// Whether path is a root folder: "/" on POSIX; a drive root ("C:", "C:\\") or a share root
+// ("\\\\server\\share") on Windows.
+bool isPathRoot(const std::string &path);
+
 // Joins a folder and a name with exactly one separator between them; an empty folder gives
 // the name.
 std::string joinPath(const std::string &folder, const std::string &name);
@@ -22,11 +36,11 @@ std::string joinPath(const std::string &folder, const std::string &name);
 // folder with a trailing separator (an empty text gets one too).
 std::string withTrailingSeparator(std::string folder);
 
-// path without trailing separators; the root folder stays as it is.
+// path without trailing separators; a root folder keeps its own ("/", "C:\\").
 std::string withoutTrailingSeparators(std::string path);
 
-// The folder part of path, without trailing separator: "." for a bare name, the root for an
-// item directly in the root.
+// The folder part of path, without trailing separator: "." for a bare name, the root (with
+// its separator) for an item directly in the root, a root itself for a root.
 std::string parentOf(const std::string &path);
 
 // The last component of path (after trailing separators are dropped); a bare name is itself.

@@ -183,7 +183,7 @@ bool onOneVolume(const std::string &a, const std::string &b)
 // Upper-case full path, for comparing paths the way the file system does.
 std::wstring comparable(const std::string &path)
 {
-    std::wstring wide = widen(withBackslashes(stripTrailingSeparators(fullPathOf(path))));
+    std::wstring wide = widen(withBackslashes(withoutTrailingSeparators(fullPathOf(path))));
     CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
     return wide;
 }
@@ -439,8 +439,8 @@ bool hasRecycleBin(const std::string &path)
 OpResult Win32Platform::transfer(const std::string &source, const std::string &target,
                                  const TransferOptions &options)
 {
-    const std::string from = stripTrailingSeparators(source);
-    std::string to = stripTrailingSeparators(target);
+    const std::string from = withoutTrailingSeparators(source);
+    std::string to = withoutTrailingSeparators(target);
     const LookUpResult found = lookUpPath(from);
     if (!found.found())
         return OpResult::failure(found.notFound() ? "Can not find: " + source : found.error);
@@ -476,7 +476,7 @@ OpResult Win32Platform::transfer(const std::string &source, const std::string &t
 
 OpResult Win32Platform::removeItem(const std::string &path, bool toTrash)
 {
-    const std::string item = stripTrailingSeparators(path);
+    const std::string item = withoutTrailingSeparators(path);
     const LookUpResult found = lookUpPath(item);
     if (found.notFound())
         return OpResult::failure("Can not remove: " + path + ": not found");
@@ -508,8 +508,8 @@ OpResult Win32Platform::removeItem(const std::string &path, bool toTrash)
 ReplaceResult Win32Platform::replaceFile(const std::string &source, const std::string &target,
                                          bool oldToTrash)
 {
-    const std::string from = stripTrailingSeparators(source);
-    const std::string to = stripTrailingSeparators(target);
+    const std::string from = withoutTrailingSeparators(source);
+    const std::string to = withoutTrailingSeparators(target);
     auto copyFailed = [](std::string why) {
         return ReplaceResult{ReplaceOutcome::CopyFailed, std::move(why)};
     };

@@ -147,53 +147,6 @@ std::string withBackslashes(std::string path)
     return path;
 }
 
-std::string stripTrailingSeparators(std::string path)
-{
-    while (path.size() > 1 && isSeparator(path.back()) && !(path.size() == 3 && path[1] == ':'))
-        path.pop_back();
-    return path;
-}
-
-std::string parentOf(const std::string &path)
-{
-    const std::string stripped = stripTrailingSeparators(path);
-    if (isRootPath(stripped))
-        return stripped;
-    size_t cut = stripped.size();
-    while (cut > 0 && !isSeparator(stripped[cut - 1]))
-        --cut;
-    if (cut == 0)
-        return stripped.size() == 2 && stripped[1] == ':' ? stripped : std::string(".");
-    std::string parent = stripTrailingSeparators(stripped.substr(0, cut));
-    if (parent.size() == 2 && parent[1] == ':')
-        parent += '\\'; // "C:\x" lies in "C:\", not in the drive's current folder "C:"
-    return parent;
-}
-
-std::string baseNameOf(const std::string &path)
-{
-    const std::string stripped = stripTrailingSeparators(path);
-    size_t cut = stripped.size();
-    while (cut > 0 && !isSeparator(stripped[cut - 1]))
-        --cut;
-    return stripped.substr(cut);
-}
-
-bool isRootPath(const std::string &path)
-{
-    if ((path.size() == 2 || path.size() == 3) && path[1] == ':' &&
-        (path.size() == 2 || isSeparator(path[2])))
-        return true;
-    // "\\server\share" with at most a trailing separator after it.
-    if (path.size() < 5 || !isSeparator(path[0]) || !isSeparator(path[1]))
-        return false;
-    int separators = 0;
-    for (size_t i = 2; i < path.size(); ++i)
-        if (isSeparator(path[i]) && i + 1 < path.size())
-            ++separators;
-    return separators == 1;
-}
-
 std::string volumeRootOf(const std::string &path)
 {
     return path.substr(0, 3);
@@ -259,15 +212,6 @@ std::optional<DWORD> temporaryNameOwner(const std::string &name)
     return static_cast<DWORD>(pid);
 }
 
-std::string collisionName(const std::string &name, int number, bool isFolder)
-{
-    const std::string suffix = " (" + std::to_string(number) + ")";
-    const auto dot = name.find_last_of('.');
-    if (isFolder || dot == std::string::npos || dot == 0)
-        return name + suffix;
-    return name.substr(0, dot) + suffix + name.substr(dot);
-}
-
 std::optional<DWORD> attributesAt(const std::string &path, DWORD &err)
 {
     const DWORD attributes = GetFileAttributesW(widen(path).c_str());
@@ -302,7 +246,7 @@ bool passesThroughAFile(const std::string &path)
 
 LookUpResult lookUpPath(const std::string &path)
 {
-    const std::string stripped = stripTrailingSeparators(path);
+    const std::string stripped = withoutTrailingSeparators(path);
     LookUpResult result;
     if (stripped.find_first_of("*?") != std::string::npos) {
         // Wildcards would make the look-up a search; no name holds them.
@@ -310,7 +254,7 @@ LookUpResult lookUpPath(const std::string &path)
         result.error = "Can not look up: " + path + ": no item has such a name";
         return result;
     }
-    if (isRootPath(stripped)) {
+    if (isPathRoot(stripped)) {
         // FindFirstFileW finds no entry for a root itself.
         WIN32_FILE_ATTRIBUTE_DATA data;
         if (!GetFileAttributesExW(widen(withTrailingSeparator(stripped)).c_str(),

@@ -3,6 +3,7 @@
 // Small helpers shared by the Win32 service files: UTF-8 <-> UTF-16 at the system boundary,
 // handles, error texts, path pieces and temporary names.
 
+#include "paths.h"
 #include "platform.h"
 
 #include <optional>
@@ -92,22 +93,8 @@ inline FILETIME filetimeOf(FileTime time)
 // An entry built from what FindFirstFileW / FindNextFileW give.
 DirEntry entryOf(const WIN32_FIND_DATAW &data);
 
-// "\" and "/" both separate; the program writes "\".
-inline bool isSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
 // The path with "/" turned into "\" (the shell takes no other).
 std::string withBackslashes(std::string path);
-// Path without trailing separators; a drive root keeps its own ("C:\").
-std::string stripTrailingSeparators(std::string path);
-// Folder part of a path without trailing separator (a drive root keeps it); "." for a
-// bare name.
-std::string parentOf(const std::string &path);
-// Last component of a path (after stripping trailing separators).
-std::string baseNameOf(const std::string &path);
-// Whether path is a drive root ("C:", "C:\") or a share root ("\\server\share").
-bool isRootPath(const std::string &path);
 // The first three characters of a path: the drive root the volume services are asked about.
 std::string volumeRootOf(const std::string &path);
 // The absolute form of a path (GetFullPathNameW: "." and ".." resolved, "\" separators);
@@ -120,10 +107,6 @@ std::string temporaryName();
 // The process id inside a name made by temporaryName(); nullopt for any other name.
 std::optional<DWORD> temporaryNameOwner(const std::string &name);
 
-// Name the rename-on-collision rule gives an incoming item when name is taken, the same
-// name the shell gives a file that meets its namesake: "name (2).ext", "name (3).ext"...,
-// "name (2)" for a name without extension or a folder.
-std::string collisionName(const std::string &name, int number, bool isFolder);
 
 // Attributes of an item without following a final link; nullopt with err set when it
 // cannot be examined.

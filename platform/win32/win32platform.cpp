@@ -117,7 +117,7 @@ LookUpResult Win32Platform::lookUpItem(const std::string &path)
 
 std::optional<std::string> Win32Platform::realPath(const std::string &path)
 {
-    const std::string full = stripTrailingSeparators(fullPathOf(path));
+    const std::string full = withoutTrailingSeparators(fullPathOf(path));
     // The nearest existing ancestor is resolved; the rest is kept as written.
     std::string existing = full;
     for (;;) {
@@ -133,9 +133,9 @@ std::optional<std::string> Win32Platform::realPath(const std::string &path)
     if (!resolved)
         return std::nullopt;
     std::string rest = full.substr(existing.size());
-    while (!rest.empty() && isSeparator(rest.front()))
+    while (!rest.empty() && isPathSeparator(rest.front()))
         rest.erase(rest.begin());
-    const std::string base = stripTrailingSeparators(*resolved);
+    const std::string base = withoutTrailingSeparators(*resolved);
     return rest.empty() ? base : joinPath(base, rest);
 }
 
@@ -273,7 +273,7 @@ OpResult Win32Platform::setAttributes(const std::string &path, uint32_t attribut
     DWORD word = attributes & settable;
     if (word == 0)
         word = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileAttributesW(widen(stripTrailingSeparators(path)).c_str(), word))
+    if (!SetFileAttributesW(widen(withoutTrailingSeparators(path)).c_str(), word))
         return OpResult::failure(failureText("Can not set attributes", path, GetLastError()));
     return OpResult::success();
 }

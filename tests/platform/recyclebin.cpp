@@ -94,8 +94,8 @@ std::optional<std::string> wineTrashCopyOf(const std::string &original)
 // its parsing name is where the bin keeps it.
 std::string shellBinCopyOf(const std::string &original)
 {
-    const std::string wantedName = upper(win32::baseNameOf(original));
-    const std::string wantedFolder = upper(win32::parentOf(original));
+    const std::string wantedName = upper(baseNameOf(original));
+    const std::string wantedFolder = upper(parentOf(original));
     IShellFolder *desktop = nullptr;
     if (FAILED(SHGetDesktopFolder(&desktop)))
         return {};
