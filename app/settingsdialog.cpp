@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "settingsapply.h"
 #include "settingsstore.h"
+#include "windowplacement.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -306,8 +307,10 @@ std::string SettingsDialog::logFilePath() const
 
 void SettingsDialog::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_accepted = false;
+        placeCentredOn(*this, m_ctx.mainWindow);
+    }
     QDialog::showEvent(event);
 }
 
@@ -369,7 +372,7 @@ void SettingsDialog::openLog()
         m_ctx.dialogs.information("No log file found.");
         return;
     }
-    m_ctx.dialogs.openPath(QString::fromStdString(log));
+    m_ctx.dialogs.openPathOrTell(QString::fromStdString(log));
 }
 
 void SettingsDialog::deleteLog()

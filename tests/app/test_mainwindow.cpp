@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <memory>
@@ -737,6 +738,92 @@ private slots:
         QVERIFY(!ctl<QToolButton>(form, "SpeedButton1")->isEnabled());
     }
 
+    // Space ticks the current row whichever cell is current, and Run follows at once.
+    void spaceTicksTheCurrentRowFromEachColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        for (int column = 0; column < 5; ++column)
+            QTest::addRow("column %d", column) << column;
+    }
+    void spaceTicksTheCurrentRowFromEachColumn()
+    {
+        QFETCH(int, column);
+        startWith({makeTask("a", "/s", "/t", "[Syn][FD]", false),
+                   makeTask("b", "/s", "/t", "[Syn][FD]", false)});
+        MainWindow &form = p->form();
+        auto *list = ctl<QTreeWidget>(form, "ListView1");
+        list->setCurrentItem(list->topLevelItem(1), column);
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton1")->isEnabled());
+
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(form.row(1).checked);
+        QVERIFY(!form.row(0).checked);
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton1")->isEnabled() &&
+                ctl<QAction>(form, "Backup2")->isEnabled() &&
+                ctl<QAction>(form, "Run1")->isEnabled());
+
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(!form.row(1).checked);
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton1")->isEnabled() &&
+                !ctl<QAction>(form, "Backup2")->isEnabled());
+    }
+
+    // A plain click on a row that is already part of a multi-selection leaves that row
+    // selected alone, and the details describe it (not a row that lost the selection).
+    void clickInsideAMultiSelectionDescribesTheClickedRow_data()
+    {
+        QTest::addColumn<int>("clicked");
+        QTest::newRow("first of three") << 0;
+        QTest::newRow("middle of three") << 1;
+        QTest::newRow("last of three") << 2;
+    }
+    void clickInsideAMultiSelectionDescribesTheClickedRow()
+    {
+        QFETCH(int, clicked);
+        startWith({makeTask("a"), makeTask("b"), makeTask("c")});
+        MainWindow &form = p->form();
+        auto *list = ctl<QTreeWidget>(form, "ListView1");
+        selectRows({0, 1, 2});
+        const QRect cell = list->visualItemRect(list->topLevelItem(clicked));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        const QString name = q(form.row(clicked).name);
+        QTRY_COMPARE(detailsValue("Task Name  "), name + " (new)");
+        QCOMPARE(list->selectedItems().size(), 1);
+        QVERIFY(list->topLevelItem(clicked)->isSelected());
+    }
+
+    // A cell cut short by its column shows its whole text as a tooltip, in the task list
+    // and in the details; a cell that fits shows none.
+    void cellsCutShortShowTheirWholeTextAsATooltip()
+    {
+        const QString longTarget = "/media/backup/" + QString(40, 'n') + "/archive/" +
+                                   QString(40, 'm') + "/the-end-of-the-name";
+        startWith({makeTask("a", "/s", longTarget.toStdString())});
+        MainWindow &form = p->form();
+        selectRows({0});
+        auto *list = ctl<QTreeWidget>(form, "ListView1");
+        auto *details = ctl<QTableWidget>(form, "ListView3");
+        int targetRow = -1;
+        for (int i = 0; i < details->rowCount(); ++i)
+            if (details->item(i, 1)->text() == longTarget)
+                targetRow = i;
+        QVERIFY(targetRow >= 0);
+
+        const auto tipAt = [](QAbstractItemView *view, const QModelIndex &index) {
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QString("(an earlier tooltip stays)");
+            const QPoint at = view->visualRect(index).center();
+            QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(list, list->model()->index(0, 2)), longTarget);
+        QCOMPARE(tipAt(details, details->model()->index(targetRow, 1)), longTarget);
+        QCOMPARE(tipAt(list, list->model()->index(0, 1)), QString());
+        QCOMPARE(tipAt(details, details->model()->index(0, 0)), QString());
+    }
+
     void popupEnablesByTheSelection()
     {
         p->start();
@@ -817,6 +904,34 @@ private slots:
         QCOMPARE(ctl<QPushButton>(*about, "Button3")->text(), QString("Close"));
     }
 
+    // Without a desktop handler every open says so in a box naming what it tried to open.
+    void anOpenWithoutAHandlerIsToldInABox()
+    {
+        const std::string source = p->folder.folder("src");
+        const std::string target = p->folder.folder("dst");
+        startWith({makeTask("a", source, target)});
+        MainWindow &form = p->form();
+        p->dialogs.setShellResult(false);
+        for (int i = 0; i < 5; ++i)
+            p->dialogs.answerMessage(Answer::Ok);
+
+        ctl<QToolButton>(form, "SpeedButton9")->click();
+        ctl<QAction>(form, "Website1")->trigger();
+        QTest::mouseClick(ctl<QLabel>(*p->ctx().aboutBox, "Label5"), Qt::LeftButton);
+        selectRows({0});
+        ctl<QAction>(form, "OpenSource1")->trigger();
+        ctl<QAction>(form, "OpenTarget1")->trigger();
+
+        QCOMPARE(p->dialogs.messageTexts(),
+                 (QStringList{"Can not open: " + helpPageUrl(), "Can not open: " + productPageUrl(),
+                              "Can not open: " + productPageUrl(), "Can not open: " + q(source),
+                              "Can not open: " + q(target)}));
+        for (const auto &box : p->dialogs.messages()) {
+            QCOMPARE(box.title, QString("Information"));
+            QCOMPARE(box.icon, Dialogs::Icon::Information);
+        }
+    }
+
     void settingsOkHidesAndShowsTheInformationPanel()
     {
         p->start();
@@ -843,6 +958,31 @@ private slots:
                  ctl<QWidget>(form, "Panel3")->geometry().top());
         QCOMPARE(ctl<QFrame>(form, "Splitter1")->geometry().bottom() + 1,
                  ctl<QWidget>(form, "Panel2")->geometry().top());
+    }
+
+    // The settings dialog opens centred on the main window each time, wherever it was
+    // dragged to before.
+    void settingsOpenAtTheSamePlaceEveryTime()
+    {
+        p->start();
+        MainWindow &form = p->form();
+        SettingsDialog *settings = p->ctx().settingsDialog;
+        const auto openAt = [&](QPoint dragTo) {
+            QPoint shownAt;
+            QTimer::singleShot(0, settings, [&] {
+                shownAt = settings->frameGeometry().center();
+                settings->move(dragTo);
+                ctl<QPushButton>(*settings, "Button2")->click();
+            });
+            form.showSettings();
+            return shownAt;
+        };
+
+        const QPoint centre = form.frameGeometry().center();
+        QVERIFY((openAt(QPoint(3, 5)) - centre).manhattanLength() <= 1);
+        QVERIFY((openAt(QPoint(40, 60)) - centre).manhattanLength() <= 1);
+        form.move(form.pos() + QPoint(30, 20));
+        QVERIFY((openAt(QPoint(3, 5)) - form.frameGeometry().center()).manhattanLength() <= 1);
     }
 
     // --- Runs --------------------------------------------------------------------------

@@ -415,22 +415,31 @@ void TestSettingsDialog::failedSaveWarnsPerKey()
 void TestSettingsDialog::openLog_data()
 {
     QTest::addColumn<bool>("logExists");
-    QTest::newRow("log present") << true;
-    QTest::newRow("no log") << false;
+    QTest::addColumn<bool>("handlerFound"); // the desktop opens the log
+    QTest::newRow("log present") << true << true;
+    QTest::newRow("no log") << false << true;
+    QTest::newRow("log present, nothing opens it") << true << false;
 }
 
 void TestSettingsDialog::openLog()
 {
     QFETCH(bool, logExists);
+    QFETCH(bool, handlerFound);
     Env env;
+    env.dialogs.setShellResult(handlerFound);
     if (logExists)
         env.writeDataFile("logs.log", "block\r\n");
-    else
+    if (!logExists || !handlerFound)
         env.dialogs.answerMessage(Dialogs::Answer::Ok);
 
     QTest::mouseClick(ctl<QToolButton>(*env.form, "SpeedButton5"), Qt::LeftButton);
 
-    if (logExists) {
+    if (!handlerFound) {
+        QCOMPARE(env.dialogs.openedPaths(), QStringList{env.dataPath("logs.log")});
+        QCOMPARE(env.dialogs.messageTexts(),
+                 QStringList{"Can not open: " + env.dataPath("logs.log")});
+        QCOMPARE(env.dialogs.messages().front().title, QString("Information"));
+    } else if (logExists) {
         QCOMPARE(env.dialogs.openedPaths(), QStringList{env.dataPath("logs.log")});
         QVERIFY(env.dialogs.messages().empty());
     } else {
