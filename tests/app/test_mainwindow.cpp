@@ -194,6 +194,34 @@ private slots:
                  QString("Run all unfinished tasks"));
     }
 
+    // At any width, down to the window's minimum, a toolbar caption is shown whole or not
+    // at all (pictures only, the caption then in the tooltip); at the designed width all show.
+    void toolbarCaptionsAreWholeOrAbsentAtEveryWidth()
+    {
+        p->start();
+        MainWindow &form = p->form();
+        const QList<QToolButton *> buttons =
+            ctl<QWidget>(form, "Panel1")->findChildren<QToolButton *>();
+        QCOMPARE(buttons.size(), 12);
+        const int designed = form.width();
+        for (int width : {1, 560, 640, 720, designed}) {
+            form.resize(width, form.height());
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const bool captions = width == designed;
+            for (QToolButton *button : buttons) {
+                const QString at = QString("%1 at width %2").arg(button->text()).arg(form.width());
+                if (button->toolButtonStyle() == Qt::ToolButtonIconOnly) {
+                    QVERIFY2(!captions, qPrintable(at));
+                    QVERIFY2(!button->toolTip().isEmpty(), qPrintable(at));
+                    continue;
+                }
+                QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(at));
+            }
+        }
+    }
+
     void storedPlacementIsRestored_data()
     {
         QTest::addColumn<QStringList>("settings");
