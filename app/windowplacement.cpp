@@ -86,7 +86,7 @@ void placeCentredOn(QWidget &window, const QWidget *owner)
         return;
     const QPoint centre =
         owner ? owner->frameGeometry().center() : screen->availableGeometry().center();
-    QRect place(QPoint(0, 0), window.size());
+    QRect place(QPoint(0, 0), window.frameGeometry().size());
     place.moveCenter(centre);
     window.move(clampPlacement(place, {screen->availableGeometry()}).topLeft());
 }

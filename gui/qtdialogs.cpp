@@ -12,9 +12,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
-#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 
@@ -149,7 +149,7 @@ protected:
             return;
         label->setWordWrap(true);
         const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                          : layout()->totalMinimumSize().height();
+                                                         : layout()->totalMinimumSize().height();
         setFixedSize(width, std::max(height, this->height()));
     }
 };

@@ -776,8 +776,9 @@ private slots:
     void spaceTicksTheCurrentRowFromEachColumn()
     {
         QFETCH(int, column);
-        startWith({makeTask("a", "/s", "/t", "[Syn][FD]", false),
-                   makeTask("b", "/s", "/t", "[Syn][FD]", false)});
+        // Finished rows without ticks: nothing enables Run at the start.
+        startWith({makeTask("a", "/s", "/t", "[Syn][FD]", false, TaskState::RanOver),
+                   makeTask("b", "/s", "/t", "[Syn][FD]", false, TaskState::RanOver)});
         MainWindow &form = p->form();
         auto *list = ctl<QTreeWidget>(form, "ListView1");
         list->setCurrentItem(list->topLevelItem(1), column);
@@ -837,14 +838,20 @@ private slots:
                 targetRow = i;
         QVERIFY(targetRow >= 0);
 
+        // The view's own help event, handed to the cell's delegate as the view does.
         const auto tipAt = [](QAbstractItemView *view, const QModelIndex &index) {
             QToolTip::hideText();
             if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
                 return QString("(an earlier tooltip stays)");
-            const QPoint at = view->visualRect(index).center();
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.widget = view;
+            option.rect = view->visualRect(index);
+            const QPoint at = option.rect.center();
             QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
-            QApplication::sendEvent(view->viewport(), &help);
-            return QToolTip::isVisible() ? QToolTip::text() : QString();
+            if (!view->itemDelegateForIndex(index)->helpEvent(&help, view, option, index))
+                return QString();
+            return QToolTip::isVisible() ? QToolTip::text() : QString("(not shown)");
         };
         QCOMPARE(tipAt(list, list->model()->index(0, 2)), longTarget);
         QCOMPARE(tipAt(details, details->model()->index(targetRow, 1)), longTarget);

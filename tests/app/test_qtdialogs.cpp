@@ -8,15 +8,15 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
-#include <QScreen>
-#include <QTimer>
-#include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace tarnwick;
@@ -123,12 +123,13 @@ void TestQtDialogs::messageBoxKeepsPathsAndCaptionsWhole_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("whole"); // must show on one line, or the caption in full
     const QString path = "/home/someone/Documents/" + QString(36, 'a') + "/report-final.txt";
-    QTest::newRow("long path") << "Information" << "Can not open: " + path << path;
+    QTest::newRow("long path") << "Information"
+                               << "Can not open: " + path << path;
     QTest::newRow("address") << "Information"
                              << "Can not open: https://www.example.org/" + QString(50, 'p')
                              << "https://www.example.org/" + QString(50, 'p');
-    QTest::newRow("narrow box, long caption")
-        << "Delete Confirmation of every selected task" << "Sure?" << QString();
+    QTest::newRow("narrow box, long caption") << "Delete Confirmation of every selected task"
+                                              << "Sure?" << QString();
 }
 
 void TestQtDialogs::messageBoxKeepsPathsAndCaptionsWhole()
