@@ -91,7 +91,7 @@ void AboutBox::showAbout()
 
 void AboutBox::openProductPage()
 {
-    m_ctx.dialogs.openUrl(productPageUrl());
+    m_ctx.dialogs.openUrlOrTell(productPageUrl());
 }
 
 bool AboutBox::eventFilter(QObject *watched, QEvent *event)

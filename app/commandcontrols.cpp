@@ -4,12 +4,75 @@
 #include "mainwindow.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
+#include <algorithm>
 
 namespace tarnwick {
+
+namespace {
+
+// Keeps the toolbar's captions whole: where the toolbar is too narrow for every button with
+// its caption, the buttons show their pictures only (the caption then becomes the tooltip
+// of a button without one), rather than the captions being cut to "Ru…".
+class ToolbarCaptions : public QObject
+{
+public:
+    ToolbarCaptions(QWidget *toolbar, QList<QToolButton *> buttons)
+        : QObject(toolbar), m_toolbar(toolbar), m_buttons(std::move(buttons))
+    {
+        for (QToolButton *button : m_buttons)
+            m_hints.append(button->toolTip());
+        toolbar->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_toolbar &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+             event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Room every button needs with its caption under the picture.
+    int captionedWidth() const
+    {
+        QStyleOptionToolButton option;
+        int width = 0;
+        for (QToolButton *button : m_buttons) {
+            const Qt::ToolButtonStyle style = button->toolButtonStyle();
+            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            width += std::max(button->minimumWidth(), button->sizeHint().width());
+            button->setToolButtonStyle(style);
+        }
+        const QMargins margins = m_toolbar->layout()->contentsMargins();
+        return width + margins.left() + margins.right();
+    }
+
+    void fit()
+    {
+        const bool captions = m_toolbar->width() >= captionedWidth();
+        for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+            QToolButton *button = m_buttons[i];
+            button->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon
+                                                : Qt::ToolButtonIconOnly);
+            if (m_hints[i].isEmpty())
+                button->setToolTip(captions ? QString() : button->text());
+        }
+    }
+
+    QWidget *m_toolbar = nullptr;
+    QList<QToolButton *> m_buttons;
+    QStringList m_hints;
+};
+
+} // namespace
 
 CommandControls::CommandControls(MainWindow &window, QWidget *toolbar)
 {
@@ -63,6 +126,7 @@ void CommandControls::buildToolbar(MainWindow &window, QWidget *toolbar)
     button("SpeedButton9", "Help", QString(), ToolbarIcon::Help, &MainWindow::showHelp);
     button("SpeedButton2", "Exit", QString(), ToolbarIcon::Exit, &MainWindow::exitProgram);
     row->addStretch(1);
+    new ToolbarCaptions(toolbar, toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly));
 }
 
 void CommandControls::buildMenus(MainWindow &window)

@@ -64,9 +64,14 @@ void CommandState::listClicked(const TaskListFacts &list)
     if (list.rowCount == 0)
         return;
     setRunAll(true);
-    setRun(list.anyTicked);
+    ticksChanged(list);
     if (list.anyRunning)
         setStopAll(true);
+}
+
+void CommandState::ticksChanged(const TaskListFacts &list)
+{
+    setRun(list.anyTicked);
 }
 
 void CommandState::rowSelectionChanged(const TaskListFacts &list, TaskState rowState)

@@ -69,6 +69,8 @@ public:
 
     // A click in the task list (after a check box has changed).
     void listClicked(const TaskListFacts &list);
+    // The user ticked or cleared a row's box (mouse or keyboard): Run follows the ticks.
+    void ticksChanged(const TaskListFacts &list);
     // A row became selected or unselected; rowState is that row's state.
     void rowSelectionChanged(const TaskListFacts &list, TaskState rowState);
     // The popup menu of the list is about to open.

@@ -1,5 +1,6 @@
 #include "infopanel.h"
 
+#include "griddelegate.h"
 #include "taskdetails.h"
 
 #include <QFrame>
@@ -72,6 +73,7 @@ InfoPanel::InfoPanel(QWidget *client, QWidget *taskList)
     m_details->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_details->setSelectionMode(QAbstractItemView::SingleSelection);
     m_details->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_details->setItemDelegate(new WholeTextTipDelegate(m_details));
     m_details->verticalHeader()->setDefaultSectionSize(m_details->fontMetrics().height() + 4);
     m_detailsTab = pageWith("TabSheet1", m_details);
     m_tabs->addTab(m_detailsTab, "Task Settings");

@@ -124,6 +124,10 @@ QWidget *MainWindow::buildPanels()
     m_taskList->viewport()->installEventFilter(this);
     connect(m_taskList->header(), &QHeaderView::sectionClicked, this, &MainWindow::sortByColumn);
     m_rows->onSelectionChanged([this](int row) { rowSelectionChanged(row); });
+    m_rows->onTickChanged([this] {
+        m_commands.ticksChanged(m_rows->facts());
+        applyCommandState();
+    });
     connect(m_taskList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         m_controls->popupMenu()->popup(m_taskList->viewport()->mapToGlobal(pos));
     });
@@ -227,12 +231,24 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             m_taskList->selectAll();
             return true;
         }
+        // The view itself toggles a box only while its own column is current.
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier &&
+            m_rows->toggleCurrentTick())
+            return true;
     } else if (watched == m_taskList->viewport() && event->type() == QEvent::Resize) {
         m_rows->layoutColumns();
     } else if (watched == m_taskList->viewport() && event->type() == QEvent::MouseButtonRelease &&
                static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         // After the view has handled the click (a check box has already changed).
         QMetaObject::invokeMethod(this, &MainWindow::listClicked, Qt::QueuedConnection);
+        // A plain click on a row of a multi-selection only narrows the selection, so no
+        // selection change names that row: it is described here.
+        const QModelIndex clicked =
+            m_taskList->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (clicked.isValid())
+            QMetaObject::invokeMethod(
+                this, [this, row = clicked.row()] { describeClickedRow(row); },
+                Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -309,6 +325,12 @@ void MainWindow::rowSelectionChanged(int row)
     if (!runInProgress())
         m_info->showDetailsTab();
     m_info->showDetails(task);
+}
+
+void MainWindow::describeClickedRow(int row)
+{
+    if (row < m_rows->count() && m_rows->isSelected(row))
+        rowSelectionChanged(row);
 }
 
 void MainWindow::popupOpening()
@@ -465,12 +487,12 @@ void MainWindow::showAbout()
 
 void MainWindow::showHelp()
 {
-    m_ctx.dialogs.openUrl(helpPageUrl());
+    m_ctx.dialogs.openUrlOrTell(helpPageUrl());
 }
 
 void MainWindow::showWebsite()
 {
-    m_ctx.dialogs.openUrl(productPageUrl());
+    m_ctx.dialogs.openUrlOrTell(productPageUrl());
 }
 
 void MainWindow::exitProgram()
@@ -486,7 +508,7 @@ void MainWindow::openTaskPath(bool target)
     const TaskEntry task = m_rows->task(index);
     std::string plain;
     if (ExistsOnTaggedVolume(m_ctx.platform, target ? task.target : task.source, plain))
-        m_ctx.dialogs.openPath(QString::fromStdString(plain));
+        m_ctx.dialogs.openPathOrTell(QString::fromStdString(plain));
     else
         information("Information",
                     target ? "The target does not exist." : "The source does not exist.");

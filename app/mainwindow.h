@@ -120,6 +120,8 @@ private:
     void afterRun();
     void runPhaseChanged(const RunPhaseChange &change);
     void rowSelectionChanged(int row);
+    // A click released over row: describes it when it is (still) selected.
+    void describeClickedRow(int row);
     // Writes the tasks of the editor's Done into the list: over the row at editedIndex for
     // the first one when the editor edited it in place, else appended and scrolled to.
     void storeEditorTasks(const std::optional<DoneResult> &result, int editedIndex);

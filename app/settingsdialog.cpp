@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "settingsapply.h"
 #include "settingsstore.h"
+#include "windowplacement.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 
 namespace tarnwick {
 
@@ -31,14 +33,6 @@ constexpr int kClientWidth = 338;
 constexpr int kClientHeight = 317;
 constexpr int kPanel1Height = 36;
 constexpr int kEditHeight = 21;
-
-// Places a control at its designed spot; a size left at -1 is the control's natural one.
-void place(QWidget *widget, int x, int y, int width = -1, int height = -1)
-{
-    const QSize hint = widget->sizeHint();
-    widget->setGeometry(x, y, width < 0 ? hint.width() : width,
-                        height < 0 ? hint.height() : height);
-}
 
 void makeBold(QWidget *widget)
 {
@@ -146,20 +140,32 @@ void UpDown::resizeEvent(QResizeEvent *)
 
 SettingsDialog::SettingsDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
-    setUpFixedDialog(*this, "Form5", "Settings", 10, QSize(kClientWidth, kClientHeight));
+    m_scale = setUpFixedDialog(*this, "Form5", "Settings", 10, QSize(kClientWidth, kClientHeight));
     buildControls();
+}
+
+int SettingsDialog::scaled(int designed) const
+{
+    return static_cast<int>(std::lround(designed * m_scale));
+}
+
+void SettingsDialog::place(QWidget *widget, int x, int y, int width, int height) const
+{
+    const QSize hint = widget->sizeHint();
+    widget->setGeometry(scaled(x), scaled(y), width < 0 ? hint.width() : scaled(width),
+                        height < 0 ? hint.height() : scaled(height));
 }
 
 void SettingsDialog::buildControls()
 {
     auto *tabs = new QTabWidget(this);
     tabs->setObjectName("PageControl1");
-    tabs->setGeometry(0, 0, kClientWidth, kClientHeight - kPanel1Height);
+    tabs->setGeometry(0, 0, width(), height() - scaled(kPanel1Height));
     auto *general = new QWidget;
     general->setObjectName("TabSheet1");
     tabs->addTab(general, "General");
 
-    auto checkBox = [general](const char *name, const QString &caption, int x, int y) {
+    auto checkBox = [this, general](const char *name, const QString &caption, int x, int y) {
         auto *box = new QCheckBox(caption, general);
         box->setObjectName(name);
         box->setChecked(true);
@@ -179,8 +185,9 @@ void SettingsDialog::buildControls()
     m_defaultListField = new QLineEdit(general);
     m_defaultListField->setObjectName("Edit1");
     // The field keeps its right edge; it starts later when the label's font needs the room.
-    const int edit1Left = std::max(96, label->geometry().right() + 4);
-    place(m_defaultListField, edit1Left, 104, 96 + 191 - edit1Left, kEditHeight);
+    const int edit1Left = std::max(scaled(96), label->geometry().right() + 4);
+    m_defaultListField->setGeometry(edit1Left, scaled(104), scaled(96 + 191) - edit1Left,
+                                    scaled(kEditHeight));
     label->setBuddy(m_defaultListField);
 
     auto *fileButton = new QPushButton("File", general);
@@ -196,11 +203,14 @@ void SettingsDialog::buildControls()
     m_logBox = new QCheckBox("Save Log of days:", logGroup);
     m_logBox->setObjectName("CheckBox1");
     m_logBox->setChecked(true);
-    place(m_logBox, 20, 26, std::min(m_logBox->sizeHint().width(), 108));
+    place(m_logBox, 20, 26);
 
     m_logDaysField = new QLineEdit("30", logGroup);
     m_logDaysField->setObjectName("Edit8");
     place(m_logDaysField, 130, 20, 27, kEditHeight);
+    // The field starts later when the check box's caption needs the room.
+    if (m_logDaysField->x() <= m_logBox->geometry().right())
+        m_logDaysField->move(m_logBox->geometry().right() + 2, m_logDaysField->y());
     m_lastValidDays = m_logDaysField->text();
 
     m_logDaysUpDown = new UpDown(logGroup);
@@ -208,7 +218,8 @@ void SettingsDialog::buildControls()
     m_logDaysUpDown->setRange(0, kMaxLogDays);
     m_logDaysUpDown->setPosition(kDefaultLogDays);
     m_logDaysUpDown->associate(m_logDaysField);
-    m_logDaysUpDown->move(157, 20);
+    m_logDaysUpDown->move(std::max(scaled(157), m_logDaysField->geometry().right() + 1),
+                          m_logDaysField->y());
 
     m_summaryButton = new QRadioButton("Save summary info", logGroup);
     m_summaryButton->setObjectName("RadioButton1");
@@ -218,7 +229,8 @@ void SettingsDialog::buildControls()
     m_errorsOnlyButton->setObjectName("RadioButton3");
     place(m_errorsOnlyButton, 156, 65);
 
-    auto speedButton = [logGroup](const char *name, const QString &hint, const QIcon &icon, int x) {
+    auto speedButton = [this, logGroup](const char *name, const QString &hint, const QIcon &icon,
+                                        int x) {
         auto *button = new QToolButton(logGroup);
         button->setObjectName(name);
         button->setToolTip(hint);
@@ -235,7 +247,7 @@ void SettingsDialog::buildControls()
 
     auto *buttonPanel = new QWidget(this);
     buttonPanel->setObjectName("Panel1");
-    buttonPanel->setGeometry(0, kClientHeight - kPanel1Height, kClientWidth, kPanel1Height);
+    buttonPanel->setGeometry(0, height() - scaled(kPanel1Height), width(), scaled(kPanel1Height));
     auto *okButton = new QPushButton("Ok", buttonPanel);
     okButton->setObjectName("Button1");
     okButton->setDefault(true);
@@ -306,8 +318,10 @@ std::string SettingsDialog::logFilePath() const
 
 void SettingsDialog::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_accepted = false;
+        placeCentredOn(*this, m_ctx.mainWindow);
+    }
     QDialog::showEvent(event);
 }
 
@@ -369,7 +383,7 @@ void SettingsDialog::openLog()
         m_ctx.dialogs.information("No log file found.");
         return;
     }
-    m_ctx.dialogs.openPath(QString::fromStdString(log));
+    m_ctx.dialogs.openPathOrTell(QString::fromStdString(log));
 }
 
 void SettingsDialog::deleteLog()

@@ -91,6 +91,10 @@ protected:
 
 private:
     void buildControls();
+    // A designed length grown with the font (see setUpFixedDialog).
+    int scaled(int designed) const;
+    // Places a control at its designed spot; a size left at -1 is the control's natural one.
+    void place(QWidget *widget, int x, int y, int width = -1, int height = -1) const;
     // Keeps the days field a whole number from 0 to 100 while it is typed in.
     void logDaysEdited();
     std::string logFilePath() const;
@@ -107,6 +111,7 @@ private:
     QRadioButton *m_summaryButton = nullptr;    // "Save summary info"
     QRadioButton *m_errorsOnlyButton = nullptr; // "Only save errors"
     bool m_accepted = false;
+    double m_scale = 1.0; // designed places and sizes grown to fit the application's font
     // The days field's last text that was a number in range: an edit that is not a number
     // returns to it.
     QString m_lastValidDays;

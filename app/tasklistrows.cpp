@@ -1,10 +1,9 @@
 #include "tasklistrows.h"
 
+#include "griddelegate.h"
 #include "tasklistview.h"
 
 #include <QHeaderView>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -13,23 +12,6 @@ namespace tarnwick {
 namespace {
 
 constexpr int kMinListHeight = 20;
-
-// Draws the grid lines of a report view around every cell.
-class GridDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
-        painter->setPen(option.palette.color(QPalette::Midlight));
-        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        painter->restore();
-    }
-};
 
 } // namespace
 
@@ -80,9 +62,24 @@ void TaskListRows::onSelectionChanged(std::function<void(int row)> handler)
                          });
 }
 
+void TaskListRows::onTickChanged(std::function<void()> handler)
+{
+    QObject::disconnect(m_tickConnection);
+    m_tickConnection = QObject::connect(
+        m_view->model(), &QAbstractItemModel::dataChanged, m_view,
+        [this, handler = std::move(handler)](const QModelIndex &topLeft, const QModelIndex &,
+                                             const QList<int> &roles) {
+            if (m_muted || topLeft.column() != kColumnName)
+                return;
+            if (roles.isEmpty() || roles.contains(Qt::CheckStateRole))
+                handler();
+        });
+}
+
 TaskListRows::~TaskListRows()
 {
     QObject::disconnect(m_selectionConnection);
+    QObject::disconnect(m_tickConnection);
 }
 
 TaskItem *TaskListRows::item(int index) const
@@ -176,20 +173,35 @@ QTreeWidgetItem *TaskListRows::append(const TaskEntry &task)
 
 void TaskListRows::setTask(int index, const TaskEntry &task)
 {
+    m_muted = true;
     if (TaskItem *it = item(index))
         it->setTask(task);
+    m_muted = false;
 }
 
 void TaskListRows::setChecked(int index, bool checked)
 {
+    m_muted = true;
     if (TaskItem *it = item(index))
         it->setChecked(checked);
+    m_muted = false;
 }
 
 void TaskListRows::setAllChecked(bool checked)
 {
+    m_muted = true;
     for (int i = 0; i < count(); ++i)
         item(i)->setChecked(checked);
+    m_muted = false;
+}
+
+bool TaskListRows::toggleCurrentTick()
+{
+    auto *current = static_cast<TaskItem *>(m_view->currentItem());
+    if (!current)
+        return false;
+    current->setChecked(!current->isChecked());
+    return true;
 }
 
 void TaskListRows::setState(int index, TaskState state)

@@ -53,6 +53,9 @@ public:
     // Writes task into the row at index.
     void setTask(int index, const TaskEntry &task);
     void setChecked(int index, bool checked);
+    // Ticks the current row, or clears its box, as the user's own change (reported to the
+    // tick handler); false when no row is current.
+    bool toggleCurrentTick();
     void setAllChecked(bool checked);
     void setState(int index, TaskState state);
     void setLastRun(int index, const std::string &text);
@@ -72,6 +75,9 @@ public:
     // row it selected). Changes made while rows are removed or reordered are no choice of
     // the user's and are not reported.
     void onSelectionChanged(std::function<void(int row)> handler);
+    // Calls handler after the user ticked or cleared a box (by mouse or keyboard); ticks
+    // set through this class are no change of the user's and are not reported.
+    void onTickChanged(std::function<void()> handler);
     // Shares the room left by the fixed columns between the source and target columns.
     void layoutColumns();
 
@@ -81,6 +87,7 @@ private:
     Platform &m_platform;
     QTreeWidget *m_view = nullptr;
     QMetaObject::Connection m_selectionConnection;
+    QMetaObject::Connection m_tickConnection;
     bool m_muted = false;
 };
 

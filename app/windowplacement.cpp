@@ -79,6 +79,18 @@ void placeCentred(QWidget &window, QSize size)
     }
 }
 
+void placeCentredOn(QWidget &window, const QWidget *owner)
+{
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QPoint centre =
+        owner ? owner->frameGeometry().center() : screen->availableGeometry().center();
+    QRect place(QPoint(0, 0), window.frameGeometry().size());
+    place.moveCenter(centre);
+    window.move(clampPlacement(place, {screen->availableGeometry()}).topLeft());
+}
+
 void restorePlacement(QWidget &window, const SettingsStore &settings)
 {
     if (settings.ReadSetting("Maximize") == "1") {

@@ -23,6 +23,10 @@ QRect clampPlacement(const QRect &stored, const QList<QRect> &screens);
 
 // The given size, centred on the desktop.
 void placeCentred(QWidget &window, QSize size);
+// Centres window on owner (on the primary screen without one), kept wholly on the screen;
+// for dialogs that should open at the same place every time rather than where the window
+// manager puts them.
+void placeCentredOn(QWidget &window, const QWidget *owner);
 // Maximized when so stored; otherwise the stored place and size, taken only when all four
 // values are whole numbers (else the window stays where it is), pulled onto a screen.
 void restorePlacement(QWidget &window, const SettingsStore &settings);

@@ -8,8 +8,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
 #include <QUrl>
+#include <algorithm>
 
 namespace tarnwick {
 
@@ -101,6 +108,52 @@ std::optional<QString> runFileDialog(QFileDialog &dialog)
     return chosen.first();
 }
 
+// Room the window manager's title bar takes beside the caption (buttons, icon, edges).
+constexpr int kTitleBarAllowance = 110;
+// Distance a widened box keeps from the screen's edges.
+constexpr int kScreenMargin = 40;
+
+// A message box as wide as its longest unbreakable piece of text (a path, an address) and
+// its caption need, up to the screen's width: the toolkit's own box wraps at a fixed width,
+// which breaks a path mid-name and lets the title bar cut a caption short.
+class WideMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label || !screen() || !layout())
+            return;
+        const int room = screen()->availableGeometry().width() - 2 * kScreenMargin;
+        int token = 0;
+        for (const QString &word : text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            token = std::max(token, label->fontMetrics().horizontalAdvance(word));
+        const int title = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont))
+                              .horizontalAdvance(windowTitle()) +
+                          kTitleBarAllowance;
+
+        label->setMinimumWidth(token);
+        layout()->activate();
+        int width = layout()->totalMinimumSize().width();
+        if (width > room) {
+            label->setMinimumWidth(std::max(0, token - (width - room)));
+            layout()->activate();
+            width = layout()->totalMinimumSize().width();
+        }
+        width = std::max(width, std::min(title, room));
+        if (width <= this->width())
+            return;
+        label->setWordWrap(true);
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                         : layout()->totalMinimumSize().height();
+        setFixedSize(width, std::max(height, this->height()));
+    }
+};
+
 } // namespace
 
 QString toQtFilter(const QString &filter)
@@ -123,7 +176,7 @@ QString toQtFilter(const QString &filter)
 Dialogs::Answer QtDialogs::message(const QString &title, const QString &text, Icon icon,
                                    Buttons buttons)
 {
-    QMessageBox box(toQtIcon(icon), title, text, toQtButtons(buttons));
+    WideMessageBox box(toQtIcon(icon), title, text, toQtButtons(buttons));
     box.setWindowModality(Qt::ApplicationModal);
     if (buttons == Buttons::AbortRetryIgnore)
         box.setDefaultButton(QMessageBox::Abort);

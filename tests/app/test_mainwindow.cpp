@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <memory>
@@ -191,6 +192,34 @@ private slots:
         QCOMPARE(ctl<QAction>(form, "Backup2")->text(), QString("Run"));
         QCOMPARE(ctl<QToolButton>(form, "SpeedButton8")->toolTip(),
                  QString("Run all unfinished tasks"));
+    }
+
+    // At any width, down to the window's minimum, a toolbar caption is shown whole or not
+    // at all (pictures only, the caption then in the tooltip); at the designed width all show.
+    void toolbarCaptionsAreWholeOrAbsentAtEveryWidth()
+    {
+        p->start();
+        MainWindow &form = p->form();
+        const QList<QToolButton *> buttons =
+            ctl<QWidget>(form, "Panel1")->findChildren<QToolButton *>();
+        QCOMPARE(buttons.size(), 12);
+        const int designed = form.width();
+        for (int width : {1, 560, 640, 720, designed}) {
+            form.resize(width, form.height());
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const bool captions = width == designed;
+            for (QToolButton *button : buttons) {
+                const QString at = QString("%1 at width %2").arg(button->text()).arg(form.width());
+                if (button->toolButtonStyle() == Qt::ToolButtonIconOnly) {
+                    QVERIFY2(!captions, qPrintable(at));
+                    QVERIFY2(!button->toolTip().isEmpty(), qPrintable(at));
+                    continue;
+                }
+                QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(at));
+            }
+        }
     }
 
     void storedPlacementIsRestored_data()
@@ -737,6 +766,99 @@ private slots:
         QVERIFY(!ctl<QToolButton>(form, "SpeedButton1")->isEnabled());
     }
 
+    // Space ticks the current row whichever cell is current, and Run follows at once.
+    void spaceTicksTheCurrentRowFromEachColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        for (int column = 0; column < 5; ++column)
+            QTest::addRow("column %d", column) << column;
+    }
+    void spaceTicksTheCurrentRowFromEachColumn()
+    {
+        QFETCH(int, column);
+        // Finished rows without ticks: nothing enables Run at the start.
+        startWith({makeTask("a", "/s", "/t", "[Syn][FD]", false, TaskState::RanOver),
+                   makeTask("b", "/s", "/t", "[Syn][FD]", false, TaskState::RanOver)});
+        MainWindow &form = p->form();
+        auto *list = ctl<QTreeWidget>(form, "ListView1");
+        list->setCurrentItem(list->topLevelItem(1), column);
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton1")->isEnabled());
+
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(form.row(1).checked);
+        QVERIFY(!form.row(0).checked);
+        QVERIFY(ctl<QToolButton>(form, "SpeedButton1")->isEnabled() &&
+                ctl<QAction>(form, "Backup2")->isEnabled() &&
+                ctl<QAction>(form, "Run1")->isEnabled());
+
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(!form.row(1).checked);
+        QVERIFY(!ctl<QToolButton>(form, "SpeedButton1")->isEnabled() &&
+                !ctl<QAction>(form, "Backup2")->isEnabled());
+    }
+
+    // A plain click on a row that is already part of a multi-selection leaves that row
+    // selected alone, and the details describe it (not a row that lost the selection).
+    void clickInsideAMultiSelectionDescribesTheClickedRow_data()
+    {
+        QTest::addColumn<int>("clicked");
+        QTest::newRow("first of three") << 0;
+        QTest::newRow("middle of three") << 1;
+        QTest::newRow("last of three") << 2;
+    }
+    void clickInsideAMultiSelectionDescribesTheClickedRow()
+    {
+        QFETCH(int, clicked);
+        startWith({makeTask("a"), makeTask("b"), makeTask("c")});
+        MainWindow &form = p->form();
+        auto *list = ctl<QTreeWidget>(form, "ListView1");
+        selectRows({0, 1, 2});
+        const QRect cell = list->visualItemRect(list->topLevelItem(clicked));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        const QString name = q(form.row(clicked).name);
+        QTRY_COMPARE(detailsValue("Task Name  "), name + " (new)");
+        QCOMPARE(list->selectedItems().size(), 1);
+        QVERIFY(list->topLevelItem(clicked)->isSelected());
+    }
+
+    // A cell cut short by its column shows its whole text as a tooltip, in the task list
+    // and in the details; a cell that fits shows none.
+    void cellsCutShortShowTheirWholeTextAsATooltip()
+    {
+        const QString longTarget = "/media/backup/" + QString(40, 'n') + "/archive/" +
+                                   QString(40, 'm') + "/the-end-of-the-name";
+        startWith({makeTask("a", "/s", longTarget.toStdString())});
+        MainWindow &form = p->form();
+        selectRows({0});
+        auto *list = ctl<QTreeWidget>(form, "ListView1");
+        auto *details = ctl<QTableWidget>(form, "ListView3");
+        int targetRow = -1;
+        for (int i = 0; i < details->rowCount(); ++i)
+            if (details->item(i, 1)->text() == longTarget)
+                targetRow = i;
+        QVERIFY(targetRow >= 0);
+
+        // The view's own help event, handed to the cell's delegate as the view does.
+        const auto tipAt = [](QAbstractItemView *view, const QModelIndex &index) {
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QString("(an earlier tooltip stays)");
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.widget = view;
+            option.rect = view->visualRect(index);
+            const QPoint at = option.rect.center();
+            QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            if (!view->itemDelegateForIndex(index)->helpEvent(&help, view, option, index))
+                return QString();
+            return QToolTip::isVisible() ? QToolTip::text() : QString("(not shown)");
+        };
+        QCOMPARE(tipAt(list, list->model()->index(0, 2)), longTarget);
+        QCOMPARE(tipAt(details, details->model()->index(targetRow, 1)), longTarget);
+        QCOMPARE(tipAt(list, list->model()->index(0, 1)), QString());
+        QCOMPARE(tipAt(details, details->model()->index(0, 0)), QString());
+    }
+
     void popupEnablesByTheSelection()
     {
         p->start();
@@ -817,6 +939,34 @@ private slots:
         QCOMPARE(ctl<QPushButton>(*about, "Button3")->text(), QString("Close"));
     }
 
+    // Without a desktop handler every open says so in a box naming what it tried to open.
+    void anOpenWithoutAHandlerIsToldInABox()
+    {
+        const std::string source = p->folder.folder("src");
+        const std::string target = p->folder.folder("dst");
+        startWith({makeTask("a", source, target)});
+        MainWindow &form = p->form();
+        p->dialogs.setShellResult(false);
+        for (int i = 0; i < 5; ++i)
+            p->dialogs.answerMessage(Answer::Ok);
+
+        ctl<QToolButton>(form, "SpeedButton9")->click();
+        ctl<QAction>(form, "Website1")->trigger();
+        QTest::mouseClick(ctl<QLabel>(*p->ctx().aboutBox, "Label5"), Qt::LeftButton);
+        selectRows({0});
+        ctl<QAction>(form, "OpenSource1")->trigger();
+        ctl<QAction>(form, "OpenTarget1")->trigger();
+
+        QCOMPARE(p->dialogs.messageTexts(),
+                 (QStringList{"Can not open: " + helpPageUrl(), "Can not open: " + productPageUrl(),
+                              "Can not open: " + productPageUrl(), "Can not open: " + q(source),
+                              "Can not open: " + q(target)}));
+        for (const auto &box : p->dialogs.messages()) {
+            QCOMPARE(box.title, QString("Information"));
+            QCOMPARE(box.icon, Dialogs::Icon::Information);
+        }
+    }
+
     void settingsOkHidesAndShowsTheInformationPanel()
     {
         p->start();
@@ -843,6 +993,31 @@ private slots:
                  ctl<QWidget>(form, "Panel3")->geometry().top());
         QCOMPARE(ctl<QFrame>(form, "Splitter1")->geometry().bottom() + 1,
                  ctl<QWidget>(form, "Panel2")->geometry().top());
+    }
+
+    // The settings dialog opens centred on the main window each time, wherever it was
+    // dragged to before.
+    void settingsOpenAtTheSamePlaceEveryTime()
+    {
+        p->start();
+        MainWindow &form = p->form();
+        SettingsDialog *settings = p->ctx().settingsDialog;
+        const auto openAt = [&](QPoint dragTo) {
+            QPoint shownAt;
+            QTimer::singleShot(0, settings, [&] {
+                shownAt = settings->frameGeometry().center();
+                settings->move(dragTo);
+                ctl<QPushButton>(*settings, "Button2")->click();
+            });
+            form.showSettings();
+            return shownAt;
+        };
+
+        const QPoint centre = form.frameGeometry().center();
+        QVERIFY((openAt(QPoint(3, 5)) - centre).manhattanLength() <= 1);
+        QVERIFY((openAt(QPoint(40, 60)) - centre).manhattanLength() <= 1);
+        form.move(form.pos() + QPoint(30, 20));
+        QVERIFY((openAt(QPoint(3, 5)) - form.frameGeometry().center()).manhattanLength() <= 1);
     }
 
     // --- Runs --------------------------------------------------------------------------

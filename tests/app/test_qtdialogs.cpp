@@ -4,12 +4,19 @@
 #include "images.h"
 #include "qtdialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace tarnwick;
@@ -52,6 +59,8 @@ private slots:
     void filterBecomesQtForm_data();
     void filterBecomesQtForm();
     void showInFileManagerAsksTheFileManagerToSelectTheFile();
+    void messageBoxKeepsPathsAndCaptionsWhole_data();
+    void messageBoxKeepsPathsAndCaptionsWhole();
     void everyListPictureIsDrawn();
     void everyToolbarPictureIsDrawn();
 };
@@ -106,6 +115,52 @@ void TestQtDialogs::showInFileManagerAsksTheFileManagerToSelectTheFile()
     bus.unregisterObject("/org/freedesktop/FileManager1");
     daemon.terminate();
     QVERIFY(daemon.waitForFinished(10000));
+}
+
+void TestQtDialogs::messageBoxKeepsPathsAndCaptionsWhole_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("whole"); // must show on one line, or the caption in full
+    const QString path = "/home/someone/Documents/" + QString(36, 'a') + "/report-final.txt";
+    QTest::newRow("long path") << "Information"
+                               << "Can not open: " + path << path;
+    QTest::newRow("address") << "Information"
+                             << "Can not open: https://www.example.org/" + QString(50, 'p')
+                             << "https://www.example.org/" + QString(50, 'p');
+    QTest::newRow("narrow box, long caption") << "Delete Confirmation of every selected task"
+                                              << "Sure?" << QString();
+}
+
+void TestQtDialogs::messageBoxKeepsPathsAndCaptionsWhole()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, whole);
+    QtDialogs dialogs;
+    QMessageBox *shown = nullptr;
+    int labelWidth = 0;
+    int boxWidth = 0;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        auto *label = shown->findChild<QLabel *>("qt_msgbox_label");
+        labelWidth = label ? label->width() : 0;
+        boxWidth = shown->width();
+        shown->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(dialogs.message(title, text, Dialogs::Icon::Information, Dialogs::Buttons::Ok),
+             Dialogs::Answer::Ok);
+    QVERIFY(shown);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(boxWidth <= screen.width());
+    if (!whole.isEmpty())
+        QVERIFY2(labelWidth >= QFontMetrics(QApplication::font()).horizontalAdvance(whole),
+                 qPrintable(QString("label %1 px").arg(labelWidth)));
+    const int caption =
+        QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(title);
+    QVERIFY2(boxWidth > caption, qPrintable(QString("box %1 px").arg(boxWidth)));
 }
 
 void TestQtDialogs::everyListPictureIsDrawn()

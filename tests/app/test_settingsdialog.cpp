@@ -11,6 +11,8 @@
 #include "temptree.h"
 #include "testclock.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +106,7 @@ class TestSettingsDialog : public QObject
 
 private slots:
     void designedStatesBeforeTheStoreIsApplied();
+    void textIsInTheApplicationFontAndFits();
     void okWritesTheEightKeysInOrder();
     void okWithEmptyDefaultListStoresTheDataFolderList();
     void okKeepsTheEditsAndTheCurrentListFile();
@@ -133,7 +136,10 @@ void TestSettingsDialog::designedStatesBeforeTheStoreIsApplied()
     QCOMPARE(stateOf(*env.form), kDesigned);
     QCOMPARE(ctl<UpDown>(*env.form, "UpDown3")->position(), 30);
     QCOMPARE(env.form->windowTitle(), QString("Settings"));
-    QCOMPARE(env.form->size(), QSize(338, 317));
+    // The designed client area, grown in proportion where the font needs more room.
+    const QSize size = env.form->size();
+    QVERIFY(size.width() >= 338 && size.height() >= 317);
+    QVERIFY(qAbs(size.width() * 317.0 / size.height() - 338.0) < 3.0);
 }
 
 void TestSettingsDialog::okWritesTheEightKeysInOrder()
@@ -415,22 +421,31 @@ void TestSettingsDialog::failedSaveWarnsPerKey()
 void TestSettingsDialog::openLog_data()
 {
     QTest::addColumn<bool>("logExists");
-    QTest::newRow("log present") << true;
-    QTest::newRow("no log") << false;
+    QTest::addColumn<bool>("handlerFound"); // the desktop opens the log
+    QTest::newRow("log present") << true << true;
+    QTest::newRow("no log") << false << true;
+    QTest::newRow("log present, nothing opens it") << true << false;
 }
 
 void TestSettingsDialog::openLog()
 {
     QFETCH(bool, logExists);
+    QFETCH(bool, handlerFound);
     Env env;
+    env.dialogs.setShellResult(handlerFound);
     if (logExists)
         env.writeDataFile("logs.log", "block\r\n");
-    else
+    if (!logExists || !handlerFound)
         env.dialogs.answerMessage(Dialogs::Answer::Ok);
 
     QTest::mouseClick(ctl<QToolButton>(*env.form, "SpeedButton5"), Qt::LeftButton);
 
-    if (logExists) {
+    if (!handlerFound) {
+        QCOMPARE(env.dialogs.openedPaths(), QStringList{env.dataPath("logs.log")});
+        QCOMPARE(env.dialogs.messageTexts(),
+                 QStringList{"Can not open: " + env.dataPath("logs.log")});
+        QCOMPARE(env.dialogs.messages().front().title, QString("Information"));
+    } else if (logExists) {
         QCOMPARE(env.dialogs.openedPaths(), QStringList{env.dataPath("logs.log")});
         QVERIFY(env.dialogs.messages().empty());
     } else {
@@ -576,6 +591,23 @@ void TestSettingsDialog::applyCopiesStoredKeys()
     QCOMPARE(fromStd(env.ctx.currentListFile),
              QString(currentList).replace("<data>", fromStd(env.ctx.dataFolder)));
     QVERIFY(env.dialogs.calls().empty());
+}
+
+// The dialog's text is in the application's font, and no caption runs off the dialog.
+void TestSettingsDialog::textIsInTheApplicationFontAndFits()
+{
+    Env env;
+    QCOMPARE(env.form->font(), QApplication::font());
+    const QRect inside = env.form->rect();
+    for (auto *button : env.form->findChildren<QAbstractButton *>()) {
+        if (button->text().isEmpty())
+            continue;
+        QCOMPARE(button->font().pointSizeF(), QApplication::font().pointSizeF());
+        const QRect place(button->mapTo(env.form.get(), QPoint(0, 0)), button->size());
+        QVERIFY2(inside.contains(place), qPrintable(button->text()));
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    }
 }
 
 QTEST_MAIN(TestSettingsDialog)
