@@ -35,17 +35,47 @@ TEST(Paths, TakeAPathApart)
     }
 }
 
+// A path written with "/" in this system's own separator.
+std::string native(std::string path)
+{
+    for (char &c : path)
+        if (c == '/')
+            c = kPathSeparator;
+    return path;
+}
+
 TEST(Paths, JoinWithExactlyOneSeparator)
 {
-    EXPECT_EQ(joinPath("/a", "b"), "/a/b");
-    EXPECT_EQ(joinPath("/a/", "b"), "/a/b");
+    EXPECT_EQ(joinPath(native("/a"), "b"), native("/a/b"));
+    EXPECT_EQ(joinPath(native("/a/"), "b"), native("/a/b"));
     EXPECT_EQ(joinPath("", "b"), "b");
-    EXPECT_EQ(joinPath("/", "b"), "/b");
-    EXPECT_EQ(withTrailingSeparator("/a"), "/a/");
-    EXPECT_EQ(withTrailingSeparator("/a/"), "/a/");
-    EXPECT_EQ(withoutTrailingSeparators("/a///"), "/a");
-    EXPECT_EQ(withoutTrailingSeparators("/"), "/");
+    EXPECT_EQ(joinPath(native("/"), "b"), native("/b"));
+    EXPECT_EQ(withTrailingSeparator(native("/a")), native("/a/"));
+    EXPECT_EQ(withTrailingSeparator(native("/a/")), native("/a/"));
+    EXPECT_EQ(withoutTrailingSeparators(native("/a///")), native("/a"));
+    EXPECT_EQ(withoutTrailingSeparators(native("/")), native("/"));
 }
+
+#ifdef _WIN32
+TEST(Paths, DriveAndShareRootsStayRoots)
+{
+    EXPECT_EQ(parentOf("C:\\x"), "C:\\");
+    EXPECT_EQ(parentOf("C:\\"), "C:\\");
+    EXPECT_EQ(parentOf("C:/a/b"), "C:/a");
+    EXPECT_EQ(withoutTrailingSeparators("C:\\"), "C:\\");
+    EXPECT_EQ(parentOf("\\\\server\\share\\x"), "\\\\server\\share");
+    EXPECT_TRUE(isPathRoot("\\\\server\\share"));
+    EXPECT_FALSE(isPathRoot("C:\\x"));
+}
+#else
+TEST(Paths, OnlySlashIsARoot)
+{
+    EXPECT_TRUE(isPathRoot("/"));
+    EXPECT_FALSE(isPathRoot("/a"));
+    EXPECT_EQ(parentOf("c:"), ".");
+    EXPECT_EQ(withoutTrailingSeparators("c:/"), "c:");
+}
+#endif
 
 TEST(Paths, CollisionNameKeepsTheExtension)
 {
