@@ -4,11 +4,13 @@
 // goes to a stream as soon as it is added, questions are answered from the options, and
 // the elapsed-time ticks and Ctrl+C are delivered whenever the run lets pending work run.
 
-#include "host.h"
 #include "clock.h"
+#include "host.h"
+#include "progressline.h"
 #include "taskentry.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -26,6 +28,8 @@ public:
 
     // The runner that receives the ticks and the interrupt; set before the run starts.
     void attach(Runner &runner) { m_runner = &runner; }
+    // Shows the progress line on err (a terminal) while the run goes on.
+    void showProgressOn(std::ostream &err, const std::string &decimalSeparator);
 
     const std::vector<TaskEntry> &rows() const { return m_rows; }
     // Error lines (image 3) written during the run.
@@ -60,7 +64,7 @@ public:
     void setProgressVisible(bool) override {}
 
     void startElapsedTimer() override;
-    void stopElapsedTimer() override { m_timerOn = false; }
+    void stopElapsedTimer() override;
 
     void setControlEnabled(Control, bool) override {}
 
@@ -80,6 +84,7 @@ private:
     bool m_timerOn = false;
     int64_t m_timerStart = 0;
     int64_t m_ticksDelivered = 0;
+    std::unique_ptr<ProgressLine> m_progress;
 };
 
 } // namespace cli

@@ -7,6 +7,7 @@
 
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char **argv)
@@ -15,5 +16,7 @@ int main(int argc, char **argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     auto platform = tarnwick::createSystemPlatform();
     tarnwick::SystemClock clock;
-    return tarnwick::cli::runCommandLine(args, *platform, clock, std::cout, std::cerr);
+    // The progress line only where someone watches it: not into a file or a pipe.
+    const bool progress = isatty(STDERR_FILENO) == 1;
+    return tarnwick::cli::runCommandLine(args, *platform, clock, std::cout, std::cerr, progress);
 }

@@ -316,6 +316,7 @@ void Runner::run()
     stats.elapsedSeconds = 0;
     stats.copiedFiles = 0;
     stats.failedCopies = 0;
+    stats.copiedBytes = 0;
     stats.rowsToRun = markRows();
     m_logFailed = false;
 

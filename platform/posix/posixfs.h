@@ -5,10 +5,14 @@
 
 #include "platform.h"
 
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tarnwick::posix {
 
@@ -71,6 +75,9 @@ std::string parentOf(const std::string &path);
 // Last component of a path (after stripping trailing separators).
 std::string baseNameOf(const std::string &path);
 
+// This process's id, asked of the system once (and again in a forked child).
+pid_t ownProcessId();
+
 // A hidden name for a temporary file, unique in this process and unlikely to meet another's:
 // ".tarnwick-<pid>-<seed>-<counter>.tmp".
 std::string temporaryName();
@@ -79,5 +86,33 @@ std::optional<pid_t> temporaryNameOwner(const std::string &name);
 
 // Words for a file type that is neither file, folder nor link ("FIFO", "socket"...).
 const char *specialKindName(mode_t mode);
+
+// What a folder's file system means for the copies written into it.
+struct FolderFacts
+{
+    bool known = false;        // false: the file system could not be asked
+    uint64_t fileSystemId = 0; // statfs's f_fsid
+    // Whether a file keeps the times set on it while it is open when it is renamed
+    // afterwards; FAT drivers (fusefat among them) stamp a renamed file anew.
+    bool keepsTimesAcrossRename = false;
+};
+
+// What the copies learn about the disks as they go, so that not every file finds it out
+// again: the file-system facts of the folder written to last (measured once while the same
+// folder is written to), and the pairs of source device and target file system on which a
+// clone of file data was refused.
+class CopyMemory
+{
+public:
+    FolderFacts folderFacts(const std::string &folder);
+    bool mayClone(dev_t sourceDevice, const FolderFacts &target);
+    void cloneRefused(dev_t sourceDevice, const FolderFacts &target);
+
+private:
+    std::mutex m_mutex;
+    std::string m_folder;
+    FolderFacts m_facts;
+    std::vector<std::pair<dev_t, uint64_t>> m_noClone;
+};
 
 } // namespace tarnwick::posix
