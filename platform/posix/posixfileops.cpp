@@ -313,6 +313,54 @@ OpResult copyFileOrLink(const std::string &source, const struct stat &sourceSt,
     return renameIntoPlace(temp, target, sourceSt, timesSet);
 }
 
+// Copies the open regular file in (stat record st) into a file without a name in folder,
+// which gets target's name only once it is whole: nothing half-written is ever seen under
+// any name, and a copy cut off leaves nothing behind. For file systems that keep the times
+// set on an open file (the times are set before the name is given). nullopt when the file
+// system or the system cannot do it (nothing was copied then): the caller copies through a
+// temporary name.
+std::optional<OpResult> copyUnnamed(const std::string &source, int in, const struct stat &st,
+                                    const std::string &folder, const std::string &target,
+                                    const FolderFacts &facts, CopyMemory &memory)
+{
+    Fd out(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!out.valid()) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            memory.unnamedRefused();
+        return std::nullopt;
+    }
+    if (const int err =
+            copyData(in, out.get(), static_cast<uint64_t>(st.st_size), st.st_dev, facts, memory);
+        err != 0)
+        return OpResult::failure(failureText("Can not copy", source, err));
+    (void)fchmod(out.get(), st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (futimens(out.get(), times) != 0)
+        return OpResult::failure(failureText("Copied, but can not set the time of", target, errno));
+    // The name through /proc needs no privilege (AT_EMPTY_PATH would).
+    const std::string self = "/proc/self/fd/" + std::to_string(out.get());
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno != EEXIST) {
+            // No /proc here: the data is copied again through a temporary name.
+            memory.unnamedRefused();
+            if (lseek(in, 0, SEEK_SET) != 0)
+                return OpResult::failure(failureText("Can not read", source, errno));
+            return std::nullopt;
+        }
+        // Something took the name since the walk looked: replaced as a copy replaces.
+        const std::string temp = joinPath(folder, temporaryName());
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return OpResult::failure(failureText("Can not create", temp, errno));
+        if (const OpResult placed = renameIntoPlace(temp, target, st, true); !placed)
+            return placed;
+    }
+    if (const int err = out.close(); err != 0) {
+        unlink(target.c_str());
+        return OpResult::failure(failureText("Can not write", target, err));
+    }
+    return OpResult::success();
+}
+
 // The copy of a file that the caller's walk has just listed, into a folder it prepared:
 // no look-up of the source, the target or the folder first. nullopt when the disk says
 // otherwise (the source is no longer a regular file, the folder refuses the new file):
@@ -331,6 +379,10 @@ std::optional<OpResult> copyListedFile(const std::string &source, const std::str
         return std::nullopt;
     const std::string folder = parentOf(target);
     const FolderFacts facts = memory.folderFacts(folder);
+    if (facts.keepsTimesAcrossRename && memory.mayCopyUnnamed()) {
+        if (auto copied = copyUnnamed(source, in.get(), st, folder, target, facts, memory))
+            return copied;
+    }
     const std::string temp = joinPath(folder, temporaryName());
     Fd out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid())

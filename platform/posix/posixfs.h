@@ -5,6 +5,7 @@
 
 #include "platform.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -99,16 +100,21 @@ struct FolderFacts
 
 // What the copies learn about the disks as they go, so that not every file finds it out
 // again: the file-system facts of the folder written to last (measured once while the same
-// folder is written to), and the pairs of source device and target file system on which a
-// clone of file data was refused.
+// folder is written to), the pairs of source device and target file system on which a
+// clone of file data was refused, and whether files without a name can be made here.
 class CopyMemory
 {
 public:
     FolderFacts folderFacts(const std::string &folder);
     bool mayClone(dev_t sourceDevice, const FolderFacts &target);
     void cloneRefused(dev_t sourceDevice, const FolderFacts &target);
+    // Whether a new file may be written without a name and named when whole (O_TMPFILE);
+    // once refused, no more tries.
+    bool mayCopyUnnamed() const { return m_unnamed.load(std::memory_order_relaxed); }
+    void unnamedRefused() { m_unnamed.store(false, std::memory_order_relaxed); }
 
 private:
+    std::atomic<bool> m_unnamed{true};
     std::mutex m_mutex;
     std::string m_folder;
     FolderFacts m_facts;

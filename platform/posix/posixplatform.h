@@ -24,6 +24,8 @@ class CopyMemory;
 //   renames it into place, with the source's last-write time stamped on the open copy
 //   where the file system keeps it across the rename (ext4, XFS, Btrfs, tmpfs, F2FS) and
 //   after the rename elsewhere; an existing target stays whole until the copy is complete.
+//   A file a walk has listed is copied on such file systems into a file without a name
+//   (O_TMPFILE) that gets its name when whole, so a cut-off copy leaves nothing behind.
 //   A clone of the data is tried once per pair of devices until it is refused. A copy whose time
 //   cannot be set is reported as failed (the same-file rule would copy it again on every run);
 //   permission bits that the target disk cannot keep are not.

@@ -91,6 +91,8 @@ TEST_F(Transfer, CopyOfAListedFileHoldsWhereTheDiskChangedSinceTheListing)
     };
     const Case cases[] = {
         {"unchanged", [](TempTree &) {}, "dst/f", true},
+        {"a file took the target's name", [](TempTree &t) { t.file("dst/f", "other"); }, "dst/f",
+         true},
         {"target folder gone", [](TempTree &t) { removeTreeForTest(t.path("dst")); }, "dst/f",
          true},
         {"target folder read-only", [](TempTree &t) { chmod(t.path("dst").c_str(), 0555); },
