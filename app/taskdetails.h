@@ -1,6 +1,6 @@
 #pragma once
 
-// The words of the "Task Settings" tab: label and value rows that describe one task.
+// The words of the "Task Settings" tab: the rows of describeTask (model) as window texts.
 
 #include "taskentry.h"
 

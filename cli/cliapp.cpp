@@ -4,6 +4,7 @@
 #include "clihost.h"
 #include "comparecommand.h"
 #include "datafolder.h"
+#include "listcommand.h"
 #include "runner.h"
 #include "settingsstore.h"
 #include "tasklistfile.h"
@@ -37,6 +38,7 @@ std::string usageText()
 {
     return "Usage: tarnwick-cli run [--all] [--data-dir DIR] [--no-space=abort|ignore] LIST.tsk\n"
            "       tarnwick-cli compare [--data-dir DIR] LIST.tsk N\n"
+           "       tarnwick-cli list LIST.tsk\n"
            "\n"
            "Runs the checked tasks of the task list LIST.tsk and prints each status line.\n"
            "Afterwards the list is written back with the tasks' states and last run times,\n"
@@ -50,13 +52,14 @@ std::string usageText()
            "  -h, --help          show this text\n"
            "\n"
            "Ctrl+C stops all tasks as Stop All does; the summary and the run log still follow.\n"
-           "Press it twice to end the program at once.\n"
+           "Press it twice to end the program at once. On a terminal a progress line on\n"
+           "standard error shows the files and bytes copied and the rate.\n"
            "\n"
            "Exit status: 0 the run had no error, 1 it had errors (or the list could not be\n"
            "written back), 2 wrong arguments or a list that cannot be read. A run stopped by\n"
            "Ctrl+C exits as any other run: 0 or 1 by its errors.\n"
            "\n" +
-           compareUsageText();
+           compareUsageText() + "\n" + listUsageText();
 }
 
 std::optional<CliArguments> parseArguments(const std::vector<std::string> &args, std::string &error)
@@ -151,10 +154,12 @@ LiveSettings readRunSettings(Platform &platform, const std::string &dataFolder)
 }
 
 int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clock &clock,
-                   std::ostream &out, std::ostream &err)
+                   std::ostream &out, std::ostream &err, bool progress)
 {
     if (!args.empty() && args[0] == "compare")
         return runCompareCommand({args.begin() + 1, args.end()}, platform, out, err);
+    if (!args.empty() && args[0] == "list")
+        return runListCommand({args.begin() + 1, args.end()}, platform, out, err);
     std::string error;
     const auto parsed = parseArguments(args, error);
     if (!parsed) {
@@ -203,6 +208,8 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
                  parsed->noSpace);
     Runner runner(platform, clock, host, host, dataFolder);
     host.attach(runner);
+    if (progress)
+        host.showProgressOn(err, platform.decimalSeparator());
     if (parsed->all)
         runner.runAll();
     else

@@ -41,9 +41,10 @@ std::string usageText();
 LiveSettings readRunSettings(Platform &platform, const std::string &dataFolder);
 
 // The whole command: parses, reads the list, runs, writes the list back. Status lines go to
-// out, reasons and warnings to err. Returns the exit code.
+// out, reasons and warnings to err, and with progress (err is a terminal) the progress line
+// of a run. Returns the exit code.
 int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clock &clock,
-                   std::ostream &out, std::ostream &err);
+                   std::ostream &out, std::ostream &err, bool progress = false);
 
 } // namespace cli
 } // namespace tarnwick

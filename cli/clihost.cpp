@@ -14,8 +14,15 @@ CliHost::CliHost(Clock &clock, std::ostream &out, std::vector<TaskEntry> rows,
 {
 }
 
+void CliHost::showProgressOn(std::ostream &err, const std::string &decimalSeparator)
+{
+    m_progress = std::make_unique<ProgressLine>(err, decimalSeparator);
+}
+
 void CliHost::appendStatusLine(const std::string &text, RowImage image)
 {
+    if (m_progress)
+        m_progress->erase(); // the line comes back at the next redraw, below this one
     if (image == RowImage::Error)
         ++m_errorLines;
     m_out << text << '\n';
@@ -31,6 +38,10 @@ void CliHost::pumpMessages()
         m_runner->stopAllNow();
     }
     deliverTicks();
+    if (m_progress && m_timerOn) {
+        const RunStatistics &stats = m_runner->statistics();
+        m_progress->update(stats.copiedFiles, stats.copiedBytes, m_clock.steadyMilliseconds());
+    }
 }
 
 void CliHost::setProgressPosition(int)
@@ -87,6 +98,15 @@ void CliHost::startElapsedTimer()
     m_timerOn = true;
     m_timerStart = m_clock.steadyMilliseconds();
     m_ticksDelivered = 0;
+    if (m_progress)
+        m_progress->start(m_timerStart);
+}
+
+void CliHost::stopElapsedTimer()
+{
+    m_timerOn = false;
+    if (m_progress)
+        m_progress->erase();
 }
 
 } // namespace tarnwick::cli

@@ -7,11 +7,13 @@
 // and no command to enable.
 
 #include "clock.h"
+#include "progressline.h"
 #include "runhost.h"
 #include "statussink.h"
 #include "taskentry.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -29,6 +31,8 @@ public:
 
     // The runner that receives the ticks and the interrupt; set before the run starts.
     void attach(Runner &runner) { m_runner = &runner; }
+    // Shows the progress line on err (a terminal) while the run goes on.
+    void showProgressOn(std::ostream &err, const std::string &decimalSeparator);
 
     const std::vector<TaskEntry> &rows() const { return m_rows; }
     // Error lines written during the run.
@@ -56,7 +60,7 @@ public:
     void setProgressPosition(int) override;
 
     void startElapsedTimer() override;
-    void stopElapsedTimer() override { m_timerOn = false; }
+    void stopElapsedTimer() override;
 
 private:
     TaskEntry *rowAt(int index);
@@ -74,6 +78,7 @@ private:
     bool m_timerOn = false;
     int64_t m_timerStart = 0;
     int64_t m_ticksDelivered = 0;
+    std::unique_ptr<ProgressLine> m_progress;
 };
 
 } // namespace cli

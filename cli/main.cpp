@@ -7,6 +7,7 @@
 
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #ifdef _WIN32
@@ -47,5 +48,7 @@ int main(int argc, char **argv)
     const std::vector<std::string> args = argumentsOf(argc, argv);
     auto platform = tarnwick::createSystemPlatform();
     tarnwick::SystemClock clock;
-    return tarnwick::cli::runCommandLine(args, *platform, clock, std::cout, std::cerr);
+    // The progress line only where someone watches it: not into a file or a pipe.
+    const bool progress = isatty(STDERR_FILENO) == 1;
+    return tarnwick::cli::runCommandLine(args, *platform, clock, std::cout, std::cerr, progress);
 }

@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 std::string VisibleText(const std::string &text)
@@ -31,6 +33,45 @@ std::string VisibleText(const std::string &text)
         }
     }
     return out;
+}
+
+namespace {
+
+// The budget is measured again below this much room to spare beyond the file (or an eighth
+// of what was measured, when that is more), so other writers to the disk cannot turn its
+// answer within the second it lives.
+constexpr uint64_t kSpaceMargin = uint64_t(64) << 20;
+constexpr int64_t kSpaceBudgetMilliseconds = 1000;
+constexpr uint64_t kBlock = 4096;
+
+} // namespace
+
+bool SpaceBudget::covers(const std::string &targetFolder, uint64_t size, int64_t now) const
+{
+    if (!known || folder != targetFolder || now < measuredAt ||
+        now - measuredAt >= kSpaceBudgetMilliseconds)
+        return false;
+    if (spent >= measured)
+        return false;
+    const uint64_t left = measured - spent;
+    const uint64_t margin = std::max(kSpaceMargin, measured / 8);
+    return left > margin && left - margin >= size;
+}
+
+void SpaceBudget::start(const std::string &targetFolder, uint64_t freeBytes, int64_t now)
+{
+    known = true;
+    folder = targetFolder;
+    measured = freeBytes;
+    spent = 0;
+    measuredAt = now;
+}
+
+void SpaceBudget::spend(uint64_t size)
+{
+    const uint64_t blocks = size / kBlock + (size % kBlock != 0 ? 1 : 0) + 1;
+    const uint64_t bytes = blocks > UINT64_MAX / kBlock ? UINT64_MAX : blocks * kBlock;
+    spent = bytes > UINT64_MAX - spent ? UINT64_MAX : spent + bytes;
 }
 
 std::string Engine::stamp() const

@@ -11,10 +11,30 @@
 #include "samefilerule.h"
 #include "statussink.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tarnwick {
+
+// The free space of the target folder measured last, less what was handed to copies since,
+// so that a walk need not measure the disk before every file. CheckSpace measures again for
+// another folder, once a second, and whenever the budget less a margin does not cover the
+// file: a question is then asked exactly when a measurement before every file would ask it.
+struct SpaceBudget
+{
+    bool known = false;
+    std::string folder;
+    uint64_t measured = 0;
+    uint64_t spent = 0;
+    int64_t measuredAt = 0; // steady milliseconds
+
+    // Whether size surely fits on the disk of folder without measuring it again.
+    bool covers(const std::string &targetFolder, uint64_t size, int64_t now) const;
+    void start(const std::string &targetFolder, uint64_t freeBytes, int64_t now);
+    // Counts a file of size as written (in whole blocks, with one for its entry).
+    void spend(uint64_t size);
+};
 
 // text with its control characters written as visible escapes ("\n", "\t", "\x1b", and
 // "\u009b" for the C1 controls of UTF-8), so that a file name can neither split a status or
@@ -53,6 +73,9 @@ public:
         return sameFileRule.fileSystemNameOf(side, path);
     }
     void forgetFileSystemNames() { sameFileRule.forgetFileSystemNames(); }
+    // The next space check measures the disk (after a copy whose size was not known ahead,
+    // such as a whole folder, and at the start of each walk).
+    void forgetFreeSpace() { spaceBudget.known = false; }
 
     Platform &platform;
     Clock &clock;
@@ -64,6 +87,7 @@ public:
     std::vector<std::string> statusLines;
     // The same-file rule with its per-side memory of file-system names.
     SameFileRule sameFileRule;
+    SpaceBudget spaceBudget;
 };
 
 } // namespace tarnwick

@@ -17,6 +17,18 @@ uint32_t writableFolderAttributes(uint32_t attributes)
     return (attributes | ownerAll) & ~attr::ReadOnly;
 }
 
+// A regular file as a listing shows it: no folder, link or special item.
+bool isPlainFile(const DirEntry &entry)
+{
+    return (entry.attributes & (attr::Directory | attr::SymbolicLink | attr::System)) == 0;
+}
+
+void countBytes(Engine &engine, const DirEntry *listed)
+{
+    if (listed && !listed->isFolder())
+        engine.stats.copiedBytes += listed->size;
+}
+
 } // namespace
 
 bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin)
@@ -49,9 +61,21 @@ uint64_t FreeSpaceOf(Engine &engine, const std::string &path)
 SpaceCheck CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
                       const std::string &targetFolder)
 {
+    SpaceBudget &budget = engine.spaceBudget;
+    if (budget.covers(targetFolder, size, engine.clock.steadyMilliseconds())) {
+        budget.spend(size);
+        return SpaceCheck::GoOn;
+    }
     // Space that cannot be measured counts as enough: the copy itself then fails cleanly
     // if the disk is full (the new file only takes its name once it is whole).
-    while (size > FreeSpaceOf(engine, targetFolder)) {
+    for (;;) {
+        const uint64_t freeBytes = FreeSpaceOf(engine, targetFolder);
+        if (size <= freeBytes) {
+            budget.start(targetFolder, freeBytes, engine.clock.steadyMilliseconds());
+            budget.spend(size);
+            return SpaceCheck::GoOn;
+        }
+        budget.known = false;
         const SpaceAnswer answer =
             engine.host.askNoSpace("Can not continue copy to " + targetFolder + "\n" +
                                    "The target disk has not enough space to copy, release "
@@ -70,10 +94,10 @@ SpaceCheck CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePa
             return SpaceCheck::SkipItem;
         }
     }
-    return SpaceCheck::GoOn;
 }
 
-bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target)
+bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target,
+                    const DirEntry *listed)
 {
     engine.SetActivityText("Copying " + source);
     engine.PumpMessages();
@@ -81,9 +105,11 @@ bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string
     TransferOptions options;
     options.kind = isMoveMode(mode) ? TransferKind::Move : TransferKind::Copy;
     options.collision = isRenameMode(mode) ? CollisionMode::Rename : CollisionMode::Replace;
+    options.sourceListedAsFile = listed && isPlainFile(*listed);
     if (engine.platform.transfer(source, target, options)) {
         engine.SetActivityText("Copyied " + source);
         ++engine.stats.copiedFiles;
+        countBytes(engine, listed);
         return true;
     }
     engine.state.errorSeen = true;
@@ -93,7 +119,7 @@ bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string
 }
 
 bool ReplaceItem(Engine &engine, const std::string &source, const std::string &target,
-                 bool toRecycleBin)
+                 bool toRecycleBin, const DirEntry *listed)
 {
     engine.SetActivityText("Copying " + source);
     engine.PumpMessages();
@@ -102,6 +128,7 @@ bool ReplaceItem(Engine &engine, const std::string &source, const std::string &t
     case ReplaceOutcome::Replaced:
         engine.SetActivityText("Copyied " + source);
         ++engine.stats.copiedFiles;
+        countBytes(engine, listed);
         return true;
     case ReplaceOutcome::OldKept:
         engine.state.errorSeen = true;

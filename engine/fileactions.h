@@ -19,14 +19,19 @@ enum class SpaceCheck { GoOn, SkipItem, EndRun };
 // Asks the host's space box while size does not fit on the volume of targetFolder.
 SpaceCheck CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
                       const std::string &targetFolder);
-bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target);
+// listed: the caller's entry of source, just listed or looked up, with the target's folder
+// prepared: a plain file is then copied without looking at them again, and its size counts
+// to copiedBytes.
+bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target,
+                    const DirEntry *listed = nullptr);
 // Puts a new version of a file in place of its old one (synchronize): the copy is made
 // first and the old version put away (to the bin when toRecycleBin) only once the copy is
 // complete, so the name never stands empty. A failed copy reports "Failed copy " + source
 // (counted as a failed copy), an old version that cannot be put away "Can not remove " +
 // target; in both cases the old version stays. True when replaced (counted as copied).
+// listed: the caller's entry of source, whose size counts to copiedBytes.
 bool ReplaceItem(Engine &engine, const std::string &source, const std::string &target,
-                 bool toRecycleBin);
+                 bool toRecycleBin, const DirEntry *listed = nullptr);
 bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime sourceTime,
                        const std::string &targetPath, FileTime targetTime);
 bool IsSameFile(Engine &engine, const FileStamp &source, const FileStamp &target);

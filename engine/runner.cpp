@@ -110,10 +110,22 @@ int Runner::ItemCount(const std::string &plainSource, const TaskOptions &options
     Platform &platform = m_engine.platform;
     if (isFolderSource(platform, plainSource)) {
         int count = 0;
-        auto listing = platform.listFolder(withTrailingSeparator(plainSource));
+        const std::string folder = withTrailingSeparator(plainSource);
+        const AttributeExclusions exclusions = AttributeExclusions::from(options);
+        if (!exclusions.system && !exclusions.hidden && !exclusions.readOnly) {
+            // Every entry takes part: the names alone count, nothing is looked up but what
+            // bears a temporary file's name.
+            if (const auto names = platform.listNames(folder)) {
+                for (const std::string &name : *names) {
+                    if (!platform.isTemporaryName(name) || platform.folderExists(folder + name))
+                        ++count;
+                }
+                return count;
+            }
+        }
+        auto listing = platform.listFolder(folder);
         if (!listing)
             return 0;
-        const AttributeExclusions exclusions = AttributeExclusions::from(options);
         DirEntry entry;
         while (listing->next(entry)) {
             if (entry.name == "." || entry.name == "..")
@@ -303,6 +315,7 @@ void Runner::run()
     stats.elapsedSeconds = 0;
     stats.copiedFiles = 0;
     stats.failedCopies = 0;
+    stats.copiedBytes = 0;
     stats.rowsToRun = markRows();
     m_logFailed = false;
     // With nothing to run, Run stays available.

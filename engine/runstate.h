@@ -2,6 +2,7 @@
 
 // The state of a run that the engine shares with the windows.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct RunStatistics
     int rowsToRun = 0;
     int copiedFiles = 0;
     int failedCopies = 0;
+    uint64_t copiedBytes = 0; // listed sizes of the files copied (the command line's progress)
     int elapsedSeconds = 0;
     std::vector<std::string> errorLines; // full time-stamped texts of error lines
 };

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -113,6 +114,10 @@ struct TransferOptions
 {
     TransferKind kind = TransferKind::Copy;
     CollisionMode collision = CollisionMode::Replace;
+    // Set by a caller whose walk has just listed the source as a regular file and prepared
+    // the target's folder: a copy then skips its own look-ups of the source, the target and
+    // the folder, and falls back to them wherever the disk says otherwise.
+    bool sourceListedAsFile = false;
 };
 
 // Result of a call that changes the disk; error is a short reason for logs and tests.
@@ -152,6 +157,24 @@ public:
     virtual bool folderExists(const std::string &path) = 0; // a real folder, not a link to one
     // Reads a whole file; nullopt when it cannot be read.
     virtual std::optional<std::string> readFile(const std::string &path) = 0;
+    // The names in folder without "." and "..", in the file system's order, when nothing
+    // more than the names is needed (cheaper than a listing that looks up every entry);
+    // nullopt when the folder cannot be read in full.
+    virtual std::optional<std::vector<std::string>> listNames(const std::string &folder)
+    {
+        auto listing = listFolder(folder);
+        if (!listing)
+            return std::nullopt;
+        std::vector<std::string> names;
+        DirEntry entry;
+        while (listing->next(entry)) {
+            if (entry.name != "." && entry.name != "..")
+                names.push_back(std::move(entry.name));
+        }
+        if (listing->failed())
+            return std::nullopt;
+        return names;
+    }
 
     // --- Changing the file system ---
     // Creates one folder level; fails when the parent is missing.

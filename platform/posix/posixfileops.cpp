@@ -7,6 +7,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -120,35 +121,48 @@ bool readChildren(const std::string &folder, std::vector<Child> &children, int &
     return err == 0;
 }
 
-// Copies the data of in to out: a reflink where the file system shares blocks, else the
-// kernel's in-place copy, else read and write. Returns 0 or an errno value.
-int copyData(int in, int out)
+// Copies the first size bytes of in to out: a reflink where the file systems share blocks
+// (not tried again where they refused), else the kernel's in-place copy, else read and
+// write. Returns 0 or an errno value.
+int copyData(int in, int out, uint64_t size, dev_t sourceDevice, const FolderFacts &target,
+             CopyMemory &memory)
 {
 #ifdef FICLONE
-    if (ioctl(out, FICLONE, in) == 0)
-        return 0;
+    if (memory.mayClone(sourceDevice, target)) {
+        if (ioctl(out, FICLONE, in) == 0)
+            return 0;
+        // These say that the two file systems cannot share blocks at all; other refusals
+        // (EINVAL...) may be about this one file.
+        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == ENOSYS || errno == EXDEV)
+            memory.cloneRefused(sourceDevice, target);
+    }
 #endif
-    bool copiedAny = false;
-    for (;;) {
-        const ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    // An empty size may be a file that does not report its size (as under /proc): read it.
+    uint64_t copied = 0;
+    while (copied < size) {
+        const auto chunk =
+            static_cast<size_t>(std::min<uint64_t>(size - copied, uint64_t(1) << 30));
+        const ssize_t n = copy_file_range(in, nullptr, out, nullptr, chunk, 0);
         if (n > 0) {
-            copiedAny = true;
+            copied += static_cast<uint64_t>(n);
             continue;
         }
         if (n == 0) {
-            if (copiedAny)
-                return 0;
-            break; // some file systems report 0 for files they cannot splice: read instead
+            if (copied > 0)
+                return 0; // the file got shorter since it was looked at
+            break;        // some file systems report 0 for files they cannot splice: read instead
         }
         if (errno == EINTR)
             continue;
-        if (copiedAny)
+        if (copied > 0)
             return errno;
         if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
             errno == EBADF || errno == ETXTBSY || errno == EPERM || errno == EIO)
             break;
         return errno;
     }
+    if (copied > 0)
+        return 0;
     std::vector<char> buffer(1 << 20);
     for (;;) {
         ssize_t n = read(in, buffer.data(), buffer.size());
@@ -186,10 +200,38 @@ bool isFolderOnDisk(const std::string &path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Fills the new file out (at temp, in a folder with the given facts) from the open regular
+// file in with stat record st: data, permission bits and, where the file system keeps them
+// across the rename that follows, the times (timesSet tells). On failure nothing is left at
+// temp.
+OpResult fillCopy(const std::string &source, int in, const struct stat &st, Fd &out,
+                  const std::string &temp, const FolderFacts &facts, CopyMemory &memory,
+                  bool &timesSet)
+{
+    auto fail = [&](const std::string &what, const std::string &path, int err) {
+        out.reset();
+        unlink(temp.c_str());
+        return OpResult::failure(failureText(what, path, err));
+    };
+    if (const int err =
+            copyData(in, out.get(), static_cast<uint64_t>(st.st_size), st.st_dev, facts, memory);
+        err != 0)
+        return fail("Can not copy", source, err);
+    // A disk without permission bits (FAT, exFAT) refuses or ignores this; that is fine.
+    (void)fchmod(out.get(), st.st_mode & 07777);
+    if (facts.keepsTimesAcrossRename) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        timesSet = futimens(out.get(), times) == 0;
+    }
+    if (const int err = out.close(); err != 0)
+        return fail("Can not write", temp, err);
+    return OpResult::success();
+}
+
 // Writes a copy of the regular file source (data and permission bits) to the new file temp.
 // On failure nothing is left at temp.
-OpResult writeRegularCopy(const std::string &source, const struct stat &sourceSt,
-                          const std::string &temp)
+OpResult writeRegularCopy(const std::string &source, const std::string &temp,
+                          const FolderFacts &facts, CopyMemory &memory, bool &timesSet)
 {
     // O_NONBLOCK and O_NOFOLLOW: if the item was swapped for a FIFO or a link since it was
     // looked at, the open neither hangs nor follows it.
@@ -202,18 +244,7 @@ OpResult writeRegularCopy(const std::string &source, const struct stat &sourceSt
     Fd out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid())
         return OpResult::failure(failureText("Can not create", temp, errno));
-    auto fail = [&](const std::string &what, const std::string &path, int err) {
-        out.reset();
-        unlink(temp.c_str());
-        return OpResult::failure(failureText(what, path, err));
-    };
-    if (const int err = copyData(in.get(), out.get()); err != 0)
-        return fail("Can not copy", source, err);
-    // A disk without permission bits (FAT, exFAT) refuses or ignores this; that is fine.
-    (void)fchmod(out.get(), sourceSt.st_mode & 07777);
-    if (const int err = out.close(); err != 0)
-        return fail("Can not write", temp, err);
-    return OpResult::success();
+    return fillCopy(source, in.get(), st, out, temp, facts, memory, timesSet);
 }
 
 // Reads the text of the symbolic link source.
@@ -233,10 +264,11 @@ std::optional<std::string> linkText(const std::string &source, const struct stat
 }
 
 // Writes a copy of a regular file or a symbolic link (as a link) to the new name temp.
-OpResult writeCopy(const std::string &source, const struct stat &sourceSt, const std::string &temp)
+OpResult writeCopy(const std::string &source, const struct stat &sourceSt, const std::string &temp,
+                   const FolderFacts &facts, CopyMemory &memory, bool &timesSet)
 {
     if (S_ISREG(sourceSt.st_mode))
-        return writeRegularCopy(source, sourceSt, temp);
+        return writeRegularCopy(source, temp, facts, memory, timesSet);
     if (!S_ISLNK(sourceSt.st_mode))
         return OpResult::failure("Can not copy " + std::string(specialKindName(sourceSt.st_mode)) +
                                  ": " + source);
@@ -248,25 +280,119 @@ OpResult writeCopy(const std::string &source, const struct stat &sourceSt, const
     return OpResult::success();
 }
 
-// Copies a regular file or a link to target through a temporary name beside it; the old
-// target stays whole until the new one is complete and renamed over it.
-OpResult copyFileOrLink(const std::string &source, const struct stat &sourceSt,
-                        const std::string &target)
+// Renames the complete copy at temp to target; its times follow the rename where they
+// could not be set before it (some FAT drivers stamp a renamed file with the current time).
+OpResult renameIntoPlace(const std::string &temp, const std::string &target,
+                         const struct stat &sourceSt, bool timesSet)
 {
-    if (isFolderOnDisk(target))
-        return OpResult::failure("Can not copy to " + target + ": a folder of that name is there");
-    const std::string temp = joinPath(parentOf(target), temporaryName());
-    if (OpResult written = writeCopy(source, sourceSt, temp); !written)
-        return written;
     if (rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         unlink(temp.c_str());
         return OpResult::failure(failureText("Can not replace", target, err));
     }
-    // After the rename: some FAT drivers stamp a renamed file with the current time.
+    if (timesSet)
+        return OpResult::success();
     if (const int err = setTimes(target, sourceSt); err != 0)
         return OpResult::failure(failureText("Copied, but can not set the time of", target, err));
     return OpResult::success();
+}
+
+// Copies a regular file or a link to target through a temporary name beside it; the old
+// target stays whole until the new one is complete and renamed over it.
+OpResult copyFileOrLink(const std::string &source, const struct stat &sourceSt,
+                        const std::string &target, CopyMemory &memory)
+{
+    if (isFolderOnDisk(target))
+        return OpResult::failure("Can not copy to " + target + ": a folder of that name is there");
+    const std::string folder = parentOf(target);
+    const FolderFacts facts = memory.folderFacts(folder);
+    const std::string temp = joinPath(folder, temporaryName());
+    bool timesSet = false;
+    if (OpResult written = writeCopy(source, sourceSt, temp, facts, memory, timesSet); !written)
+        return written;
+    return renameIntoPlace(temp, target, sourceSt, timesSet);
+}
+
+// Copies the open regular file in (stat record st) into a file without a name in folder,
+// which gets target's name only once it is whole: nothing half-written is ever seen under
+// any name, and a copy cut off leaves nothing behind. For file systems that keep the times
+// set on an open file (the times are set before the name is given). nullopt when the file
+// system or the system cannot do it (nothing was copied then): the caller copies through a
+// temporary name.
+std::optional<OpResult> copyUnnamed(const std::string &source, int in, const struct stat &st,
+                                    const std::string &folder, const std::string &target,
+                                    const FolderFacts &facts, CopyMemory &memory)
+{
+    Fd out(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!out.valid()) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            memory.unnamedRefused();
+        return std::nullopt;
+    }
+    if (const int err =
+            copyData(in, out.get(), static_cast<uint64_t>(st.st_size), st.st_dev, facts, memory);
+        err != 0)
+        return OpResult::failure(failureText("Can not copy", source, err));
+    (void)fchmod(out.get(), st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (futimens(out.get(), times) != 0)
+        return OpResult::failure(failureText("Copied, but can not set the time of", target, errno));
+    // The name through /proc needs no privilege (AT_EMPTY_PATH would).
+    const std::string self = "/proc/self/fd/" + std::to_string(out.get());
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno != EEXIST) {
+            // No /proc here: the data is copied again through a temporary name.
+            memory.unnamedRefused();
+            if (lseek(in, 0, SEEK_SET) != 0)
+                return OpResult::failure(failureText("Can not read", source, errno));
+            return std::nullopt;
+        }
+        // Something took the name since the walk looked: replaced as a copy replaces.
+        const std::string temp = joinPath(folder, temporaryName());
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return OpResult::failure(failureText("Can not create", temp, errno));
+        if (const OpResult placed = renameIntoPlace(temp, target, st, true); !placed)
+            return placed;
+    }
+    if (const int err = out.close(); err != 0) {
+        unlink(target.c_str());
+        return OpResult::failure(failureText("Can not write", target, err));
+    }
+    return OpResult::success();
+}
+
+// The copy of a file that the caller's walk has just listed, into a folder it prepared:
+// no look-up of the source, the target or the folder first. nullopt when the disk says
+// otherwise (the source is no longer a regular file, the folder refuses the new file):
+// the caller then takes the full path, which looks at everything and words the failure.
+std::optional<OpResult> copyListedFile(const std::string &source, const std::string &target,
+                                       CopyMemory &memory)
+{
+    Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!in.valid()) {
+        if (errno == ENOENT)
+            return OpResult::failure(failureText("Can not find", source, errno));
+        return std::nullopt;
+    }
+    struct stat st = {};
+    if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const std::string folder = parentOf(target);
+    const FolderFacts facts = memory.folderFacts(folder);
+    if (facts.keepsTimesAcrossRename && memory.mayCopyUnnamed()) {
+        if (auto copied = copyUnnamed(source, in.get(), st, folder, target, facts, memory))
+            return copied;
+    }
+    const std::string temp = joinPath(folder, temporaryName());
+    Fd out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.valid())
+        return std::nullopt; // a missing or read-only folder: the full path sees to it
+    bool timesSet = false;
+    if (OpResult filled = fillCopy(source, in.get(), st, out, temp, facts, memory, timesSet);
+        !filled)
+        return filled;
+    in.reset();
+    return renameIntoPlace(temp, target, st, timesSet);
 }
 
 // Moves an item to the freedesktop trash; never deletes it for good.
@@ -286,10 +412,10 @@ OpResult trashItem(const std::string &item, const std::string &shown)
 // Copies one item of any kind; a folder with everything in it, merging into an existing
 // folder and going on past items that fail.
 void copyItem(const std::string &source, const struct stat &sourceSt, const std::string &target,
-              Failures &failures)
+              Failures &failures, CopyMemory &memory)
 {
     if (S_ISREG(sourceSt.st_mode) || S_ISLNK(sourceSt.st_mode)) {
-        if (OpResult r = copyFileOrLink(source, sourceSt, target); !r)
+        if (OpResult r = copyFileOrLink(source, sourceSt, target, memory); !r)
             failures.add(r.error);
         return;
     }
@@ -319,7 +445,8 @@ void copyItem(const std::string &source, const struct stat &sourceSt, const std:
     if (!readChildren(source, children, err))
         failures.add(failureText("Can not read folder", source, err));
     for (const Child &child : children)
-        copyItem(joinPath(source, child.name), child.st, joinPath(target, child.name), failures);
+        copyItem(joinPath(source, child.name), child.st, joinPath(target, child.name), failures,
+                 memory);
     if (created) {
         // The owner can always enter the copy (its write bit stays as the source had it:
         // WriteAccess lends it when the copy takes updates later).
@@ -331,7 +458,7 @@ void copyItem(const std::string &source, const struct stat &sourceSt, const std:
 // Moves one item: a rename where source and target share a file system, else a copy and
 // the removal of what was copied. A folder moved onto an existing folder merges into it.
 void moveItem(const std::string &source, const struct stat &sourceSt, const std::string &target,
-              Failures &failures)
+              Failures &failures, CopyMemory &memory)
 {
     struct stat targetSt = {};
     const bool exists = lstat(target.c_str(), &targetSt) == 0;
@@ -349,7 +476,7 @@ void moveItem(const std::string &source, const struct stat &sourceSt, const std:
         }
         if (!sourceIsFolder) {
             const int before = failures.count();
-            copyItem(source, sourceSt, target, failures);
+            copyItem(source, sourceSt, target, failures, memory);
             if (failures.count() == before && unlink(source.c_str()) != 0)
                 failures.add(failureText("Copied, but can not remove", source, errno));
             return;
@@ -374,8 +501,8 @@ void moveItem(const std::string &source, const struct stat &sourceSt, const std:
         if (!readChildren(source, children, err))
             failures.add(failureText("Can not read folder", source, err));
         for (const Child &child : children)
-            moveItem(joinPath(source, child.name), child.st, joinPath(target, child.name),
-                     failures);
+            moveItem(joinPath(source, child.name), child.st, joinPath(target, child.name), failures,
+                     memory);
     }
     if (created) {
         (void)chmod(target.c_str(), (sourceSt.st_mode & 07777) | S_IRUSR | S_IXUSR);
@@ -464,6 +591,11 @@ OpResult PosixPlatform::transfer(const std::string &source, const std::string &t
 {
     const std::string from = withoutTrailingSeparators(source);
     std::string to = withoutTrailingSeparators(target);
+    if (options.sourceListedAsFile && options.kind == TransferKind::Copy &&
+        options.collision == CollisionMode::Replace) {
+        if (auto copied = copyListedFile(from, to, *m_copyMemory))
+            return *copied;
+    }
     struct stat sourceSt = {};
     if (lstat(from.c_str(), &sourceSt) != 0)
         return OpResult::failure(failureText("Can not find", source, errno));
@@ -496,9 +628,9 @@ OpResult PosixPlatform::transfer(const std::string &source, const std::string &t
         fromAccess.emplace(parentOf(from));
     Failures failures;
     if (options.kind == TransferKind::Move)
-        moveItem(from, sourceSt, to, failures);
+        moveItem(from, sourceSt, to, failures, *m_copyMemory);
     else
-        copyItem(from, sourceSt, to, failures);
+        copyItem(from, sourceSt, to, failures, *m_copyMemory);
     return failures.result();
 }
 
@@ -540,7 +672,7 @@ ReplaceResult PosixPlatform::replaceFile(const std::string &source, const std::s
             return copyFailed(failureText("Can not look up", target, errno));
         // Nothing to put away: an ordinary copy.
         WriteAccess access(parentOf(to));
-        OpResult copied = copyFileOrLink(from, sourceSt, to);
+        OpResult copied = copyFileOrLink(from, sourceSt, to, *m_copyMemory);
         return copied ? ReplaceResult{ReplaceOutcome::Replaced, {}} : copyFailed(copied.error);
     }
     if (S_ISDIR(targetSt.st_mode))
@@ -551,8 +683,11 @@ ReplaceResult PosixPlatform::replaceFile(const std::string &source, const std::s
     const std::string folder = parentOf(to);
     WriteAccess access(folder);
     // 1. The new version, whole, under a temporary name beside the old one.
+    const FolderFacts facts = m_copyMemory->folderFacts(folder);
     const std::string fresh = joinPath(folder, temporaryName());
-    if (OpResult written = writeCopy(from, sourceSt, fresh); !written)
+    bool timesSet = false;
+    if (OpResult written = writeCopy(from, sourceSt, fresh, facts, *m_copyMemory, timesSet);
+        !written)
         return copyFailed(written.error);
 
     if (!oldToTrash) {
@@ -568,8 +703,11 @@ ReplaceResult PosixPlatform::replaceFile(const std::string &source, const std::s
         // has the name.
         const std::string keep = joinPath(folder, temporaryName());
         bool kept = link(to.c_str(), keep.c_str()) == 0;
-        if (!kept)
-            kept = static_cast<bool>(writeCopy(to, targetSt, keep)); // no hard links here
+        if (!kept) {
+            bool keptTimes = false; // no hard links here
+            kept =
+                static_cast<bool>(writeCopy(to, targetSt, keep, facts, *m_copyMemory, keptTimes));
+        }
         if (!kept) {
             const int err = errno;
             unlink(fresh.c_str());
@@ -588,8 +726,10 @@ ReplaceResult PosixPlatform::replaceFile(const std::string &source, const std::s
         }
         unlink(keep.c_str());
     }
-    if (const int err = setTimes(to, sourceSt); err != 0)
-        return copyFailed(failureText("Copied, but can not set the time of", target, err));
+    if (!timesSet) {
+        if (const int err = setTimes(to, sourceSt); err != 0)
+            return copyFailed(failureText("Copied, but can not set the time of", target, err));
+    }
     return {ReplaceOutcome::Replaced, {}};
 }
 

@@ -1,9 +1,13 @@
 #include "posixfs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <linux/magic.h>
+#include <pthread.h>
 #include <random>
+#include <sys/statfs.h>
 
 namespace tarnwick::posix {
 
@@ -59,12 +63,36 @@ uint32_t attributesOf(const std::string &name, const struct stat &st)
     return word;
 }
 
+namespace {
+
+std::atomic<pid_t> knownPid{0};
+
+void forgetPid()
+{
+    knownPid.store(0, std::memory_order_relaxed);
+}
+
+} // namespace
+
+pid_t ownProcessId()
+{
+    pid_t pid = knownPid.load(std::memory_order_relaxed);
+    if (pid != 0)
+        return pid;
+    // A forked child is another process: it asks again.
+    static const int registered = pthread_atfork(nullptr, nullptr, forgetPid);
+    (void)registered;
+    pid = getpid();
+    knownPid.store(pid, std::memory_order_relaxed);
+    return pid;
+}
+
 std::string temporaryName()
 {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
-    return ".tarnwick-" + std::to_string(getpid()) + "-" + std::to_string(seed % 100000) + "-" +
-           std::to_string(counter++) + ".tmp";
+    return ".tarnwick-" + std::to_string(ownProcessId()) + "-" + std::to_string(seed % 100000) +
+           "-" + std::to_string(counter++) + ".tmp";
 }
 
 std::optional<pid_t> temporaryNameOwner(const std::string &name)
@@ -110,6 +138,62 @@ const char *specialKindName(mode_t mode)
     if (S_ISBLK(mode))
         return "block device";
     return "special file";
+}
+
+namespace {
+
+// File systems known to keep a file's last-write time across a rename. Anything else (FAT
+// and exFAT drivers, FUSE, network shares) gets its times after the rename.
+bool keepsTimesAcrossRename(const struct statfs &fs)
+{
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+FolderFacts CopyMemory::folderFacts(const std::string &folder)
+{
+    std::lock_guard lock(m_mutex);
+    if (folder == m_folder && m_facts.known)
+        return m_facts;
+    struct statfs fs = {};
+    m_folder = folder;
+    m_facts = FolderFacts{};
+    if (statfs(folder.c_str(), &fs) == 0) {
+        uint64_t id = 0;
+        static_assert(sizeof fs.f_fsid <= sizeof id);
+        std::memcpy(&id, &fs.f_fsid, sizeof fs.f_fsid);
+        m_facts = {true, id, keepsTimesAcrossRename(fs)};
+    }
+    return m_facts;
+}
+
+bool CopyMemory::mayClone(dev_t sourceDevice, const FolderFacts &target)
+{
+    if (!target.known)
+        return true;
+    std::lock_guard lock(m_mutex);
+    return std::find(m_noClone.begin(), m_noClone.end(),
+                     std::pair(sourceDevice, target.fileSystemId)) == m_noClone.end();
+}
+
+void CopyMemory::cloneRefused(dev_t sourceDevice, const FolderFacts &target)
+{
+    if (!target.known)
+        return;
+    std::lock_guard lock(m_mutex);
+    const std::pair key(sourceDevice, target.fileSystemId);
+    if (std::find(m_noClone.begin(), m_noClone.end(), key) == m_noClone.end())
+        m_noClone.push_back(key);
 }
 
 } // namespace tarnwick::posix

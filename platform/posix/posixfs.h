@@ -5,10 +5,15 @@
 
 #include "platform.h"
 
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tarnwick::posix {
 
@@ -64,6 +69,9 @@ struct timespec timespecOf(FileTime time);
 // The attribute word of an item named name with stat record st.
 uint32_t attributesOf(const std::string &name, const struct stat &st);
 
+// This process's id, asked of the system once (and again in a forked child).
+pid_t ownProcessId();
+
 // A hidden name for a temporary file, unique in this process and unlikely to meet another's:
 // ".tarnwick-<pid>-<seed>-<counter>.tmp".
 std::string temporaryName();
@@ -72,5 +80,38 @@ std::optional<pid_t> temporaryNameOwner(const std::string &name);
 
 // Words for a file type that is neither file, folder nor link ("FIFO", "socket"...).
 const char *specialKindName(mode_t mode);
+
+// What a folder's file system means for the copies written into it.
+struct FolderFacts
+{
+    bool known = false;        // false: the file system could not be asked
+    uint64_t fileSystemId = 0; // statfs's f_fsid
+    // Whether a file keeps the times set on it while it is open when it is renamed
+    // afterwards; FAT drivers (fusefat among them) stamp a renamed file anew.
+    bool keepsTimesAcrossRename = false;
+};
+
+// What the copies learn about the disks as they go, so that not every file finds it out
+// again: the file-system facts of the folder written to last (measured once while the same
+// folder is written to), the pairs of source device and target file system on which a
+// clone of file data was refused, and whether files without a name can be made here.
+class CopyMemory
+{
+public:
+    FolderFacts folderFacts(const std::string &folder);
+    bool mayClone(dev_t sourceDevice, const FolderFacts &target);
+    void cloneRefused(dev_t sourceDevice, const FolderFacts &target);
+    // Whether a new file may be written without a name and named when whole (O_TMPFILE);
+    // once refused, no more tries.
+    bool mayCopyUnnamed() const { return m_unnamed.load(std::memory_order_relaxed); }
+    void unnamedRefused() { m_unnamed.store(false, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_unnamed{true};
+    std::mutex m_mutex;
+    std::string m_folder;
+    FolderFacts m_facts;
+    std::vector<std::pair<dev_t, uint64_t>> m_noClone;
+};
 
 } // namespace tarnwick::posix

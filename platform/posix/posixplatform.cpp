@@ -13,6 +13,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -151,7 +152,8 @@ bool isValidUtf8(const std::string &text)
 
 PosixPlatform::PosixPlatform(const std::string &localeName)
     : m_mounts(std::make_unique<MountTable>()),
-      m_formats(std::make_unique<LocaleFormats>(localeName))
+      m_formats(std::make_unique<LocaleFormats>(localeName)),
+      m_copyMemory(std::make_unique<CopyMemory>())
 {
 }
 
@@ -171,6 +173,34 @@ std::unique_ptr<DirListing> PosixPlatform::listFolder(const std::string &folder)
         return nullptr;
     }
     return std::make_unique<PosixDirListing>(dir);
+}
+
+std::optional<std::vector<std::string>> PosixPlatform::listNames(const std::string &folder)
+{
+    const std::string path = folder.empty() ? std::string(".") : folder;
+    DIR *dir = opendir(path.c_str());
+    if (dir == nullptr)
+        return std::nullopt;
+    // As listFolder: a folder that cannot be entered counts as one that cannot be read.
+    struct stat st = {};
+    if (fstatat(dirfd(dir), ".", &st, 0) != 0) {
+        closedir(dir);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent *item = readdir(dir);
+        if (item == nullptr)
+            break;
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+            names.emplace_back(item->d_name);
+    }
+    const bool failed = errno != 0;
+    closedir(dir);
+    if (failed)
+        return std::nullopt;
+    return names;
 }
 
 std::optional<DirEntry> PosixPlatform::lookUp(const std::string &path)
@@ -221,7 +251,7 @@ bool PosixPlatform::isStaleTemporary(const std::string &path)
     const auto owner = temporaryNameOwner(baseNameOf(path));
     if (!owner)
         return false;
-    if (*owner == getpid())
+    if (*owner == ownProcessId())
         return false;
     // EPERM: a process of that number runs under another user, so it may be the owner.
     return kill(*owner, 0) != 0 && errno == ESRCH;

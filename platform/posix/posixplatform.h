@@ -12,16 +12,23 @@ namespace tarnwick {
 
 class MountTable;
 class LocaleFormats;
+namespace posix {
+class CopyMemory;
+}
 
 // Services backed by POSIX calls, QtCore (locale formats), GIO (desktop trash) and, when
 // built with it, libblkid (labels of devices udev does not describe).
 //
 // Choices worth knowing:
 // - transfer copies a regular file to a hidden temporary name in the target folder and
-//   renames it into place, then stamps the source's last-write time on it; an existing
-//   target stays whole until the copy is complete. A copy whose time cannot be set is
-//   reported as failed (the same-file rule would copy it again on every run); permission
-//   bits that the target disk cannot keep are not.
+//   renames it into place, with the source's last-write time stamped on the open copy
+//   where the file system keeps it across the rename (ext4, XFS, Btrfs, tmpfs, F2FS) and
+//   after the rename elsewhere; an existing target stays whole until the copy is complete.
+//   A file a walk has listed is copied on such file systems into a file without a name
+//   (O_TMPFILE) that gets its name when whole, so a cut-off copy leaves nothing behind.
+//   A clone of the data is tried once per pair of devices until it is refused. A copy whose time
+//   cannot be set is reported as failed (the same-file rule would copy it again on every run);
+//   permission bits that the target disk cannot keep are not.
 // - A move is a rename where it can be; across file systems each item is copied and then
 //   removed, so a failure part-way leaves every item either at the source or the target.
 // - Rename on collision applies to the item named by target; inside a folder that merges
@@ -54,6 +61,7 @@ public:
     bool fileExists(const std::string &path) override;
     bool folderExists(const std::string &path) override;
     std::optional<std::string> readFile(const std::string &path) override;
+    std::optional<std::vector<std::string>> listNames(const std::string &folder) override;
 
     OpResult createFolder(const std::string &path) override;
     OpResult deleteFile(const std::string &path) override;
@@ -86,6 +94,7 @@ public:
 private:
     std::unique_ptr<MountTable> m_mounts;
     std::unique_ptr<LocaleFormats> m_formats;
+    std::unique_ptr<posix::CopyMemory> m_copyMemory;
 };
 
 } // namespace tarnwick

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sstream>
@@ -220,6 +221,64 @@ TEST_F(CliHostRun, ElapsedTicksFollowTheClockUpToTheSummary)
     const auto lines = outputLines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "Use time: " + Runner::elapsedText(seconds));
+}
+
+TEST_F(CliHostRun, ProgressLineIsRedrawnAtScreenSpeedAndNeverMixesWithStatusLines)
+{
+    LiveSettings settings;
+    settings.log = false;
+    // Standard output and standard error on one terminal.
+    ScriptedCliHost host(m_clock, m_out, {task("First", "src1"), task("Second", "src2")}, settings,
+                         SpaceAnswer::Abort);
+    host.showProgressOn(m_out, ".");
+    Runner runner(*m_platform, m_clock, host, host, m_tree.path());
+    host.attach(runner);
+    host.onPump = [this](int) { m_clock.advance(30); };
+
+    runner.run();
+
+    // What the terminal shows of each line: what was written after its last carriage return,
+    // over blanks that erased the progress line.
+    const std::string shown = m_out.str();
+    std::vector<std::string> visible;
+    size_t drawings = 0;
+    for (const std::string &line : outputLines()) {
+        const auto cut = line.rfind('\r');
+        visible.push_back(cut == std::string::npos ? line : line.substr(cut + 1));
+        if (cut != std::string::npos && cut > 0) {
+            EXPECT_EQ(line.find_first_not_of(' ', line.rfind('\r', cut - 1) + 1), cut) << line;
+        }
+    }
+    for (size_t at = shown.find("files, "); at != std::string::npos;
+         at = shown.find("files, ", at + 1))
+        ++drawings;
+    ASSERT_GE(visible.size(), 7u);
+    EXPECT_NE(visible[0].find("Begin Copy"), std::string::npos);
+    for (const std::string &line : visible)
+        EXPECT_EQ(line.find("files, "), std::string::npos) << line;
+    // Screen speed: at most one drawing per 100 ms, far fewer than the pumps.
+    EXPECT_GT(drawings, 0u);
+    EXPECT_LE(drawings, static_cast<size_t>(m_clock.steadyMilliseconds() / 100 + 1));
+    EXPECT_LT(drawings, static_cast<size_t>(host.pumps));
+    // Nothing is left of the line after the run.
+    EXPECT_EQ(shown.back(), '\n');
+    EXPECT_EQ(runner.statistics().copiedBytes, 6 * 3u);
+}
+
+TEST(CliProgressLine, SaysFilesBytesAndRate)
+{
+    struct Case
+    {
+        int files;
+        uint64_t bytes;
+        double seconds;
+        const char *separator;
+        const char *text;
+    };
+    for (const Case &c : {Case{0, 0, 0.0, ".", "0 files, 0 B, 0 B/s"},
+                          Case{1, 1536, 1.0, ",", "1 file, 1,5 KiB, 1,5 KiB/s"},
+                          Case{12, 5ull << 30, 2.0, ".", "12 files, 5.0 GiB, 2.5 GiB/s"}})
+        EXPECT_EQ(cli::ProgressLine::text(c.files, c.bytes, c.seconds, c.separator), c.text);
 }
 
 TEST_F(CliHostRun, NoCheckedTaskRunsNothingAndKeepsTheList)

@@ -272,6 +272,36 @@ TEST_F(CheckSpaceTest, RetryMeasuresAgainUntilThereIsRoom)
     EXPECT_TRUE(host.lines.empty());
 }
 
+TEST_F(CheckSpaceTest, OneMeasurementServesAFolderUntilAFileCouldComeCloseToTheLimit)
+{
+    const auto measurements = [&] { return fake.calls(FakePlatform::Op::FreeSpace); };
+    fake.setFreeSpace(tree.path("t/"), 1ull << 30);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(CheckSpace(engine, 1000, "/s/f", tree.path("t/")), SpaceCheck::GoOn);
+    EXPECT_EQ(measurements(), 1);
+
+    // Another folder, and the same one a second later, are measured afresh.
+    EXPECT_EQ(CheckSpace(engine, 1000, "/s/f", tree.path("u/")), SpaceCheck::GoOn);
+    EXPECT_EQ(CheckSpace(engine, 1000, "/s/f", tree.path("t/")), SpaceCheck::GoOn);
+    EXPECT_EQ(measurements(), 3);
+    clock.advance(1000);
+    EXPECT_EQ(CheckSpace(engine, 1000, "/s/f", tree.path("t/")), SpaceCheck::GoOn);
+    EXPECT_EQ(measurements(), 4);
+
+    // Meanwhile another program filled the disk: a file that does not fit the budget with
+    // room to spare is measured again, and the box comes as it would have.
+    fake.setFreeSpace(tree.path("t/"), 10);
+    host.spaceAnswers = {SpaceAnswer::Ignore};
+    EXPECT_EQ(CheckSpace(engine, (1ull << 30) - (64ull << 20), "/s/big", tree.path("t/")),
+              SpaceCheck::SkipItem);
+    EXPECT_EQ(measurements(), 5);
+    EXPECT_EQ(host.spaceQuestions, std::vector<std::string>{box});
+    // Nothing is left of the budget: the next small file is measured too, and is short.
+    host.spaceAnswers = {SpaceAnswer::Ignore};
+    EXPECT_EQ(CheckSpace(engine, 1000, "/s/f", tree.path("t/")), SpaceCheck::SkipItem);
+    EXPECT_EQ(measurements(), 6);
+}
+
 // A platform that cannot measure free space anywhere, as on some network shares.
 class UnmeasurablePlatform : public FakePlatform
 {

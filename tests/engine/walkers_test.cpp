@@ -561,7 +561,7 @@ TEST_F(Walkers, LinksAreCopiedAsLinksAndNeverEntered)
 }
 #endif
 
-TEST_F(Walkers, ASameFileCostsOneLookUpAndNoTransfer)
+TEST_F(Walkers, ASameFileIsFoundInTheTargetListingWithoutLookUpOrTransfer)
 {
     fake.addVolume(tree.path("t/"), "STICK", "FAT32");
     for (int i = 0; i < 10; ++i)
@@ -571,11 +571,43 @@ TEST_F(Walkers, ASameFileCostsOneLookUpAndNoTransfer)
 
     synchronize(RunMode::SyncOneWay);
 
-    EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 10);
+    // The target's look-over for cut-off copies lists every counterpart already.
+    EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 0);
     EXPECT_EQ(fake.calls(FakePlatform::Op::Transfer), 0);
     EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 2); // the source, and the target's sweep
     // Both file systems are asked about once for the folder, not once per file.
     EXPECT_EQ(fake.calls(FakePlatform::Op::FileSystemName), 2);
+}
+
+TEST_F(Walkers, ItemsAreLookedUpOnlyWhereTheListingsCannotTell)
+{
+    tree.file("s/a/1.txt", "1");
+    tree.file("s/a/2.txt", "2");
+    tree.file("s/b/3.txt", "3");
+    const auto lookUps = [&] { return fake.calls(FakePlatform::Op::LookUp); };
+
+    // Into an empty target: nothing there to look up, and folders it made hold nothing.
+    synchronize(RunMode::SyncOneWay);
+    EXPECT_EQ(lookUps(), 0);
+    EXPECT_EQ(engine.stats.copiedFiles, 3);
+
+    // Nothing changed: every counterpart is in the target's listing.
+    fake.resetCalls();
+    synchronize(RunMode::SyncOneWay);
+    EXPECT_EQ(lookUps(), 0);
+
+    // Removing extras: the source's names tell what it holds; only what it lacks is looked
+    // up to make sure (and once more by its removal), and a new source file is looked for
+    // in a target folder that has items.
+    tree.file("t/a/old.txt", "old");
+    tree.file("s/b/4.txt", "4");
+    fake.resetCalls();
+    synchronize(RunMode::SyncRemoveExtras);
+    EXPECT_EQ(lookUps(), 3);
+    EXPECT_FALSE(tree.exists("t/a/old.txt"));
+    EXPECT_EQ(tree.read("t/b/4.txt"), "4");
+    EXPECT_EQ(engine.stats.copiedFiles, 4);
+    EXPECT_TRUE(errors().empty());
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,76 @@ TEST_F(Transfer, CopyKeepsContentTimeToTheNanosecondAndPermissions)
     }
     // Nothing but the copies is left in the target folder (no temporary files).
     EXPECT_TRUE(sameTree(tree.path("src"), tree.path("dst"), {.times = true, .permissions = true}));
+}
+
+// A walk hands over files it has just listed into folders it prepared; the copy then skips
+// its own look-ups, but where the disk has changed since, it must end as a copy without
+// that knowledge would.
+TEST_F(Transfer, CopyOfAListedFileHoldsWhereTheDiskChangedSinceTheListing)
+{
+    const TransferOptions listed{TransferKind::Copy, CollisionMode::Replace, true};
+    struct Case
+    {
+        const char *name;
+        std::function<void(TempTree &)> change; // what happened after the listing
+        const char *target;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"unchanged", [](TempTree &) {}, "dst/f", true},
+        {"a file took the target's name", [](TempTree &t) { t.file("dst/f", "other"); }, "dst/f",
+         true},
+        {"target folder gone", [](TempTree &t) { removeTreeForTest(t.path("dst")); }, "dst/f",
+         true},
+        {"target folder read-only", [](TempTree &t) { chmod(t.path("dst").c_str(), 0555); },
+         "dst/f", true},
+        {"source now a link",
+         [](TempTree &t) {
+             unlink(t.path("src/f").c_str());
+             ASSERT_EQ(symlink("elsewhere", t.path("src/f").c_str()), 0);
+         },
+         "dst/f", true},
+        {"a folder took the target's name", [](TempTree &t) { t.file("dst/f/keep", "kept"); },
+         "dst/f", false},
+        {"source gone", [](TempTree &t) { unlink(t.path("src/f").c_str()); }, "dst/f", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree t;
+        const std::string source = t.file("src/f", "data");
+        ASSERT_EQ(chmod(source.c_str(), 0640), 0);
+        setNanoTime(source, 1704189611, 123456789);
+        t.folder("dst");
+        c.change(t);
+
+        const OpResult result = platform.transfer(source, t.path(c.target), listed);
+
+        EXPECT_EQ(result.ok, c.ok) << result.error;
+        // No temporary file is left behind, whatever happened.
+        for (const auto &item : std::filesystem::directory_iterator(t.path("dst")))
+            EXPECT_FALSE(isTransferTemporaryName(item.path().filename().string()));
+        if (!c.ok) {
+            if (t.exists("dst/f/keep")) {
+                EXPECT_EQ(t.read("dst/f/keep"), "kept");
+            }
+            continue;
+        }
+        struct stat sourceSt = {};
+        ASSERT_EQ(lstat(source.c_str(), &sourceSt), 0);
+        const struct stat st = statOf(t.path(c.target));
+        EXPECT_EQ(st.st_mode & S_IFMT, sourceSt.st_mode & S_IFMT);
+        if (S_ISLNK(st.st_mode)) {
+            EXPECT_EQ(linkText(t.path(c.target)), "elsewhere");
+        } else {
+            EXPECT_EQ(t.read(c.target), "data");
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+            EXPECT_EQ(st.st_mtim.tv_sec, 1704189611);
+            EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+        }
+        if (std::string(c.name) == "target folder read-only") {
+            EXPECT_EQ(statOf(t.path("dst")).st_mode & 07777, 0555u); // lent, then taken back
+        }
+    }
 }
 
 TEST_F(Transfer, CopyOfLargeFileIsComplete)
