@@ -1,9 +1,9 @@
 #include "comparecommand.h"
 
 #include "cliapp.h"
-#include "interrupt.h"
-#include "foldercomparison.h"
 #include "datafolder.h"
+#include "foldercomparison.h"
+#include "interrupt.h"
 #include "settingsstore.h"
 #include "tasklistfile.h"
 

@@ -15,7 +15,8 @@ namespace tarnwick {
 enum class SpaceAnswer { Abort, Retry, Ignore };
 
 // The settings that the engine reads at the moment of use.
-struct LiveSettings {
+struct LiveSettings
+{
     bool deleteToBin = true;
     bool log = true;
     int logDays = kDefaultLogDays;
@@ -33,7 +34,8 @@ enum class RunPhaseCause {
     RunEnded,    // Run or Run All returned (also when it found no row to run)
 };
 
-struct RunPhaseChange {
+struct RunPhaseChange
+{
     RunPhase phase = RunPhase::Idle;
     RunPhaseCause cause = RunPhaseCause::RunEnded;
     // RunEnded only: some row can still be run (the run was stopped, a row is left new, or

@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         }
         for (const auto &file : files) {
             if (!runFile(file)) {
-                std::fprintf(stderr, "cannot read %s\n", file.c_str());
+                std::fprintf(stderr, "cannot read %s\n", file.string().c_str());
                 return 1;
             }
             ++inputs;

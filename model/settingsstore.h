@@ -11,9 +11,10 @@ class Platform;
 
 // What a WriteSetting saw when it saved the file; the window turns each flag into the
 // "Can not save settings to: " warning.
-struct SettingsWriteResult {
-    bool writeFailed = false;   // the write itself failed
-    bool missingAfter = false;  // no file at the path afterwards
+struct SettingsWriteResult
+{
+    bool writeFailed = false;  // the write itself failed
+    bool missingAfter = false; // no file at the path afterwards
 };
 
 class SettingsStore

@@ -107,7 +107,6 @@ std::string temporaryName();
 // The process id inside a name made by temporaryName(); nullopt for any other name.
 std::optional<DWORD> temporaryNameOwner(const std::string &name);
 
-
 // Attributes of an item without following a final link; nullopt with err set when it
 // cannot be examined.
 std::optional<DWORD> attributesAt(const std::string &path, DWORD &err);

@@ -2,10 +2,10 @@
 // lists, the exit codes, the attribute setting and Ctrl+C.
 
 #include "cliapp.h"
+#include "fakeplatform.h"
 #include "interrupt.h"
 #include "settingsstore.h"
 #include "tasklistfile.h"
-#include "fakeplatform.h"
 #include "temptree.h"
 #include "testclock.h"
 

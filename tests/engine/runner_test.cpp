@@ -299,8 +299,8 @@ TEST_F(RunnerTest, RunWithNothingCheckedOnlySaysRunOver)
     EXPECT_TRUE(host.results.empty());
     EXPECT_EQ(host.rows, rowsBefore);
     // Nothing ran, so Run stays available.
-    EXPECT_EQ(host.phases, (std::vector<RunPhaseChange>{
-                               {RunPhase::Idle, RunPhaseCause::RunEnded, true}}));
+    EXPECT_EQ(host.phases,
+              (std::vector<RunPhaseChange>{{RunPhase::Idle, RunPhaseCause::RunEnded, true}}));
     EXPECT_FALSE(runner->inProgress());
 }
 

@@ -1,9 +1,9 @@
 // Volumes: mount table, volume roots, free space, labels and file-system names, on this
 // machine's disks and on small FAT and exFAT disks made for the test.
 
+#include "mounthelpers.h"
 #include "posixplatform.h"
 #include "posixvolumes.h"
-#include "mounthelpers.h"
 #include "temptree.h"
 
 #include <gtest/gtest.h>
