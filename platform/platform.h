@@ -273,6 +273,33 @@ inline bool isTransferTemporaryName(const std::string &name)
            name.ends_with(tail);
 }
 
+// The process-id digits of a temporary name made as ".tarnwick-<pid>-<seed>-<counter>.tmp"
+// (three runs of digits joined by "-"); nullopt for any other name. Each platform turns the
+// digits into its own kind of process id.
+inline std::optional<std::string> transferTemporaryOwnerDigits(const std::string &name)
+{
+    if (!isTransferTemporaryName(name))
+        return std::nullopt;
+    constexpr size_t head = std::string_view(".tarnwick-").size();
+    constexpr size_t tail = std::string_view(".tmp").size();
+    const std::string middle = name.substr(head, name.size() - head - tail);
+    int numbers = 0;
+    bool inNumber = false;
+    for (const char c : middle) {
+        if (c >= '0' && c <= '9') {
+            numbers += inNumber ? 0 : 1;
+            inNumber = true;
+        } else if (c == '-' && inNumber) {
+            inNumber = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (numbers != 3 || !inNumber)
+        return std::nullopt;
+    return middle.substr(0, middle.find('-'));
+}
+
 // The platform the program runs on (POSIX or Win32 build).
 std::unique_ptr<Platform> createSystemPlatform();
 

@@ -1,5 +1,6 @@
 // Copy, move and removal of items, and the desktop trash.
 
+#include "failures.h"
 #include "posixplatform.h"
 
 #include "posixfs.h"
@@ -26,31 +27,6 @@ namespace tarnwick {
 using namespace posix;
 
 namespace {
-
-// Gathers the failures of a walk that goes on past them; reports the first.
-class Failures
-{
-public:
-    void add(std::string why)
-    {
-        if (m_count++ == 0)
-            m_first = std::move(why);
-    }
-    int count() const { return m_count; }
-    OpResult result() const
-    {
-        if (m_count == 0)
-            return OpResult::success();
-        if (m_count == 1)
-            return OpResult::failure(m_first);
-        return OpResult::failure(m_first + " (and " + std::to_string(m_count - 1) +
-                                 " more failures)");
-    }
-
-private:
-    std::string m_first;
-    int m_count = 0;
-};
 
 // Lends a folder its owner's write permission while items are added to it or taken out
 // of it, and takes it back after. Windows does not let a folder's read-only flag stop

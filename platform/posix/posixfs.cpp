@@ -97,31 +97,10 @@ std::string temporaryName()
 
 std::optional<pid_t> temporaryNameOwner(const std::string &name)
 {
-    static const std::string head = ".tarnwick-";
-    static const std::string tail = ".tmp";
-    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
-        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    const auto pidText = transferTemporaryOwnerDigits(name);
+    if (!pidText || pidText->size() > 9)
         return std::nullopt;
-    // Three numbers between the head and the tail, separated by "-".
-    const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
-    int numbers = 0;
-    bool inNumber = false;
-    for (const char c : middle) {
-        if (c >= '0' && c <= '9') {
-            numbers += inNumber ? 0 : 1;
-            inNumber = true;
-        } else if (c == '-' && inNumber) {
-            inNumber = false;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (numbers != 3 || !inNumber)
-        return std::nullopt;
-    const std::string pidText = middle.substr(0, middle.find('-'));
-    if (pidText.size() > 9)
-        return std::nullopt;
-    const long pid = std::stol(pidText);
+    const long pid = std::stol(*pidText);
     if (pid <= 0)
         return std::nullopt;
     return static_cast<pid_t>(pid);

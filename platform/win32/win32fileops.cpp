@@ -1,6 +1,7 @@
 // Copy, move and removal of items through the shell's file operation, with the data-safety
 // steps around it: copies land under a temporary name and are renamed into place.
 
+#include "failures.h"
 #include "win32platform.h"
 
 #include "win32fs.h"
@@ -25,31 +26,6 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// Gathers the failures of a walk that goes on past them; reports the first.
-class Failures
-{
-public:
-    void add(std::string why)
-    {
-        if (m_count++ == 0)
-            m_first = std::move(why);
-    }
-    int count() const { return m_count; }
-    OpResult result() const
-    {
-        if (m_count == 0)
-            return OpResult::success();
-        if (m_count == 1)
-            return OpResult::failure(m_first);
-        return OpResult::failure(m_first + " (and " + std::to_string(m_count - 1) +
-                                 " more failures)");
-    }
-
-private:
-    std::string m_first;
-    int m_count = 0;
-};
 
 // The text for a result of SHFileOperationW: its own codes lie above the system's.
 std::string shellErrorText(int code)

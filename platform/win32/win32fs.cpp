@@ -183,30 +183,10 @@ std::string temporaryName()
 
 std::optional<DWORD> temporaryNameOwner(const std::string &name)
 {
-    static const std::string head = ".tarnwick-";
-    static const std::string tail = ".tmp";
-    if (!isTransferTemporaryName(name))
+    const auto pidText = transferTemporaryOwnerDigits(name);
+    if (!pidText || pidText->size() > 10)
         return std::nullopt;
-    // Three numbers between the head and the tail, separated by "-".
-    const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
-    int numbers = 0;
-    bool inNumber = false;
-    for (const char c : middle) {
-        if (c >= '0' && c <= '9') {
-            numbers += inNumber ? 0 : 1;
-            inNumber = true;
-        } else if (c == '-' && inNumber) {
-            inNumber = false;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (numbers != 3 || !inNumber)
-        return std::nullopt;
-    const std::string pidText = middle.substr(0, middle.find('-'));
-    if (pidText.size() > 10)
-        return std::nullopt;
-    const unsigned long long pid = std::stoull(pidText);
+    const unsigned long long pid = std::stoull(*pidText);
     if (pid == 0 || pid > 0xFFFFFFFFull)
         return std::nullopt;
     return static_cast<DWORD>(pid);
