@@ -14,7 +14,7 @@ RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
 # Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), the
 # installation test (the desktop entry's validator, the manual page's renderer) and a private
 # session bus for the file-manager test.
-TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth \
+TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth openbox x11-utils \
                  desktop-file-utils groff-base dbus-daemon
 PREFIX ?= /usr/local
 ICON_SIZES := 16 32 48 64 128 256

@@ -73,7 +73,7 @@ AboutBox::AboutBox(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ct
                              kButtonPanelHeight);
     fillWith(buttonPanel, kSkyBlue);
 
-    m_closeButton = new QPushButton("Close", buttonPanel);
+    m_closeButton = new QPushButton("&Close", buttonPanel);
     m_closeButton->setObjectName("Button3");
     QFont bold = m_closeButton->font();
     bold.setBold(true);
@@ -85,7 +85,7 @@ AboutBox::AboutBox(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ct
 
 void AboutBox::showAbout()
 {
-    m_closeButton->setText("Close");
+    m_closeButton->setText("&Close");
     exec();
 }
 

@@ -144,68 +144,68 @@ void CommandControls::buildMenus(MainWindow &window)
     QMenuBar *bar = window.menuBar();
     bar->setObjectName("MainMenu1");
     QMenu *task = bar->addMenu("&Task");
-    item(task, "New1", "New Task", &MainWindow::addNewTask);
-    item(task, "CopyaTask1", "Copy a Task", &MainWindow::duplicateTask, Command::CopyTaskMenuItem);
+    item(task, "New1", "&New Task", &MainWindow::addNewTask);
+    item(task, "CopyaTask1", "&Copy a Task", &MainWindow::duplicateTask, Command::CopyTaskMenuItem);
     task->addSeparator();
-    item(task, "LoadList1", "Load Task List", &MainWindow::importTaskList);
-    item(task, "RecoverList1", "Load Default Task List", &MainWindow::loadDefaultTaskList);
-    item(task, "SaveListAs1", "Save Task List As ...", &MainWindow::saveTaskListAs,
+    item(task, "LoadList1", "&Load Task List", &MainWindow::importTaskList);
+    item(task, "RecoverList1", "Load &Default Task List", &MainWindow::loadDefaultTaskList);
+    item(task, "SaveListAs1", "&Save Task List As ...", &MainWindow::saveTaskListAs,
          Command::SaveListAsMenuItem);
     task->addSeparator();
-    item(task, "Exit1", "Exit", &MainWindow::exitProgram);
+    item(task, "Exit1", "E&xit", &MainWindow::exitProgram);
 
     QMenu *operation = bar->addMenu("&Operation");
-    item(operation, "Backup2", "Run", &MainWindow::runChecked, Command::RunMenuItem);
-    item(operation, "BackupAll1", "Run All", &MainWindow::runAll, Command::RunAllMenuItem);
-    item(operation, "Pause1", "Pause", &MainWindow::stopSelected, Command::StopMenuItem);
-    item(operation, "StopAll1", "Stop All", &MainWindow::stopAll, Command::StopAllMenuItem);
+    item(operation, "Backup2", "&Run", &MainWindow::runChecked, Command::RunMenuItem);
+    item(operation, "BackupAll1", "Run &All", &MainWindow::runAll, Command::RunAllMenuItem);
+    item(operation, "Pause1", "&Pause", &MainWindow::stopSelected, Command::StopMenuItem);
+    item(operation, "StopAll1", "&Stop All", &MainWindow::stopAll, Command::StopAllMenuItem);
     operation->addSeparator();
-    item(operation, "Remove2", "Remove", &MainWindow::deleteSelected, Command::DeleteMenuItem);
-    item(operation, "Compare1", "Compare", &MainWindow::showCompareWindow,
+    item(operation, "Remove2", "Re&move", &MainWindow::deleteSelected, Command::DeleteMenuItem);
+    item(operation, "Compare1", "&Compare", &MainWindow::showCompareWindow,
          Command::CompareMenuItem);
 
     QMenu *settings = bar->addMenu("&Settings");
-    item(settings, "Property2", "Edit", &MainWindow::editTask, Command::EditMenuItem);
-    item(settings, "Options1", "Options", &MainWindow::showSettings);
+    item(settings, "Property2", "&Edit", &MainWindow::editTask, Command::EditMenuItem);
+    item(settings, "Options1", "&Options", &MainWindow::showSettings);
 
     QMenu *help = bar->addMenu("&Help");
-    item(help, "Help2", "Help", &MainWindow::showHelp);
-    item(help, "Website1", "Website", &MainWindow::showWebsite);
-    item(help, "About1", "About...", &MainWindow::showAbout);
+    item(help, "Help2", "&Help", &MainWindow::showHelp);
+    item(help, "Website1", "&Website", &MainWindow::showWebsite);
+    item(help, "About1", "&About...", &MainWindow::showAbout);
 
     QMenu *popup = m_popupMenu = new QMenu(&window);
     popup->setObjectName("PopupMenu1");
-    item(popup, "Run1", "Run", &MainWindow::runChecked, Command::RunPopupItem);
-    item(popup, "Remove1", "Remove", &MainWindow::deleteSelected, Command::DeletePopupItem);
-    item(popup, "Edit1", "Property", &MainWindow::editTask, Command::EditPopupItem);
-    item(popup, "Duplicatetask1", "Duplicate task", &MainWindow::duplicateTask,
+    item(popup, "Run1", "&Run", &MainWindow::runChecked, Command::RunPopupItem);
+    item(popup, "Remove1", "Re&move", &MainWindow::deleteSelected, Command::DeletePopupItem);
+    item(popup, "Edit1", "&Property", &MainWindow::editTask, Command::EditPopupItem);
+    item(popup, "Duplicatetask1", "&Duplicate task", &MainWindow::duplicateTask,
          Command::DuplicatePopupItem);
     popup->addSeparator();
-    item(popup, "SelectAll1", "Select All", &MainWindow::tickAll, Command::TickAllPopupItem);
-    item(popup, "InverseSelect1", "Select None", &MainWindow::tickNone, Command::TickNonePopupItem);
+    item(popup, "SelectAll1", "Select &All", &MainWindow::tickAll, Command::TickAllPopupItem);
+    item(popup, "InverseSelect1", "Select &None", &MainWindow::tickNone, Command::TickNonePopupItem);
     item(
-        popup, "OpenSource1", "Open Source", [&window] { window.openTaskPath(false); },
+        popup, "OpenSource1", "Open &Source", [&window] { window.openTaskPath(false); },
         Command::OpenSourcePopupItem);
     item(
-        popup, "OpenTarget1", "Open Target", [&window] { window.openTaskPath(true); },
+        popup, "OpenTarget1", "Open &Target", [&window] { window.openTaskPath(true); },
         Command::OpenTargetPopupItem);
     popup->addSeparator();
-    item(popup, "Importtasklist1", "Load task list", &MainWindow::importTaskList);
-    item(popup, "Loaddefaulttasklist1", "Restore default list", &MainWindow::loadDefaultTaskList);
-    item(popup, "Savetasklistas1", "Save list as...", &MainWindow::saveTaskListAs,
+    item(popup, "Importtasklist1", "&Load task list", &MainWindow::importTaskList);
+    item(popup, "Loaddefaulttasklist1", "R&estore default list", &MainWindow::loadDefaultTaskList);
+    item(popup, "Savetasklistas1", "Sa&ve list as...", &MainWindow::saveTaskListAs,
          Command::SaveListAsPopupItem);
     popup->addSeparator();
     item(
-        popup, "MoveUp1", "Move up", [&window] { window.moveSelected(RowMove::Up); },
+        popup, "MoveUp1", "Move &up", [&window] { window.moveSelected(RowMove::Up); },
         Command::MoveUpPopupItem);
     item(
-        popup, "Movedown1", "Move down", [&window] { window.moveSelected(RowMove::Down); },
+        popup, "Movedown1", "Move do&wn", [&window] { window.moveSelected(RowMove::Down); },
         Command::MoveDownPopupItem);
     item(
-        popup, "Movetotop1", "Move to top", [&window] { window.moveSelected(RowMove::ToTop); },
+        popup, "Movetotop1", "Move to t&op", [&window] { window.moveSelected(RowMove::ToTop); },
         Command::MoveToTopPopupItem);
     item(
-        popup, "Movetobottom1", "Move to bottom",
+        popup, "Movetobottom1", "Move to &bottom",
         [&window] { window.moveSelected(RowMove::ToBottom); }, Command::MoveToBottomPopupItem);
 }
 

@@ -68,8 +68,10 @@ InfoPanel::InfoPanel(QWidget *client, QWidget *taskList)
     m_details->horizontalHeader()->hide();
     m_details->verticalHeader()->hide();
     m_details->setShowGrid(true);
-    m_details->setColumnWidth(0, 100);
+    // The captions whole, the values in the rest (a cut value shows whole as its tooltip).
+    m_details->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_details->horizontalHeader()->setStretchLastSection(true);
+    m_details->setTabKeyNavigation(false); // Tab leaves the table; arrows move inside
     m_details->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_details->setSelectionMode(QAbstractItemView::SingleSelection);
     m_details->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -128,7 +130,7 @@ bool InfoPanel::eventFilter(QObject *watched, QEvent *event)
         m_dragStartY = qRound(mouse->globalPosition().y());
         m_dragStartHeight = m_panel->height();
         // Neither list may get lower than its minimum, and the window keeps its size.
-        m_dragRoomUp = std::max(0, m_taskList->height() - kMinListHeight);
+        m_dragRoomUp = std::max(0, m_taskList->height() - m_taskList->minimumHeight());
         m_dragRoomDown = std::max(0, m_statusList->height() - kMinListHeight);
         return true;
     }
@@ -156,8 +158,9 @@ void InfoPanel::splitterMoved()
 {
     if (QLayout *layout = m_client->layout())
         layout->activate();
-    if (m_taskList->height() < kMinListHeight)
-        m_panel->setFixedHeight(m_panel->height() - (kMinListHeight - m_taskList->height()));
+    const int listMinimum = m_taskList->minimumHeight();
+    if (m_taskList->height() < listMinimum)
+        m_panel->setFixedHeight(m_panel->height() - (listMinimum - m_taskList->height()));
     if (m_statusList->height() < kMinListHeight)
         m_panel->setFixedHeight(m_panel->height() + (kMinListHeight - m_statusList->height()));
 }

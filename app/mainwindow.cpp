@@ -49,9 +49,12 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_ctx.mainWindow = this;
     setWindowTitle("Tarnwick");
     setObjectName("Form1");
-    // The command controls after the panels, so the task list comes first in the focus order.
     QWidget *toolbar = buildPanels();
     m_controls = std::make_unique<CommandControls>(*this, toolbar);
+    // The command controls come after the panels in the focus order, which Tab goes round:
+    // from the last panel to the toolbar, then the task list and the information panel, the
+    // way the eye reads the window. The list has the focus when the window opens.
+    m_taskList->setFocus();
     connect(m_controls->popupMenu(), &QMenu::aboutToShow, this, &MainWindow::popupOpening);
     applyCommandState();
 
@@ -127,6 +130,10 @@ QWidget *MainWindow::buildPanels()
     m_rows->onTickChanged([this] {
         m_commands.ticksChanged(m_rows->facts());
         applyCommandState();
+    });
+    connect(m_taskList, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (m_commands.isEnabled(Command::EditButton))
+            editTask();
     });
     connect(m_taskList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         m_controls->popupMenu()->popup(m_taskList->viewport()->mapToGlobal(pos));
@@ -235,6 +242,19 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier &&
             m_rows->toggleCurrentTick())
             return true;
+        // Desktop habits: Enter opens the task's properties, Delete asks to delete, each as
+        // its command does and only while that command is enabled.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            if (m_commands.isEnabled(Command::EditButton))
+                editTask();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            if (m_commands.isEnabled(Command::DeleteButton))
+                deleteSelected();
+            return true;
+        }
     } else if (watched == m_taskList->viewport() && event->type() == QEvent::Resize) {
         m_rows->layoutColumns();
     } else if (watched == m_taskList->viewport() && event->type() == QEvent::MouseButtonRelease &&

@@ -11,6 +11,7 @@
 #include "settingsstore.h"
 #include "windowplacement.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -178,7 +179,7 @@ void SettingsDialog::buildControls()
     m_showResultBox =
         checkBox("CheckBox5", "Show result information window after finish all tasks", 20, 85);
 
-    auto *label = new QLabel("Default task list: ", general);
+    auto *label = new QLabel("&Default task list: ", general);
     label->setObjectName("Label1");
     place(label, 20, 108);
 
@@ -190,7 +191,7 @@ void SettingsDialog::buildControls()
                                     scaled(kEditHeight));
     label->setBuddy(m_defaultListField);
 
-    auto *fileButton = new QPushButton("File", general);
+    auto *fileButton = new QPushButton("&File", general);
     fileButton->setObjectName("Button3");
     fileButton->setAutoDefault(false);
     makeBold(fileButton);
@@ -244,26 +245,45 @@ void SettingsDialog::buildControls()
         speedButton("SpeedButton5", "Open the log", rowImage(RowImage::File), 195);
     auto *deleteLogButton =
         speedButton("SpeedButton4", "Delete the log", drawnToolbarIcon(ToolbarIcon::Delete), 234);
+    // Tab in the order the eye reads the group: the log's row, then the kinds of log.
+    setTabOrder(m_logDaysField, openLogButton);
+    setTabOrder(openLogButton, deleteLogButton);
+    setTabOrder(deleteLogButton, m_summaryButton);
 
     auto *buttonPanel = new QWidget(this);
     buttonPanel->setObjectName("Panel1");
     buttonPanel->setGeometry(0, height() - scaled(kPanel1Height), width(), scaled(kPanel1Height));
-    auto *okButton = new QPushButton("Ok", buttonPanel);
-    okButton->setObjectName("Button1");
-    okButton->setDefault(true);
-    makeBold(okButton);
-    place(okButton, 87, 6, 61, 27);
-    auto *cancelButton = new QPushButton("Cancel", buttonPanel);
+    m_okButton = new QPushButton("&Ok", buttonPanel);
+    m_okButton->setObjectName("Button1");
+    m_okButton->setDefault(true);
+    makeBold(m_okButton);
+    place(m_okButton, 87, 6, 61, 27);
+    m_cancelButton = new QPushButton("&Cancel", buttonPanel);
+    QPushButton *cancelButton = m_cancelButton;
     cancelButton->setObjectName("Button2");
     makeBold(cancelButton);
     place(cancelButton, 182, 6, 61, 27);
 
-    connect(okButton, &QPushButton::clicked, this, &SettingsDialog::storeAndClose);
+    connect(m_okButton, &QPushButton::clicked, this, &SettingsDialog::storeAndClose);
     connect(cancelButton, &QPushButton::clicked, this, &SettingsDialog::reject);
     connect(fileButton, &QPushButton::clicked, this, &SettingsDialog::chooseDefaultList);
     connect(openLogButton, &QToolButton::clicked, this, &SettingsDialog::openLog);
     connect(deleteLogButton, &QToolButton::clicked, this, &SettingsDialog::deleteLog);
-    connect(m_logDaysField, &QLineEdit::textChanged, this, &SettingsDialog::logDaysEdited);
+    // The days are checked when the field is left or Enter pressed in it, not at every
+    // keystroke (an empty field while typing is no error); Ok checks them again first.
+    connect(m_logDaysField, &QLineEdit::editingFinished, this, [this] {
+        // Leaving the field for Ok or Cancel: Ok checks the days itself, Cancel drops them.
+        const QWidget *next = QApplication::focusWidget();
+        if (next != m_okButton && next != m_cancelButton)
+            checkLogDays();
+    });
+    // The text a refused one goes back to: the last whole number in range, typed or set.
+    connect(m_logDaysField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        bool isNumber = false;
+        const int number = text.toInt(&isNumber, 10);
+        if (isNumber && number >= 0 && number <= kMaxLogDays)
+            m_lastValidDays = text;
+    });
 }
 
 LiveSettings SettingsDialog::liveSettings() const
@@ -321,12 +341,18 @@ void SettingsDialog::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         m_accepted = false;
         placeCentredOn(*this, m_ctx.mainWindow);
+        // Ok is the default button every time, even when Cancel had the focus last time.
+        m_okButton->setDefault(true);
+        if (focusWidget() == m_cancelButton || focusWidget() == m_okButton)
+            focusNextPrevChild(true);
     }
     QDialog::showEvent(event);
 }
 
 void SettingsDialog::storeAndClose()
 {
+    if (!checkLogDays())
+        return;
     m_defaultListField->setText(trimBlanksAndControls(m_defaultListField->text()));
     const std::string defaultList = m_defaultListField->text().isEmpty()
                                         ? m_ctx.dataFolder + "Tasks.tsk"
@@ -402,21 +428,13 @@ void SettingsDialog::deleteLog()
         m_ctx.dialogs.information("Log file was deleted.");
 }
 
-void SettingsDialog::logDaysEdited()
+bool SettingsDialog::checkLogDays()
 {
     const QString text = m_logDaysField->text();
     bool isNumber = false;
     const int number = text.toInt(&isNumber, 10);
-    if (m_correctingDays) {
-        if (isNumber && number >= 0 && number <= kMaxLogDays)
-            m_lastValidDays = text;
-        return;
-    }
-
-    auto correct = [this](const QString &replacement) {
-        m_correctingDays = true;
+    const auto correct = [this](const QString &replacement) {
         m_logDaysField->setText(replacement); // also empties the field's undo history
-        m_correctingDays = false;
         m_lastValidDays = m_logDaysField->text();
     };
 
@@ -425,19 +443,21 @@ void SettingsDialog::logDaysEdited()
                               Dialogs::Buttons::Ok);
         correct(m_lastValidDays);
         m_logDaysField->setFocus();
-        return;
+        return false;
     }
     if (number > kMaxLogDays) {
         correct(QString::number(kMaxLogDays));
         m_ctx.dialogs.message("Error", "The maximum is 100!", Dialogs::Icon::Warning,
                               Dialogs::Buttons::Ok);
-        return;
+        m_logDaysField->setFocus();
+        return false;
     }
     if (number < 0) {
         correct("0");
-        return;
+        return true;
     }
     m_lastValidDays = text;
+    return true;
 }
 
 } // namespace tarnwick

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QToolButton;
 class QWidget;
@@ -96,7 +97,10 @@ private:
     // Places a control at its designed spot; a size left at -1 is the control's natural one.
     void place(QWidget *widget, int x, int y, int width = -1, int height = -1) const;
     // Keeps the days field a whole number from 0 to 100 while it is typed in.
-    void logDaysEdited();
+    // Checks the days field: a text that is no number gives a message and the last good
+    // text back, a number above 100 becomes 100 with a message (false for both, the field
+    // has the focus then), one below 0 becomes 0 silently.
+    bool checkLogDays();
     std::string logFilePath() const;
 
     AppContext &m_ctx;
@@ -115,9 +119,8 @@ private:
     // The days field's last text that was a number in range: an edit that is not a number
     // returns to it.
     QString m_lastValidDays;
-    // Set while the days field is corrected by the dialog itself, so that change is only
-    // recorded.
-    bool m_correctingDays = false;
+    QPushButton *m_okButton = nullptr;     // Button1
+    QPushButton *m_cancelButton = nullptr; // Button2
 };
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 #include "tasklistview.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -11,7 +12,13 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kMinListHeight = 20;
+// Rows the list shows at the least, however small the window gets.
+constexpr int kMinVisibleRows = 3;
+// Designed column widths; the source and target columns share what the others leave.
+constexpr int kNameWidth = 84;
+constexpr int kLastRunWidth = 112;
+constexpr int kOptionsWidth = 90;
+constexpr int kMinShareWidth = 60;
 
 } // namespace
 
@@ -31,11 +38,34 @@ TaskListRows::TaskListRows(Platform &platform, QWidget *parent) : m_platform(pla
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSortingEnabled(false);
     m_view->setIconSize(QSize(16, 16));
-    m_view->setMinimumHeight(kMinListHeight);
     m_view->setItemDelegate(new GridDelegate(m_view));
     m_view->header()->setSectionsClickable(true);
     m_view->header()->setStretchLastSection(false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // The height of a row as the view draws it, measured on a sample row with a box, a
+    // picture and text.
+    auto *sample = new QTreeWidgetItem(m_view, {"Xg"});
+    sample->setCheckState(kColumnName, Qt::Checked);
+    sample->setIcon(kColumnName, listImage(RowImage::New));
+    const int rowHeight = m_view->sizeHintForRow(0);
+    delete sample;
+    m_view->setMinimumHeight(m_view->header()->sizeHint().height() + kMinVisibleRows * rowHeight +
+                             2 * m_view->frameWidth());
+
+    // The name and time columns fit what a loaded list shows (once per batch of rows).
+    QObject::connect(m_view->model(), &QAbstractItemModel::rowsInserted, m_view, [this] {
+        if (m_fitPending)
+            return;
+        m_fitPending = true;
+        QMetaObject::invokeMethod(
+            m_view,
+            [this] {
+                m_fitPending = false;
+                fitColumnsToContents();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TaskListRows::onSelectionChanged(std::function<void(int row)> handler)
@@ -309,15 +339,45 @@ void TaskListRows::clear()
     m_muted = false;
 }
 
+int TaskListRows::captionWidth(int column) const
+{
+    const QHeaderView *header = m_view->header();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return header->fontMetrics().horizontalAdvance(m_view->headerItem()->text(column)) +
+           2 * margin;
+}
+
+void TaskListRows::fitColumnsToContents()
+{
+    const int most = std::max(0, m_view->viewport()->width() / 3);
+    const auto fit = [this, most](int column, int designed) {
+        m_view->resizeColumnToContents(column); // the widest cell or caption
+        const int contents = std::min(most, m_view->columnWidth(column));
+        return std::max({designed, captionWidth(column), contents});
+    };
+    m_nameWidth = fit(kColumnName, kNameWidth);
+    m_lastRunWidth = fit(kColumnLastRun, kLastRunWidth);
+    layoutColumns();
+}
+
 void TaskListRows::layoutColumns()
 {
-    const int fixed = 84 + 112 + 90;
-    const int share = std::max(60, (m_view->viewport()->width() - fixed) / 2);
-    m_view->setColumnWidth(kColumnName, 84);
+    const int name = std::max({m_nameWidth, kNameWidth, captionWidth(kColumnName)});
+    const int lastRun = std::max({m_lastRunWidth, kLastRunWidth, captionWidth(kColumnLastRun)});
+    const int options = std::max(kOptionsWidth, captionWidth(kColumnOptions));
+    const int shareMinimum =
+        std::max({kMinShareWidth, captionWidth(kColumnSource), captionWidth(kColumnTarget)});
+    const int share =
+        std::max(shareMinimum, (m_view->viewport()->width() - name - lastRun - options) / 2);
+    m_view->setColumnWidth(kColumnName, name);
     m_view->setColumnWidth(kColumnSource, share);
     m_view->setColumnWidth(kColumnTarget, share);
-    m_view->setColumnWidth(kColumnLastRun, 112);
-    m_view->setColumnWidth(kColumnOptions, 90);
+    m_view->setColumnWidth(kColumnLastRun, lastRun);
+    // The last column takes whatever the others leave, never less than its own width.
+    m_view->header()->setMinimumSectionSize(
+        std::min(m_view->header()->minimumSectionSize(), options));
+    m_view->header()->setStretchLastSection(true);
+    m_view->setColumnWidth(kColumnOptions, options);
 }
 
 } // namespace tarnwick

@@ -78,17 +78,27 @@ public:
     // Calls handler after the user ticked or cleared a box (by mouse or keyboard); ticks
     // set through this class are no change of the user's and are not reported.
     void onTickChanged(std::function<void()> handler);
-    // Shares the room left by the fixed columns between the source and target columns.
+    // Columns at their designed widths, never narrower than their captions, the name and
+    // time columns as wide as fitColumnsToContents found; the source and target columns
+    // share the room the others leave and the last column takes the rest.
     void layoutColumns();
+    // Widens the name and time columns to what their rows show, up to a third of the list's
+    // width each (done by itself after rows were added).
+    void fitColumnsToContents();
 
 private:
     TaskItem *item(int index) const;
+    // Width the header needs to show column's caption whole.
+    int captionWidth(int column) const;
 
     Platform &m_platform;
     QTreeWidget *m_view = nullptr;
     QMetaObject::Connection m_selectionConnection;
     QMetaObject::Connection m_tickConnection;
     bool m_muted = false;
+    bool m_fitPending = false;
+    int m_nameWidth = 0;
+    int m_lastRunWidth = 0;
 };
 
 } // namespace tarnwick

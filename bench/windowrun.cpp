@@ -41,7 +41,7 @@ public:
         return std::nullopt;
     }
     std::optional<QString> saveFile(const FileDialogOptions &) override { return std::nullopt; }
-    QString browseFolder(const QString &) override { return {}; }
+    QString browseFolder(const QString &, const QString &) override { return {}; }
     bool openPath(const QString &) override { return false; }
     bool openUrl(const QString &) override { return false; }
     bool showInFileManager(const QString &) override { return false; }

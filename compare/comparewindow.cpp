@@ -77,6 +77,9 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// The property of a task value label that holds its whole text (the label may show it cut).
+constexpr char kWholeText[] = "wholeText";
+
 QLabel *makeLabel(const char *objectName, const QString &text, QWidget *parent, int x, int y)
 {
     auto *label = new QLabel(text, parent);
@@ -115,6 +118,8 @@ QToolButton *makeSpeedButton(const char *objectName, const QString &caption, con
     button->setIcon(icon);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
+    // The designed place, wide enough for the caption in the font in use.
+    geometry.setWidth(std::max(geometry.width(), button->sizeHint().width()));
     button->setGeometry(geometry);
     return button;
 }
@@ -261,6 +266,32 @@ void CompareWindow::layOutPanels()
     m_progress->setGeometry(0, progressTop, w, kProgressHeight);
     m_buttonPanel->setGeometry(0, panelTop, w, kButtonPanelHeight);
     m_fileList->setGeometry(0, listTop, w, panelTop - listTop);
+    placeTaskValues();
+}
+
+void CompareWindow::placeTaskValues()
+{
+    constexpr int kGap = 4;
+    constexpr int kRightMargin = 8;
+    const struct
+    {
+        QLabel *caption;
+        QLabel *value;
+        int designedX;
+    } rows[] = {{m_taskNameCaption, m_taskName, 85},
+                {m_sourceCaption, m_source, 59},
+                {m_targetCaption, m_target, 59}};
+    for (const auto &row : rows) {
+        // Right of its caption however wide the font makes it; cut in the middle only where
+        // the window is too narrow, the whole text then in the tooltip.
+        const int x = std::max(row.designedX, row.caption->geometry().right() + 1 + kGap);
+        const int room = std::max(0, m_taskPanel->width() - x - kRightMargin);
+        const QString whole = row.value->property(kWholeText).toString();
+        const QString shown = row.value->fontMetrics().elidedText(whole, Qt::ElideMiddle, room);
+        row.value->setText(shown);
+        row.value->setToolTip(shown == whole ? QString() : whole);
+        row.value->setGeometry(x, row.caption->y(), room, row.value->sizeHint().height());
+    }
 }
 
 void CompareWindow::placeViewButtons()
@@ -297,11 +328,10 @@ void CompareWindow::resizeEvent(QResizeEvent *event)
 
 void CompareWindow::compareTask(const TaskEntry &task)
 {
-    m_taskName->setText(q(task.name));
-    m_source->setText(q(task.source));
-    m_target->setText(q(task.target));
-    for (QLabel *label : {m_taskName, m_source, m_target})
-        label->resize(width(), label->sizeHint().height());
+    m_taskName->setProperty(kWholeText, q(task.name));
+    m_source->setProperty(kWholeText, q(task.source));
+    m_target->setProperty(kWholeText, q(task.target));
+    placeTaskValues();
     m_timer->start();
     show();
     raise();
@@ -325,8 +355,9 @@ void CompareWindow::runDueComparison()
         m_viewTarget->hide();
         clearFileList();
         emit comparisonStarted();
-        result = m_comparison.RunComparison(m_source->text().toStdString(),
-                                            m_target->text().toStdString());
+        result = m_comparison.RunComparison(
+            m_source->property(kWholeText).toString().toStdString(),
+            m_target->property(kWholeText).toString().toStdString());
     }
     emit comparisonFinished(!result || result->stopped);
     if (m_comparisonDue) {

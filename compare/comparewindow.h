@@ -94,6 +94,8 @@ private:
     void viewSourceDifferences();
     void viewTargetDifferences();
     void updatePopupItems(); // PopupMenu1 about to show
+    // Places the task's name, source and target beside their captions.
+    void placeTaskValues();
     void openSelectedFile();
     void openSelectedFolder();
 

@@ -111,10 +111,10 @@ SourceOptionsDialog::SourceOptionsDialog(QWidget *parent) : QDialog(parent)
 
     auto *bar = new QHBoxLayout;
     bar->addStretch(1);
-    m_okButton = new QPushButton("OK", this);
+    m_okButton = new QPushButton("&OK", this);
     m_okButton->setObjectName("Button1");
     m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton("Cancel", this);
+    m_cancelButton = new QPushButton("&Cancel", this);
     m_cancelButton->setObjectName("Button2");
     m_cancelButton->setAutoDefault(false);
     bar->addWidget(m_okButton);

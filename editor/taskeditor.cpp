@@ -67,6 +67,17 @@ QTreeWidget *makeList(const char *objectName, QWidget *parent)
     return list;
 }
 
+// Where a chooser for list opens: at the first selected row's folder (a file row's own
+// folder), else at the home folder (empty).
+QString chooserFolder(const QTreeWidget *list)
+{
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    if (selected.isEmpty())
+        return {};
+    const QFileInfo path(selected.front()->text(0));
+    return path.isDir() ? path.filePath() : path.path();
+}
+
 // Indexes of the selected rows of list.
 std::vector<int> selectedRows(const QTreeWidget *list)
 {
@@ -104,10 +115,10 @@ TaskEditor::TaskEditor(Platform &platform, Dialogs &dialogs, SourceOptionsDialog
     auto *bar = new QHBoxLayout(m_buttonBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->addStretch(1);
-    m_previousButton = makeButton("Button3", "Previous", m_buttonBar);
-    m_nextButton = makeButton("Button1", "Next", m_buttonBar);
+    m_previousButton = makeButton("Button3", "&Previous", m_buttonBar);
+    m_nextButton = makeButton("Button1", "&Next", m_buttonBar);
     m_nextButton->setDefault(true);
-    m_cancelButton = makeButton("Button2", "Cancel", m_buttonBar);
+    m_cancelButton = makeButton("Button2", "&Cancel", m_buttonBar);
     bar->addWidget(m_previousButton);
     bar->addWidget(m_nextButton);
     bar->addWidget(m_cancelButton);
@@ -187,7 +198,7 @@ void TaskEditor::buildPathsPage()
     auto *page = new QVBoxLayout(m_pathsPage);
 
     auto *nameRow = new QHBoxLayout;
-    m_nameLabel = new QLabel("Task Name: ", m_pathsPage);
+    m_nameLabel = new QLabel("Task Na&me: ", m_pathsPage);
     m_nameLabel->setObjectName("Label1");
     m_nameEdit = new QLineEdit(m_pathsPage);
     m_nameEdit->setObjectName("Edit1");
@@ -202,12 +213,12 @@ void TaskEditor::buildPathsPage()
     auto *sourceRow = new QHBoxLayout;
     m_sourceLabel = new QLabel("Source: ", m_pathsPage);
     m_sourceLabel->setObjectName("Label2");
-    m_addFolderButton = makeButton("Button6", "Add folder", m_pathsPage);
-    m_optionsButton = makeButton("Button9", "Options", m_pathsPage);
+    m_addFolderButton = makeButton("Button6", "Add &folder", m_pathsPage);
+    m_optionsButton = makeButton("Button9", "&Options", m_pathsPage);
     m_optionsButton->setToolTip("Options for copying a folder");
     m_optionsButton->setEnabled(false);
-    m_addFilesButton = makeButton("Button4", "Add files", m_pathsPage);
-    m_deleteSourcesButton = makeButton("Button7", "Delete", m_pathsPage);
+    m_addFilesButton = makeButton("Button4", "Add f&iles", m_pathsPage);
+    m_deleteSourcesButton = makeButton("Button7", "D&elete", m_pathsPage);
     m_deleteSourcesButton->setEnabled(false);
     sourceRow->addWidget(m_sourceLabel);
     sourceRow->addStretch(1);
@@ -228,8 +239,8 @@ void TaskEditor::buildPathsPage()
     auto *targetRow = new QHBoxLayout;
     m_targetLabel = new QLabel("Target Folder: ", m_pathsPage);
     m_targetLabel->setObjectName("Label3");
-    m_addTargetButton = makeButton("Button8", "Add a folder", m_pathsPage);
-    m_deleteTargetsButton = makeButton("Button5", "Delete", m_pathsPage);
+    m_addTargetButton = makeButton("Button8", "Add &a folder", m_pathsPage);
+    m_deleteTargetsButton = makeButton("Button5", "De&lete", m_pathsPage);
     m_deleteTargetsButton->setEnabled(false);
     targetRow->addWidget(m_targetLabel);
     targetRow->addStretch(1);
@@ -273,7 +284,7 @@ std::optional<DoneResult> TaskEditor::openForNew()
     m_editedLastRun.clear();
     showModelState();
     setWindowTitle("Add new task");
-    m_nextButton->setText("Next");
+    m_nextButton->setText("&Next");
     return openModal();
 }
 
@@ -283,7 +294,7 @@ std::optional<DoneResult> TaskEditor::openForEdit(const TaskEntry &task)
     m_model.setEditInPlace(true);
     m_editedLastRun = task.lastRun;
     setWindowTitle("Edit task");
-    m_nextButton->setText("Next");
+    m_nextButton->setText("&Next");
     return openModal();
 }
 
@@ -293,7 +304,7 @@ std::optional<DoneResult> TaskEditor::openForDuplicate(const TaskEntry &task)
     m_model.setEditInPlace(false);
     m_editedLastRun.clear();
     setWindowTitle("Add a duplicated task");
-    m_nextButton->setText("Next");
+    m_nextButton->setText("&Next");
     return openModal();
 }
 
@@ -438,7 +449,7 @@ void TaskEditor::next()
     m_model.next();
     m_copyTypePage->hide();
     m_pathsPage->show();
-    m_nextButton->setText("Done");
+    m_nextButton->setText("&Done");
     m_optionsButton->setEnabled(false);
     m_previousButton->show();
 }
@@ -448,7 +459,7 @@ void TaskEditor::Button3Click()
     m_model.previous();
     m_pathsPage->hide();
     m_copyTypePage->show();
-    m_nextButton->setText("Next");
+    m_nextButton->setText("&Next");
     m_previousButton->hide();
 }
 
@@ -486,7 +497,8 @@ void TaskEditor::Edit1Change(const QString &text)
 
 void TaskEditor::Button6Click()
 {
-    const QString folder = m_dialogs.browseFolder("Select a SOURCE folder:");
+    const QString folder =
+        m_dialogs.browseFolder("Select a SOURCE folder:", chooserFolder(m_sourceList));
     const std::string path = folder.toStdString();
     switch (m_model.addSourceFolder(path)) {
     case AddOutcome::Added: {
@@ -502,10 +514,12 @@ void TaskEditor::Button6Click()
     case AddOutcome::Empty:
         break;
     }
+    ListView2SelectItem(); // the selected row may have moved down
 }
 
 void TaskEditor::Button4Click()
 {
+    m_fileDialog.initialFolder = chooserFolder(m_sourceList);
     const std::optional<QStringList> chosen = m_dialogs.openFiles(m_fileDialog);
     if (!chosen)
         return;
@@ -521,6 +535,7 @@ void TaskEditor::Button4Click()
         }
     }
     m_nameEdit->setText(q(m_model.taskName()));
+    ListView2SelectItem();
     refuseLineBreaks(refused);
 }
 
@@ -537,7 +552,8 @@ void TaskEditor::Button7Click()
 
 void TaskEditor::Button8Click()
 {
-    const QString folder = m_dialogs.browseFolder("Select a TARGET folder:");
+    const QString folder =
+        m_dialogs.browseFolder("Select a TARGET folder:", chooserFolder(m_targetList));
     const std::string path = folder.toStdString();
     switch (m_model.addTarget(path)) {
     case AddOutcome::Added:
@@ -570,6 +586,8 @@ void TaskEditor::Button9Click()
         return;
     const int index = selected.front();
     const SourceRow row = m_model.sources()[static_cast<size_t>(index)];
+    if (!HasToken(row.attributes, "[FD]"))
+        return; // a file is copied as it is: its row stays "[FL]"
     const std::optional<std::string> attributes =
         m_optionsDialog.editAttributes(row.path, row.attributes);
     if (!attributes)

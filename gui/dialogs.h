@@ -45,8 +45,10 @@ public:
     virtual std::optional<QStringList> openFiles(const FileDialogOptions &options) = 0;
     // Save dialog (asks before overwriting); nullopt when cancelled.
     virtual std::optional<QString> saveFile(const FileDialogOptions &options) = 0;
-    // Folder browser; empty when cancelled.
-    virtual QString browseFolder(const QString &title) = 0;
+    // Folder browser opening at initialFolder (the home folder when that is empty or no
+    // folder); empty when cancelled. File dialogs open at their options' initial folder the
+    // same way.
+    virtual QString browseFolder(const QString &title, const QString &initialFolder) = 0;
     // Opens a file or folder with the desktop's handler (path passed as an argument).
     virtual bool openPath(const QString &path) = 0;
     // Opens a web address in the desktop's browser.

@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,8 +16,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 
 namespace tarnwick {
 
@@ -81,6 +84,13 @@ Dialogs::Answer fromQtButton(int pressed, Dialogs::Buttons buttons)
     return Dialogs::Answer::Ok;
 }
 
+// Where a chooser opens: folder when it exists, else the home folder, never the program's
+// working folder.
+QString folderOrHome(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
 // Options shared by the open and save dialogs.
 void prepare(QFileDialog &dialog, const Dialogs::FileDialogOptions &options)
 {
@@ -88,8 +98,7 @@ void prepare(QFileDialog &dialog, const Dialogs::FileDialogOptions &options)
     const QString filter = toQtFilter(options.filter);
     if (!filter.isEmpty())
         dialog.setNameFilter(filter);
-    if (!options.initialFolder.isEmpty())
-        dialog.setDirectory(options.initialFolder);
+    dialog.setDirectory(folderOrHome(options.initialFolder));
     if (!options.initialFileName.isEmpty())
         dialog.selectFile(options.initialFileName);
     if (!options.defaultExtension.isEmpty())
@@ -110,13 +119,52 @@ std::optional<QString> runFileDialog(QFileDialog &dialog)
 
 // Room the window manager's title bar takes beside the caption (buttons, icon, edges).
 constexpr int kTitleBarAllowance = 110;
-// Distance a widened box keeps from the screen's edges.
+// Distance a box keeps from the screen's edges.
 constexpr int kScreenMargin = 40;
+// Zero-width space: a break opportunity that shows nothing.
+constexpr char16_t kBreakHere = 0x200B;
 
-// A message box as wide as its longest unbreakable piece of text (a path, an address) and
-// its caption need, up to the screen's width: the toolkit's own box wraps at a fixed width,
-// which breaks a path mid-name and lets the title bar cut a caption short.
-class WideMessageBox : public QMessageBox
+// The widest piece of text between two places where a line may break.
+int widestUnbreakable(const QString &text, const QFontMetrics &metrics)
+{
+    int widest = 0;
+    for (const QString &line : text.split('\n')) {
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+        qsizetype from = 0;
+        while (breaks.toNextBoundary() >= 0) {
+            const qsizetype to = breaks.position();
+            widest = std::max(widest, metrics.horizontalAdvance(line.mid(from, to - from).trimmed()));
+            from = to;
+        }
+    }
+    return widest;
+}
+
+// text with a break opportunity after every separator of each piece that is wider than room:
+// a path or address longer than the screen is the only text broken inside a word.
+QString breakableWithin(const QString &text, const QFontMetrics &metrics, int room)
+{
+    QString result;
+    for (const QString &piece : text.split(QRegularExpression("(?=\\s)|(?<=\\s)"))) {
+        if (metrics.horizontalAdvance(piece) <= room) {
+            result += piece;
+            continue;
+        }
+        for (const QChar c : piece) {
+            result += c;
+            if (c == '/' || c == '\\' || c == '.' || c == '-' || c == '_' || c == '?' || c == '&')
+                result += QChar(kBreakHere);
+        }
+    }
+    return result;
+}
+
+// A message box that shows every line of its text whole: a line is wrapped only where it is
+// wider than about two thirds of the screen, a piece without blanks (a path, an address) is
+// broken only when it is wider than the screen itself, and the box is wide enough for its
+// caption where the screen allows. The toolkit's own box wraps at a fixed width, which
+// breaks a path mid-name and lets the title bar cut a caption short.
+class WholeTextMessageBox : public QMessageBox
 {
 public:
     using QMessageBox::QMessageBox;
@@ -124,34 +172,71 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
-        QMessageBox::showEvent(event);
+        QMessageBox::showEvent(event); // sizes the box the toolkit's way first
+        fit();
+    }
+
+    // The toolkit's box sizes itself again at each layout request: fit after it every time.
+    bool event(QEvent *event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible())
+            fit();
+        return handled;
+    }
+
+private:
+    void fit()
+    {
         auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         if (!label || !screen() || !layout())
             return;
-        const int room = screen()->availableGeometry().width() - 2 * kScreenMargin;
-        int token = 0;
-        for (const QString &word : text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
-            token = std::max(token, label->fontMetrics().horizontalAdvance(word));
+        if (m_whole.isNull())
+            m_whole = text(); // the box's text is its label's, which may get break marks
+        const QFontMetrics metrics = label->fontMetrics();
+        const int screenRoom = screen()->availableGeometry().width() - 2 * kScreenMargin;
+        const int wrapAt = screen()->availableGeometry().width() * 2 / 3;
+
+        // What the box needs beside its text: icon, margins, spacing, and the buttons' row.
+        label->setWordWrap(false);
+        label->setText(m_whole);
+        label->setMinimumWidth(0);
+        layout()->invalidate();
+        const int unwrapped = label->minimumSizeHint().width();
+        const int beside = std::max(0, layout()->totalMinimumSize().width() - unwrapped);
+        int buttons = 0;
+        if (const auto *row = findChild<QDialogButtonBox *>()) {
+            const QMargins margins = layout()->contentsMargins();
+            buttons = row->minimumSizeHint().width() + margins.left() + margins.right();
+        }
+
+        int width = std::max(buttons, unwrapped + beside);
+        if (unwrapped + beside > wrapAt) {
+            const int labelRoom = screenRoom - beside;
+            if (widestUnbreakable(m_whole, metrics) > labelRoom)
+                label->setText(breakableWithin(m_whole, metrics, labelRoom));
+            label->setWordWrap(true);
+            // As wide as the widest word (a path, an address) where the screen allows, so
+            // that only a word wider than the screen is broken.
+            int widestWord = 0;
+            for (const QString &word : m_whole.split(QRegularExpression("\\s+")))
+                widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+            const int labelWidth = std::min(labelRoom, std::max(wrapAt - beside, widestWord));
+            width = std::max(buttons, labelWidth + beside);
+        }
         const int title = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont))
                               .horizontalAdvance(windowTitle()) +
                           kTitleBarAllowance;
-
-        label->setMinimumWidth(token);
+        width = std::max(width, std::min(title, screenRoom));
         layout()->activate();
-        int width = layout()->totalMinimumSize().width();
-        if (width > room) {
-            label->setMinimumWidth(std::max(0, token - (width - room)));
-            layout()->activate();
-            width = layout()->totalMinimumSize().width();
-        }
-        width = std::max(width, std::min(title, room));
-        if (width <= this->width())
-            return;
-        label->setWordWrap(true);
         const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                          : layout()->totalMinimumSize().height();
-        setFixedSize(width, std::max(height, this->height()));
+        setFixedSize(width, height);
+        // What the changes above asked for is done: no further sizing round.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
+
+    QString m_whole;
 };
 
 } // namespace
@@ -173,14 +258,24 @@ QString toQtFilter(const QString &filter)
     return entries.join(";;");
 }
 
+std::unique_ptr<QMessageBox> makeMessageBox(const QString &title, const QString &text,
+                                           Dialogs::Icon icon, Dialogs::Buttons buttons)
+{
+    auto box = std::make_unique<WholeTextMessageBox>(toQtIcon(icon), title, text,
+                                                     toQtButtons(buttons));
+    box->setObjectName("MessageBox");
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setTextFormat(Qt::PlainText);
+    if (buttons == Dialogs::Buttons::AbortRetryIgnore)
+        box->setDefaultButton(QMessageBox::Abort);
+    return box;
+}
+
 Dialogs::Answer QtDialogs::message(const QString &title, const QString &text, Icon icon,
                                    Buttons buttons)
 {
-    WideMessageBox box(toQtIcon(icon), title, text, toQtButtons(buttons));
-    box.setWindowModality(Qt::ApplicationModal);
-    if (buttons == Buttons::AbortRetryIgnore)
-        box.setDefaultButton(QMessageBox::Abort);
-    return fromQtButton(box.exec(), buttons);
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(title, text, icon, buttons);
+    return fromQtButton(box->exec(), buttons);
 }
 
 std::optional<QString> QtDialogs::openFile(const FileDialogOptions &options)
@@ -216,9 +311,10 @@ std::optional<QString> QtDialogs::saveFile(const FileDialogOptions &options)
     return runFileDialog(dialog);
 }
 
-QString QtDialogs::browseFolder(const QString &title)
+QString QtDialogs::browseFolder(const QString &title, const QString &initialFolder)
 {
-    return QFileDialog::getExistingDirectory(nullptr, title, QString(), QFileDialog::ShowDirsOnly);
+    return QFileDialog::getExistingDirectory(nullptr, title, folderOrHome(initialFolder),
+                                             QFileDialog::ShowDirsOnly);
 }
 
 bool QtDialogs::openPath(const QString &path)

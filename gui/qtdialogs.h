@@ -5,6 +5,10 @@
 
 #include "dialogs.h"
 
+#include <memory>
+
+class QMessageBox;
+
 namespace tarnwick {
 
 class QtDialogs : public Dialogs
@@ -14,11 +18,15 @@ public:
     std::optional<QString> openFile(const FileDialogOptions &options) override;
     std::optional<QStringList> openFiles(const FileDialogOptions &options) override;
     std::optional<QString> saveFile(const FileDialogOptions &options) override;
-    QString browseFolder(const QString &title) override;
+    QString browseFolder(const QString &title, const QString &initialFolder) override;
     bool openPath(const QString &path) override;
     bool openUrl(const QString &url) override;
     bool showInFileManager(const QString &path) override;
 };
+
+// The box that message() shows, not yet shown: whole text, its caption, icon and buttons.
+std::unique_ptr<QMessageBox> makeMessageBox(const QString &title, const QString &text,
+                                           Dialogs::Icon icon, Dialogs::Buttons buttons);
 
 // Turns a filter of the "Task List(*.tsk)|*.tsk|All Files(*.*)|*.*" form (description and
 // pattern alternating, separated by "|") into Qt's ";;"-separated form, one

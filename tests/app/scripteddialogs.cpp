@@ -1,5 +1,7 @@
 #include "scripteddialogs.h"
 
+#include "wholetext.h"
+
 #include <QTest>
 
 namespace tarnwick::test {
@@ -153,6 +155,7 @@ std::optional<ScriptedDialogs::Scripted> ScriptedDialogs::take(AnswerKind wanted
 Dialogs::Answer ScriptedDialogs::message(const QString &title, const QString &text, Icon icon,
                                          Buttons buttons)
 {
+    WholeTextWatch::noteMessageBox(title, text, int(icon), int(buttons));
     Call call;
     call.kind = Kind::Message;
     call.title = title;
@@ -212,11 +215,12 @@ std::optional<QString> ScriptedDialogs::saveFile(const FileDialogOptions &option
     return fileDialog(Kind::SaveFile, options);
 }
 
-QString ScriptedDialogs::browseFolder(const QString &title)
+QString ScriptedDialogs::browseFolder(const QString &title, const QString &initialFolder)
 {
     Call call;
     call.kind = Kind::BrowseFolder;
     call.title = title;
+    call.fileOptions.initialFolder = initialFolder;
     m_calls.push_back(call);
 
     const auto scripted = take(AnswerKind::Folder, QString("folder browser \"%1\"").arg(title));

@@ -31,7 +31,7 @@ public:
     };
 
     // One recorded call. For messages title/text/icon/buttons; for file dialogs the options;
-    // for the folder browser the title; for openPath/openUrl/showInFileManager the argument
+    // for the folder browser the title and its initial folder (in fileOptions); for openPath/openUrl/showInFileManager the argument
     // in text.
     struct Call
     {
@@ -79,7 +79,7 @@ public:
     std::optional<QString> openFile(const FileDialogOptions &options) override;
     std::optional<QStringList> openFiles(const FileDialogOptions &options) override;
     std::optional<QString> saveFile(const FileDialogOptions &options) override;
-    QString browseFolder(const QString &title) override;
+    QString browseFolder(const QString &title, const QString &initialFolder) override;
     bool openPath(const QString &path) override;
     bool openUrl(const QString &url) override;
     bool showInFileManager(const QString &path) override;

@@ -1,5 +1,6 @@
 // Window tests of the about box.
 
+#include "wholetext.h"
 #include "aboutbox.h"
 #include "appcontext.h"
 #include "findcontrol.h"
@@ -87,5 +88,5 @@ void TestAboutBox::closeButtonClosesTheBox()
     QVERIFY(env.dialogs.calls().empty());
 }
 
-QTEST_MAIN(TestAboutBox)
+TARNWICK_WINDOW_TEST_MAIN(TestAboutBox)
 #include "test_aboutbox.moc"

@@ -1,6 +1,7 @@
 // The program icon built into the program: every installed size is there and drawn, so the
 // window frame and the task bar show the picture even where nothing is installed.
 
+#include "wholetext.h"
 #include "images.h"
 
 #include <QImage>
@@ -32,14 +33,15 @@ void TestAppIcon::everySizeIsBuiltInAndDrawn()
     // A picture of its own for the size, not one scaled from another.
     QVERIFY(icon.availableSizes().contains(QSize(size, size)));
 
-    const QImage image = icon.pixmap(QSize(size, size)).toImage();
-    QCOMPARE(image.size(), QSize(size, size));
+    const QPixmap pixmap = icon.pixmap(QSize(size, size));
+    QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(size, size));
+    const QImage image = pixmap.toImage();
     // The front folder covers the lower right quarter; an empty or broken file would not.
-    const QColor lowerRight = image.pixelColor(size * 3 / 4, size * 3 / 4);
+    const QColor lowerRight = image.pixelColor(image.width() * 3 / 4, image.height() * 3 / 4);
     QCOMPARE(lowerRight.alpha(), 255);
     // The corners stay clear, as a desktop icon should.
-    QCOMPARE(image.pixelColor(size - 1, 0).alpha(), 0);
+    QCOMPARE(image.pixelColor(image.width() - 1, 0).alpha(), 0);
 }
 
-QTEST_MAIN(TestAppIcon)
+TARNWICK_WINDOW_TEST_MAIN(TestAppIcon)
 #include "test_appicon.moc"

@@ -1,6 +1,7 @@
 // The main window's enabling rules on their own: what each phase of a run and each change
 // to the rows enables, control by control.
 
+#include "wholetext.h"
 #include "commandstate.h"
 
 #include <QTest>
@@ -117,5 +118,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCommandState)
+TARNWICK_WINDOW_TEST_MAIN(TestCommandState)
 #include "test_commandstate.moc"

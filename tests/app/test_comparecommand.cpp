@@ -1,6 +1,7 @@
 // The main window's Compare command: the compare window compares the selected task, with file
 // attributes taking part exactly while the settings' result-window box is unchecked.
 
+#include "wholetext.h"
 #include "application.h"
 #include "comparewindow.h"
 #include "fakeplatform.h"
@@ -108,5 +109,5 @@ void TestCompareCommand::compareShowsTheSelectedTaskWithTheSettingsAttributeSwit
     }
 }
 
-QTEST_MAIN(TestCompareCommand)
+TARNWICK_WINDOW_TEST_MAIN(TestCompareCommand)
 #include "test_comparecommand.moc"

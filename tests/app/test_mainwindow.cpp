@@ -1,6 +1,7 @@
 // The main window in use: start-up and shutdown, the list commands, sorting and moving,
 // enabling, the details panel, and runs started from its buttons.
 
+#include "wholetext.h"
 #include "aboutbox.h"
 #include "application.h"
 #include "fakeplatform.h"
@@ -189,7 +190,7 @@ private slots:
             QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
         QVERIFY(!ctl<QAction>(form, "Backup2")->isEnabled() &&
                 !ctl<QAction>(form, "SaveListAs1")->isEnabled());
-        QCOMPARE(ctl<QAction>(form, "Backup2")->text(), QString("Run"));
+        QCOMPARE(ctl<QAction>(form, "Backup2")->text(), QString("&Run"));
         QCOMPARE(ctl<QToolButton>(form, "SpeedButton8")->toolTip(),
                  QString("Run all unfinished tasks"));
     }
@@ -295,7 +296,8 @@ private slots:
         drag(-100);
         QTRY_COMPARE(ctl<QWidget>(form, "Panel2")->height(), 238);
         drag(-5000);
-        QTRY_COMPARE(ctl<QTreeWidget>(form, "ListView1")->height(), 20);
+        QTRY_COMPARE(ctl<QTreeWidget>(form, "ListView1")->height(),
+                     ctl<QTreeWidget>(form, "ListView1")->minimumHeight());
         drag(5000);
         QTRY_COMPARE(ctl<QListWidget>(form, "ListView2")->height(), 20);
         QCOMPARE(form.size(), windowSize);
@@ -936,7 +938,7 @@ private slots:
         });
         form.showAbout();
         QCOMPARE(modal, static_cast<QWidget *>(about));
-        QCOMPARE(ctl<QPushButton>(*about, "Button3")->text(), QString("Close"));
+        QCOMPARE(ctl<QPushButton>(*about, "Button3")->text(), QString("&Close"));
     }
 
     // Without a desktop handler every open says so in a box naming what it tried to open.
@@ -1013,11 +1015,15 @@ private slots:
             return shownAt;
         };
 
+        // With a window manager the first opening is placed before its title bar is known:
+        // a title bar apart at most.
         const QPoint centre = form.frameGeometry().center();
-        QVERIFY((openAt(QPoint(3, 5)) - centre).manhattanLength() <= 1);
-        QVERIFY((openAt(QPoint(40, 60)) - centre).manhattanLength() <= 1);
+        const QPoint first = openAt(QPoint(3, 5));
+        const int slack = 1 + form.frameGeometry().height() - form.height();
+        QVERIFY((first - centre).manhattanLength() <= slack);
+        QVERIFY((openAt(QPoint(40, 60)) - centre).manhattanLength() <= slack);
         form.move(form.pos() + QPoint(30, 20));
-        QVERIFY((openAt(QPoint(3, 5)) - form.frameGeometry().center()).manhattanLength() <= 1);
+        QVERIFY((openAt(QPoint(3, 5)) - form.frameGeometry().center()).manhattanLength() <= slack);
     }
 
     // --- Runs --------------------------------------------------------------------------
@@ -1231,5 +1237,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+TARNWICK_WINDOW_TEST_MAIN(TestMainWindow)
 #include "test_mainwindow.moc"

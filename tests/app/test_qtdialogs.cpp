@@ -1,6 +1,7 @@
 // Tests of the desktop dialogs' filter conversion, of showing a file in the file manager and of
 // the drawn pictures.
 
+#include "wholetext.h"
 #include "images.h"
 #include "qtdialogs.h"
 
@@ -11,12 +12,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QLayout>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <QUrl>
 
 using namespace tarnwick;
@@ -59,8 +63,9 @@ private slots:
     void filterBecomesQtForm_data();
     void filterBecomesQtForm();
     void showInFileManagerAsksTheFileManagerToSelectTheFile();
-    void messageBoxKeepsPathsAndCaptionsWhole_data();
-    void messageBoxKeepsPathsAndCaptionsWhole();
+    void messageBoxShowsEveryLineWhole_data();
+    void messageBoxShowsEveryLineWhole();
+    void wholeTextCheckCatchesTheFormerBox();
     void everyListPictureIsDrawn();
     void everyToolbarPictureIsDrawn();
 };
@@ -117,50 +122,122 @@ void TestQtDialogs::showInFileManagerAsksTheFileManagerToSelectTheFile()
     QVERIFY(daemon.waitForFinished(10000));
 }
 
-void TestQtDialogs::messageBoxKeepsPathsAndCaptionsWhole_data()
+// The width text needs on one line in the message box's label.
+int lineWidth(const QMessageBox &box, const QString &text)
+{
+    return box.findChild<QLabel *>("qt_msgbox_label")->fontMetrics().horizontalAdvance(text);
+}
+
+void TestQtDialogs::messageBoxShowsEveryLineWhole_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("whole"); // must show on one line, or the caption in full
+    QTest::addColumn<QString>("oneLine"); // shown unbroken on one line
     const QString path = "/home/someone/Documents/" + QString(36, 'a') + "/report-final.txt";
+    QTest::newRow("run all") << "Confirmation"
+                             << "Do you want to run All tasks(also include unchecked)?"
+                             << "Do you want to run All tasks(also include unchecked)?";
+    QTest::newRow("results") << "Results"
+                             << "All tasks ran over\n\nErrors: 0\nUse time: 0:00:01\nCopied "
+                                "file: 12\nFailed copy: 0\n"
+                             << "Use time: 0:00:01";
     QTest::newRow("long path") << "Information"
                                << "Can not open: " + path << path;
     QTest::newRow("address") << "Information"
                              << "Can not open: https://www.example.org/" + QString(50, 'p')
                              << "https://www.example.org/" + QString(50, 'p');
-    QTest::newRow("narrow box, long caption") << "Delete Confirmation of every selected task"
-                                              << "Sure?" << QString();
+    QTest::newRow("long text wraps")
+        << "Warning" << QString("The source and the target folder are the same folder. ").repeated(6)
+        << "The source and the target folder are the same folder.";
+    QTest::newRow("path wider than the screen")
+        << "Information" << "Can not open: /" + QString("folder/").repeated(120) + "file.txt"
+        << QString();
+    QTest::newRow("long caption, short text") << "Delete Confirmation of every selected task"
+                                              << "Sure?" << "Sure?";
 }
 
-void TestQtDialogs::messageBoxKeepsPathsAndCaptionsWhole()
+// Every line whole, a line wrapped only past two thirds of the screen, a path broken only
+// when the screen cannot hold it, the caption with room in the title bar.
+void TestQtDialogs::messageBoxShowsEveryLineWhole()
 {
     QFETCH(QString, title);
     QFETCH(QString, text);
-    QFETCH(QString, whole);
-    QtDialogs dialogs;
-    QMessageBox *shown = nullptr;
-    int labelWidth = 0;
-    int boxWidth = 0;
-    QTimer::singleShot(0, [&] {
-        shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!shown)
-            return;
-        auto *label = shown->findChild<QLabel *>("qt_msgbox_label");
-        labelWidth = label ? label->width() : 0;
-        boxWidth = shown->width();
-        shown->button(QMessageBox::Ok)->click();
-    });
-    QCOMPARE(dialogs.message(title, text, Dialogs::Icon::Information, Dialogs::Buttons::Ok),
-             Dialogs::Answer::Ok);
-    QVERIFY(shown);
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY(boxWidth <= screen.width());
-    if (!whole.isEmpty())
-        QVERIFY2(labelWidth >= QFontMetrics(QApplication::font()).horizontalAdvance(whole),
-                 qPrintable(QString("label %1 px").arg(labelWidth)));
+    QFETCH(QString, oneLine);
+    const auto box =
+        makeMessageBox(title, text, Dialogs::Icon::Information, Dialogs::Buttons::YesNo);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QApplication::processEvents(); // the layout's requests after showing
+    const QStringList cuts = test::cutTexts(*box);
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join('\n')));
+
+    const QRect screen = box->screen()->availableGeometry();
+    QVERIFY(box->width() <= screen.width());
+    auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+    if (!oneLine.isEmpty())
+        QVERIFY2(label->width() >= lineWidth(*box, oneLine),
+                 qPrintable(QString("label %1 px").arg(label->width())));
+    int widest = 0;
+    for (const QString &line : text.split('\n'))
+        widest = std::max(widest, lineWidth(*box, line));
+    QCOMPARE(label->wordWrap(), widest > screen.width() * 2 / 3);
     const int caption =
         QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(title);
-    QVERIFY2(boxWidth > caption, qPrintable(QString("box %1 px").arg(boxWidth)));
+    QVERIFY2(box->width() > caption, qPrintable(QString("box %1 px").arg(box->width())));
+    box->hide();
+}
+
+// The message box's former widening step: the label's minimum width set to the longest word,
+// then the layout activated.
+class FormerlyWidenedBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        const int room = screen()->availableGeometry().width() - 80;
+        int token = 0;
+        for (const QString &word : text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            token = std::max(token, label->fontMetrics().horizontalAdvance(word));
+        const int title = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont))
+                              .horizontalAdvance(windowTitle()) +
+                          110;
+        label->setMinimumWidth(token);
+        layout()->activate();
+        int width = layout()->totalMinimumSize().width();
+        if (width > room) {
+            label->setMinimumWidth(std::max(0, token - (width - room)));
+            layout()->activate();
+            width = layout()->totalMinimumSize().width();
+        }
+        width = std::max(width, std::min(title, room));
+        if (width <= this->width())
+            return;
+        label->setWordWrap(true);
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                         : layout()->totalMinimumSize().height();
+        setFixedSize(width, height);
+    }
+};
+
+// The whole-text check sees what a person saw in the former box: the question cut short.
+void TestQtDialogs::wholeTextCheckCatchesTheFormerBox()
+{
+    const QString question = "Do you want to run All tasks(also include unchecked)?";
+    FormerlyWidenedBox former(QMessageBox::Question, "Confirmation", question,
+                              QMessageBox::Yes | QMessageBox::No);
+    former.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&former));
+    QApplication::processEvents();
+    const QStringList cuts = test::cutTexts(former);
+    QVERIFY2(!cuts.isEmpty(), "the former box passed the whole-text check");
+    QVERIFY2(cuts.join('\n').contains("qt_msgbox_label") && cuts.join('\n').contains(question),
+             qPrintable(cuts.join('\n')));
+    former.hide();
 }
 
 void TestQtDialogs::everyListPictureIsDrawn()
@@ -168,7 +245,7 @@ void TestQtDialogs::everyListPictureIsDrawn()
     for (int index = 0; index < kRowImageCount; ++index) {
         const auto image = static_cast<RowImage>(index);
         QVERIFY2(hasInk(rowImage(image), 16), qPrintable(QString::number(index)));
-        QCOMPARE(rowImage(image).pixmap(16, 16).size(), QSize(16, 16));
+        QCOMPARE(rowImage(image).pixmap(16, 16).deviceIndependentSize(), QSizeF(16, 16));
     }
     QVERIFY(rowImage(static_cast<RowImage>(kRowImageCount)).isNull());
     QVERIFY(rowImage(static_cast<RowImage>(-1)).isNull());
@@ -183,5 +260,5 @@ void TestQtDialogs::everyToolbarPictureIsDrawn()
     }
 }
 
-QTEST_MAIN(TestQtDialogs)
+TARNWICK_WINDOW_TEST_MAIN(TestQtDialogs)
 #include "test_qtdialogs.moc"

@@ -1,5 +1,6 @@
 // Window tests of the settings dialog and of copying the stored settings into it.
 
+#include "wholetext.h"
 #include "appcontext.h"
 #include "fakeplatform.h"
 #include "findcontrol.h"
@@ -92,10 +93,13 @@ QString stateOf(const SettingsDialog &form)
 const QString kDesigned = "log=1 days=30 summary=1 errors=0 info=1 bin=1 save=1 result=1 list=";
 
 // Replaces the days field's whole text the way a paste does.
+// Pastes text over the days field and leaves it (when the field's text is checked).
 void pasteIntoDays(SettingsDialog &form, const QString &text)
 {
-    ctl<QLineEdit>(form, "Edit8")->selectAll();
-    ctl<QLineEdit>(form, "Edit8")->insert(text);
+    QLineEdit *days = ctl<QLineEdit>(form, "Edit8");
+    days->selectAll();
+    days->insert(text);
+    emit days->editingFinished();
 }
 
 } // namespace
@@ -347,7 +351,10 @@ void TestSettingsDialog::deletingEveryDigitBringsThePreviousTextBack()
     env.dialogs.answerMessage(Dialogs::Answer::Ok);
 
     QTest::keyClick(ctl<QLineEdit>(*env.form, "Edit8"), Qt::Key_Backspace); // "3"
-    QTest::keyClick(ctl<QLineEdit>(*env.form, "Edit8"), Qt::Key_Backspace); // "" is refused
+    QTest::keyClick(ctl<QLineEdit>(*env.form, "Edit8"), Qt::Key_Backspace); // "" while typing
+    QCOMPARE(ctl<QLineEdit>(*env.form, "Edit8")->text(), QString());
+    QCOMPARE(env.dialogs.messageTexts(), QStringList());
+    emit ctl<QLineEdit>(*env.form, "Edit8")->editingFinished(); // left empty: refused
 
     QCOMPARE(ctl<QLineEdit>(*env.form, "Edit8")->text(), QString("3"));
     QCOMPARE(env.dialogs.messageTexts(), QStringList{"Please input a number!"});
@@ -610,5 +617,5 @@ void TestSettingsDialog::textIsInTheApplicationFontAndFits()
     }
 }
 
-QTEST_MAIN(TestSettingsDialog)
+TARNWICK_WINDOW_TEST_MAIN(TestSettingsDialog)
 #include "test_settingsdialog.moc"

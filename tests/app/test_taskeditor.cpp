@@ -2,6 +2,7 @@
 // window's New, Edit and Duplicate; folder browser, file dialog and message boxes are
 // answered by the scripted dialogs service.
 
+#include "wholetext.h"
 #include "application.h"
 #include "fakeplatform.h"
 #include "findcontrol.h"
@@ -209,7 +210,7 @@ private slots:
             QVERIFY(control<QRadioButton>(editor, "RadioButton1")->isChecked());
             control<QRadioButton>(editor, "RadioButton2")->click(); // copy, rename on
             button(editor, "Button1")->click();
-            QCOMPARE(button(editor, "Button1")->text(), QString("Done"));
+            QCOMPARE(button(editor, "Button1")->text(), QString("&Done"));
             QVERIFY(!button(editor, "Button9")->isEnabled());
             button(editor, "Button6")->click();
             button(editor, "Button6")->click();
@@ -398,7 +399,7 @@ private slots:
             button(editor, "Button8")->click();
             button(editor, "Button1")->click();
             QVERIFY(editor->isVisible());
-            QCOMPARE(button(editor, "Button1")->text(), QString("Done"));
+            QCOMPARE(button(editor, "Button1")->text(), QString("&Done"));
             QCOMPARE(targetList(editor)->topLevelItemCount(), 1);
             button(editor, "Button2")->click();
         });
@@ -434,7 +435,7 @@ private slots:
             button(editor, "Button6")->click();
             button(editor, "Button8")->click();
             button(editor, "Button3")->click(); // Previous
-            QCOMPARE(button(editor, "Button1")->text(), QString("Next"));
+            QCOMPARE(button(editor, "Button1")->text(), QString("&Next"));
             QVERIFY(button(editor, "Button3")->isHidden());
             control<QRadioButton>(editor, "RadioButton3")->click();
             QVERIFY(remove->isHidden() && copyRename->isHidden() && moveRename->isHidden());
@@ -543,6 +544,79 @@ private slots:
     }
 
     // A task made in the editor runs, and its filters decide what is copied.
+    // Options is for a folder source only, whatever changed the selection last (a click, a
+    // row added above the selected one), and a file row stays "[FL]".
+    void optionsAreOnlyForAFolderRow()
+    {
+        const QString file = q(p->tree.file("z-file.txt", "z"));
+        p->start();
+        p->dialogs.answerFiles({file});
+        p->dialogs.answerFolder(p->qpath("src-a"));
+        bool optionsOpened = false;
+        onNextModal([&](QWidget *editor) {
+            button(editor, "Button1")->click();
+            button(editor, "Button4")->click();
+            QTreeWidget *sources = sourceList(editor);
+            QTest::mouseClick(sources->viewport(), Qt::LeftButton, {},
+                              sources->visualItemRect(sources->topLevelItem(0)).center());
+            QVERIFY(!button(editor, "Button9")->isEnabled());
+            button(editor, "Button6")->click(); // the folder's row comes first
+            QCOMPARE(rowTexts(sources, 0), (QStringList{p->qpath("src-a"), file}));
+            QVERIFY(sources->topLevelItem(1)->isSelected());
+            QVERIFY(!button(editor, "Button9")->isEnabled());
+
+            // Even pressed by other means, Options does nothing for the file row.
+            button(editor, "Button9")->setEnabled(true);
+            QTimer::singleShot(0, qApp, [&optionsOpened, editor] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (modal && modal != editor) {
+                    optionsOpened = true;
+                    qobject_cast<QDialog *>(modal)->reject();
+                }
+            });
+            button(editor, "Button9")->click();
+            QCoreApplication::processEvents();
+            QCOMPARE(rowTexts(sources, 1), (QStringList{"[FD]", "[FL]"}));
+
+            selectOnly(sources, 0);
+            QVERIFY(button(editor, "Button9")->isEnabled());
+        });
+        p->form().addNewTask();
+        QVERIFY(!optionsOpened);
+    }
+
+    // The choosers open at the selected row's folder (a file's own folder), else at home.
+    void choosersOpenAtTheSelectedRowsFolder()
+    {
+        const QString file = q(p->tree.file("docs/a.txt", "a"));
+        p->start();
+        p->dialogs.answerFolder(p->qpath("src-a"));
+        p->dialogs.answerFolder(p->qpath("t1"));
+        p->dialogs.answerFiles({file});
+        p->dialogs.answerFolder(QString());
+        p->dialogs.cancelFiles();
+        p->dialogs.answerFolder(QString());
+        onNextModal([&](QWidget *editor) {
+            button(editor, "Button1")->click();
+            button(editor, "Button6")->click(); // nothing selected yet
+            button(editor, "Button8")->click();
+            selectOnly(sourceList(editor), 0);
+            button(editor, "Button4")->click(); // at the folder row's folder
+            selectOnly(sourceList(editor), 0);
+            QCOMPARE(sourceList(editor)->topLevelItem(0)->text(0), file);
+            button(editor, "Button6")->click(); // at the file row's folder
+            button(editor, "Button4")->click();
+            selectOnly(targetList(editor), 0);
+            button(editor, "Button8")->click();
+        });
+        p->form().addNewTask();
+        QStringList folders;
+        for (const ScriptedDialogs::Call &call : p->dialogs.calls())
+            folders << call.fileOptions.initialFolder;
+        QCOMPARE(folders, (QStringList{QString(), QString(), p->qpath("src-a"), p->qpath("docs"),
+                                       p->qpath("docs"), p->qpath("t1")}));
+    }
+
     void aTaskMadeInTheEditorRunsWithItsFilters()
     {
         p->tree.file("music/a.mp3", "a");
@@ -585,5 +659,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaskEditor)
+TARNWICK_WINDOW_TEST_MAIN(TestTaskEditor)
 #include "test_taskeditor.moc"

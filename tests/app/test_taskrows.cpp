@@ -1,5 +1,6 @@
 // The task list's pure parts: the words of the details panel and the sort order of texts.
 
+#include "wholetext.h"
 #include "taskdetails.h"
 #include "tasklistview.h"
 
@@ -175,5 +176,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaskRows)
+TARNWICK_WINDOW_TEST_MAIN(TestTaskRows)
 #include "test_taskrows.moc"

@@ -2,6 +2,7 @@
 // comparison asked for while one runs, the file list's pop-up menu and the window's geometry.
 // Boxes and "open" requests go to the scripted dialogs service.
 
+#include "wholetext.h"
 #include "comparewindow.h"
 #include "fakeplatform.h"
 #include "scripteddialogs.h"
@@ -352,5 +353,5 @@ void CompareWindowTest::geometryFollowsTheTableAndThePanelWidth()
     QCOMPARE(env.speedButton("SpeedButton2")->x(), 130);
 }
 
-QTEST_MAIN(CompareWindowTest)
+TARNWICK_WINDOW_TEST_MAIN(CompareWindowTest)
 #include "test_comparewindow.moc"
