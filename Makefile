@@ -3,7 +3,7 @@
 # installs both programs, the desktop entry, the icon and the manual page (DESTDIR is honoured);
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS (not part of
 # `make test`); `make icons` renders the icon's PNG sizes from its SVG (needs rsvg-convert);
-# `make test-windows`
+# `make screenshots` renders every window and box on Xvfb into docs/screenshots/; `make test-windows`
 # cross-builds the Windows executables with mingw-w64 and runs their tests under Wine.
 
 BUILD_DIR ?= build
@@ -12,8 +12,9 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblki
             libgtest-dev libgmock-dev
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
 # Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), the
-# installation test (the desktop entry's validator, the manual page's renderer) and a private
-# session bus for the file-manager test.
+# installation test (the desktop entry's validator, the manual page's renderer), a private
+# session bus for the file-manager test, and the window tests' second run on a real X server
+# with a window manager (Xvfb, openbox, xprop to see it has started).
 TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth openbox x11-utils \
                  desktop-file-utils groff-base dbus-daemon
 PREFIX ?= /usr/local
@@ -36,7 +37,11 @@ WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN_DIR)/wineprefix XDG_DATA_HOME=$(CURDIR)/$(
            WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= WAYLAND_DISPLAY= \
            LC_ALL=C.UTF-8 TZ=UTC
 
-.PHONY: all deps test run build configure clean fuzz install icons test-windows
+# `make screenshots` renders every window and box on Xvfb into docs/screenshots/.
+SHOT_PACKAGES := xvfb xauth openbox x11-utils imagemagick
+SHOT_DIR ?= docs/screenshots
+
+.PHONY: all deps test run build configure clean fuzz install icons test-windows screenshots
 
 all: build
 
@@ -77,6 +82,12 @@ install: deps
 	    -DCMAKE_INSTALL_PREFIX="$(abspath $(PREFIX))" >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tarnwick tarnwick-cli
 	cmake --install $(BUILD_DIR)
+
+screenshots: EXTRA_PACKAGES = $(SHOT_PACKAGES)
+screenshots: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tarnwick-screenshots
+	LC_ALL=C.UTF-8 TZ=UTC bash tests/display/ondisplay.sh \
+	    $(BUILD_DIR)/tests/tarnwick-screenshots $(SHOT_DIR)
 
 # A development step: the PNGs are committed, so a build needs no converter.
 icons:

@@ -182,7 +182,8 @@ void CommandControls::buildMenus(MainWindow &window)
          Command::DuplicatePopupItem);
     popup->addSeparator();
     item(popup, "SelectAll1", "Select &All", &MainWindow::tickAll, Command::TickAllPopupItem);
-    item(popup, "InverseSelect1", "Select &None", &MainWindow::tickNone, Command::TickNonePopupItem);
+    item(popup, "InverseSelect1", "Select &None", &MainWindow::tickNone,
+         Command::TickNonePopupItem);
     item(
         popup, "OpenSource1", "Open &Source", [&window] { window.openTaskPath(false); },
         Command::OpenSourcePopupItem);

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -387,8 +389,12 @@ void SettingsDialog::done(int result)
 
 void SettingsDialog::chooseDefaultList()
 {
-    // The main window's task-list open dialog, which then stays in the data folder.
-    const QString dataFolder = QString::fromStdString(m_ctx.dataFolder);
+    // The main window's task-list open dialog, which then stays where it opened: the folder
+    // of the list already in the field, else the data folder.
+    const QFileInfo current(trimBlanksAndControls(m_defaultListField->text()));
+    const QString dataFolder = !current.fileName().isEmpty() && current.absoluteDir().exists()
+                                   ? current.absolutePath()
+                                   : QString::fromStdString(m_ctx.dataFolder);
     std::optional<QString> chosen;
     if (m_ctx.mainWindow) {
         chosen = m_ctx.mainWindow->chooseTaskListFrom(dataFolder);

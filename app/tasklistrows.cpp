@@ -343,8 +343,7 @@ int TaskListRows::captionWidth(int column) const
 {
     const QHeaderView *header = m_view->header();
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    return header->fontMetrics().horizontalAdvance(m_view->headerItem()->text(column)) +
-           2 * margin;
+    return header->fontMetrics().horizontalAdvance(m_view->headerItem()->text(column)) + 2 * margin;
 }
 
 void TaskListRows::fitColumnsToContents()

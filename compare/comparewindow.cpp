@@ -355,9 +355,9 @@ void CompareWindow::runDueComparison()
         m_viewTarget->hide();
         clearFileList();
         emit comparisonStarted();
-        result = m_comparison.RunComparison(
-            m_source->property(kWholeText).toString().toStdString(),
-            m_target->property(kWholeText).toString().toStdString());
+        result =
+            m_comparison.RunComparison(m_source->property(kWholeText).toString().toStdString(),
+                                       m_target->property(kWholeText).toString().toStdString());
     }
     emit comparisonFinished(!result || result->stopped);
     if (m_comparisonDue) {

@@ -1,6 +1,7 @@
 #include "taskeditor.h"
 
 #include "sourceoptionsdialog.h"
+#include "taskeditorpages.h"
 
 #include <QCheckBox>
 #include <QFileIconProvider>
@@ -40,31 +41,6 @@ QIcon pathIcon(const std::string &path)
 {
     static QFileIconProvider provider;
     return provider.icon(QFileInfo(q(path)));
-}
-
-QPushButton *makeButton(const char *objectName, const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QCheckBox *makeCheckBox(const char *objectName, const QString &caption, QWidget *parent)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(objectName);
-    return box;
-}
-
-QTreeWidget *makeList(const char *objectName, QWidget *parent)
-{
-    auto *list = new QTreeWidget(parent);
-    list->setObjectName(objectName);
-    list->setRootIsDecorated(false);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setSortingEnabled(false); // the model keeps the order
-    return list;
 }
 
 // Where a chooser for list opens: at the first selected row's folder (a file row's own
@@ -115,10 +91,10 @@ TaskEditor::TaskEditor(Platform &platform, Dialogs &dialogs, SourceOptionsDialog
     auto *bar = new QHBoxLayout(m_buttonBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->addStretch(1);
-    m_previousButton = makeButton("Button3", "&Previous", m_buttonBar);
-    m_nextButton = makeButton("Button1", "&Next", m_buttonBar);
+    m_previousButton = TaskEditorPageBuilder::button("Button3", "&Previous", m_buttonBar);
+    m_nextButton = TaskEditorPageBuilder::button("Button1", "&Next", m_buttonBar);
     m_nextButton->setDefault(true);
-    m_cancelButton = makeButton("Button2", "&Cancel", m_buttonBar);
+    m_cancelButton = TaskEditorPageBuilder::button("Button2", "&Cancel", m_buttonBar);
     bar->addWidget(m_previousButton);
     bar->addWidget(m_nextButton);
     bar->addWidget(m_cancelButton);
@@ -157,7 +133,7 @@ void TaskEditor::buildCopyTypePage()
     };
     auto option = [this, group](const char *objectName, const char *caption, const char *hint,
                                 bool CopyTypePage::*field) {
-        auto *box = makeCheckBox(objectName, caption, m_copyTypeGroup);
+        auto *box = TaskEditorPageBuilder::checkBox(objectName, caption, m_copyTypeGroup);
         box->setToolTip(hint);
         auto *row = new QHBoxLayout;
         row->addSpacing(20);
@@ -193,65 +169,22 @@ void TaskEditor::buildCopyTypePage()
 
 void TaskEditor::buildPathsPage()
 {
-    m_pathsPage = new QWidget(this);
-    m_pathsPage->setObjectName("Panel1");
-    auto *page = new QVBoxLayout(m_pathsPage);
-
-    auto *nameRow = new QHBoxLayout;
-    m_nameLabel = new QLabel("Task Na&me: ", m_pathsPage);
-    m_nameLabel->setObjectName("Label1");
-    m_nameEdit = new QLineEdit(m_pathsPage);
-    m_nameEdit->setObjectName("Edit1");
-    m_nameLabel->setBuddy(m_nameEdit);
-    nameRow->addWidget(m_nameLabel);
-    nameRow->addWidget(m_nameEdit, 1);
-    page->addLayout(nameRow);
-    m_nameFromPathBox =
-        makeCheckBox("CheckBox3", "Use folder or file name as task name", m_pathsPage);
-    page->addWidget(m_nameFromPathBox);
-
-    auto *sourceRow = new QHBoxLayout;
-    m_sourceLabel = new QLabel("Source: ", m_pathsPage);
-    m_sourceLabel->setObjectName("Label2");
-    m_addFolderButton = makeButton("Button6", "Add &folder", m_pathsPage);
-    m_optionsButton = makeButton("Button9", "&Options", m_pathsPage);
-    m_optionsButton->setToolTip("Options for copying a folder");
-    m_optionsButton->setEnabled(false);
-    m_addFilesButton = makeButton("Button4", "Add f&iles", m_pathsPage);
-    m_deleteSourcesButton = makeButton("Button7", "D&elete", m_pathsPage);
-    m_deleteSourcesButton->setEnabled(false);
-    sourceRow->addWidget(m_sourceLabel);
-    sourceRow->addStretch(1);
-    for (QPushButton *button :
-         {m_addFolderButton, m_optionsButton, m_addFilesButton, m_deleteSourcesButton})
-        sourceRow->addWidget(button);
-    page->addLayout(sourceRow);
-
-    m_sourceList = makeList("ListView2", m_pathsPage);
-    m_sourceList->setHeaderLabels({"File or Folder", "Attribute"});
-    m_sourceList->setColumnWidth(0, 300);
-    page->addWidget(m_sourceList, 3);
-
-    m_volumeTagBox = makeCheckBox("CheckBox6", "Add disk volume name ", m_pathsPage);
-    m_volumeTagBox->setToolTip("to identify disk of the folders ");
-    page->addWidget(m_volumeTagBox);
-
-    auto *targetRow = new QHBoxLayout;
-    m_targetLabel = new QLabel("Target Folder: ", m_pathsPage);
-    m_targetLabel->setObjectName("Label3");
-    m_addTargetButton = makeButton("Button8", "Add &a folder", m_pathsPage);
-    m_deleteTargetsButton = makeButton("Button5", "De&lete", m_pathsPage);
-    m_deleteTargetsButton->setEnabled(false);
-    targetRow->addWidget(m_targetLabel);
-    targetRow->addStretch(1);
-    targetRow->addWidget(m_addTargetButton);
-    targetRow->addWidget(m_deleteTargetsButton);
-    page->addLayout(targetRow);
-
-    m_targetList = makeList("ListView1", m_pathsPage);
-    m_targetList->setColumnCount(1);
-    m_targetList->setHeaderHidden(true);
-    page->addWidget(m_targetList, 2);
+    const PathsPageControls page = TaskEditorPageBuilder::pathsPage(this);
+    m_pathsPage = page.page;
+    m_nameLabel = page.nameLabel;
+    m_nameEdit = page.nameEdit;
+    m_nameFromPathBox = page.nameFromPathBox;
+    m_sourceLabel = page.sourceLabel;
+    m_addFolderButton = page.addFolderButton;
+    m_optionsButton = page.optionsButton;
+    m_addFilesButton = page.addFilesButton;
+    m_deleteSourcesButton = page.deleteSourcesButton;
+    m_sourceList = page.sourceList;
+    m_volumeTagBox = page.volumeTagBox;
+    m_targetLabel = page.targetLabel;
+    m_addTargetButton = page.addTargetButton;
+    m_deleteTargetsButton = page.deleteTargetsButton;
+    m_targetList = page.targetList;
 
     connect(m_nameEdit, &QLineEdit::textChanged, this, &TaskEditor::Edit1Change);
     connect(m_nameFromPathBox, &QCheckBox::toggled, this, [this](bool on) {

@@ -133,7 +133,8 @@ int widestUnbreakable(const QString &text, const QFontMetrics &metrics)
         qsizetype from = 0;
         while (breaks.toNextBoundary() >= 0) {
             const qsizetype to = breaks.position();
-            widest = std::max(widest, metrics.horizontalAdvance(line.mid(from, to - from).trimmed()));
+            widest =
+                std::max(widest, metrics.horizontalAdvance(line.mid(from, to - from).trimmed()));
             from = to;
         }
     }
@@ -259,10 +260,10 @@ QString toQtFilter(const QString &filter)
 }
 
 std::unique_ptr<QMessageBox> makeMessageBox(const QString &title, const QString &text,
-                                           Dialogs::Icon icon, Dialogs::Buttons buttons)
+                                            Dialogs::Icon icon, Dialogs::Buttons buttons)
 {
-    auto box = std::make_unique<WholeTextMessageBox>(toQtIcon(icon), title, text,
-                                                     toQtButtons(buttons));
+    auto box =
+        std::make_unique<WholeTextMessageBox>(toQtIcon(icon), title, text, toQtButtons(buttons));
     box->setObjectName("MessageBox");
     box->setWindowModality(Qt::ApplicationModal);
     box->setTextFormat(Qt::PlainText);

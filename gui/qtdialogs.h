@@ -26,7 +26,7 @@ public:
 
 // The box that message() shows, not yet shown: whole text, its caption, icon and buttons.
 std::unique_ptr<QMessageBox> makeMessageBox(const QString &title, const QString &text,
-                                           Dialogs::Icon icon, Dialogs::Buttons buttons);
+                                            Dialogs::Icon icon, Dialogs::Buttons buttons);
 
 // Turns a filter of the "Task List(*.tsk)|*.tsk|All Files(*.*)|*.*" form (description and
 // pattern alternating, separated by "|") into Qt's ";;"-separated form, one

@@ -31,8 +31,8 @@ public:
     };
 
     // One recorded call. For messages title/text/icon/buttons; for file dialogs the options;
-    // for the folder browser the title and its initial folder (in fileOptions); for openPath/openUrl/showInFileManager the argument
-    // in text.
+    // for the folder browser the title and its initial folder (in fileOptions); for
+    // openPath/openUrl/showInFileManager the argument in text.
     struct Call
     {
         Kind kind = Kind::Message;

@@ -1,12 +1,12 @@
 // Window tests of the about box.
 
-#include "wholetext.h"
 #include "aboutbox.h"
 #include "appcontext.h"
 #include "findcontrol.h"
 #include "platform.h"
 #include "scripteddialogs.h"
 #include "testclock.h"
+#include "wholetext.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // The program icon built into the program: every installed size is there and drawn, so the
 // window frame and the task bar show the picture even where nothing is installed.
 
-#include "wholetext.h"
 #include "images.h"
+#include "wholetext.h"
 
 #include <QImage>
 #include <QTest>

@@ -1,8 +1,8 @@
 // The main window's enabling rules on their own: what each phase of a run and each change
 // to the rows enables, control by control.
 
-#include "wholetext.h"
 #include "commandstate.h"
+#include "wholetext.h"
 
 #include <QTest>
 #include <set>

@@ -1,7 +1,6 @@
 // The main window's Compare command: the compare window compares the selected task, with file
 // attributes taking part exactly while the settings' result-window box is unchecked.
 
-#include "wholetext.h"
 #include "application.h"
 #include "comparewindow.h"
 #include "fakeplatform.h"
@@ -9,6 +8,7 @@
 #include "tasklistfile.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "wholetext.h"
 
 #include <QApplication>
 #include <QCheckBox>

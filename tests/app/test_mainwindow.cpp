@@ -1,7 +1,6 @@
 // The main window in use: start-up and shutdown, the list commands, sorting and moving,
 // enabling, the details panel, and runs started from its buttons.
 
-#include "wholetext.h"
 #include "aboutbox.h"
 #include "application.h"
 #include "fakeplatform.h"
@@ -14,6 +13,7 @@
 #include "temptree.h"
 #include "testclock.h"
 #include "textfile.h"
+#include "wholetext.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // Tests of the desktop dialogs' filter conversion, of showing a file in the file manager and of
 // the drawn pictures.
 
-#include "wholetext.h"
 #include "images.h"
 #include "qtdialogs.h"
+#include "wholetext.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,17 +11,17 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
-#include <QMessageBox>
-#include <QRegularExpression>
 #include <QLayout>
+#include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
 #include <QUrl>
+#include <algorithm>
 
 using namespace tarnwick;
 
@@ -147,13 +147,15 @@ void TestQtDialogs::messageBoxShowsEveryLineWhole_data()
                              << "Can not open: https://www.example.org/" + QString(50, 'p')
                              << "https://www.example.org/" + QString(50, 'p');
     QTest::newRow("long text wraps")
-        << "Warning" << QString("The source and the target folder are the same folder. ").repeated(6)
+        << "Warning"
+        << QString("The source and the target folder are the same folder. ").repeated(6)
         << "The source and the target folder are the same folder.";
     QTest::newRow("path wider than the screen")
-        << "Information" << "Can not open: /" + QString("folder/").repeated(120) + "file.txt"
-        << QString();
+        << "Information"
+        << "Can not open: /" + QString("folder/").repeated(120) + "file.txt" << QString();
     QTest::newRow("long caption, short text") << "Delete Confirmation of every selected task"
-                                              << "Sure?" << "Sure?";
+                                              << "Sure?"
+                                              << "Sure?";
 }
 
 // Every line whole, a line wrapped only past two thirds of the screen, a path broken only

@@ -1,6 +1,5 @@
 // Window tests of the settings dialog and of copying the stored settings into it.
 
-#include "wholetext.h"
 #include "appcontext.h"
 #include "fakeplatform.h"
 #include "findcontrol.h"
@@ -11,10 +10,12 @@
 #include "settingsstore.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "wholetext.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -524,6 +525,14 @@ void TestSettingsDialog::fileButtonPutsTheChosenListIntoTheField()
     QCOMPARE(open.fileOptions.filter, QString("Task List(*.tsk)|*.tsk|All Files(*.*)|*.*"));
     QCOMPARE(open.fileOptions.initialFolder, fromStd(env.ctx.dataFolder));
     QVERIFY(env.settingsFile().isEmpty()); // nothing is stored before OK
+
+    // A list in a folder that exists: the dialog opens there.
+    const QString lists = fromStd(env.ctx.dataFolder) + "lists";
+    QVERIFY(QDir().mkpath(lists));
+    ctl<QLineEdit>(*env.form, "Edit1")->setText(lists + "/mine.tsk");
+    env.dialogs.cancelFile();
+    QTest::mouseClick(ctl<QPushButton>(*env.form, "Button3"), Qt::LeftButton);
+    QCOMPARE(env.dialogs.calls().back().fileOptions.initialFolder, lists);
 }
 
 void TestSettingsDialog::liveSettingsFollowTheControls()

@@ -2,7 +2,6 @@
 // window's New, Edit and Duplicate; folder browser, file dialog and message boxes are
 // answered by the scripted dialogs service.
 
-#include "wholetext.h"
 #include "application.h"
 #include "fakeplatform.h"
 #include "findcontrol.h"
@@ -14,6 +13,7 @@
 #include "temptree.h"
 #include "testclock.h"
 #include "testhost.h"
+#include "wholetext.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The task list's pure parts: the words of the details panel and the sort order of texts.
 
-#include "wholetext.h"
 #include "taskdetails.h"
 #include "tasklistview.h"
+#include "wholetext.h"
 
 #include <QTest>
 

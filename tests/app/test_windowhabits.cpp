@@ -3,7 +3,6 @@
 // window still useful, the settings dialog's default button and days field, mnemonics, and
 // Enter, double-click and Delete in the task list.
 
-#include "wholetext.h"
 #include "aboutbox.h"
 #include "application.h"
 #include "comparewindow.h"
@@ -13,10 +12,11 @@
 #include "mainwindow.h"
 #include "scripteddialogs.h"
 #include "settingsdialog.h"
-#include "tasklistfile.h"
 #include "taskeditor.h"
+#include "tasklistfile.h"
 #include "temptree.h"
 #include "testclock.h"
+#include "wholetext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -239,8 +239,8 @@ private slots:
     {
         p->start({makeTask("one"), makeTask("two"), makeTask("three"), makeTask("four")});
         p->form().resize(1, 1);
-        QTRY_COMPARE(p->form().size(), p->form().minimumSize().expandedTo(
-                                           p->form().minimumSizeHint()));
+        QTRY_COMPARE(p->form().size(),
+                     p->form().minimumSize().expandedTo(p->form().minimumSizeHint()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QTreeWidget *list = p->list();
         const QRect third = list->visualItemRect(list->topLevelItem(2));

@@ -15,9 +15,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
-#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -53,8 +53,8 @@ int widestLine(const QFontMetrics &metrics, const QString &text)
 
 QString nameOf(const QWidget &widget)
 {
-    const QString name = widget.objectName().isEmpty() ? QStringLiteral("(unnamed)")
-                                                       : widget.objectName();
+    const QString name =
+        widget.objectName().isEmpty() ? QStringLiteral("(unnamed)") : widget.objectName();
     return QString("%1 (%2)").arg(name, widget.metaObject()->className());
 }
 
@@ -122,7 +122,8 @@ int widestUnbreakable(const QFontMetrics &metrics, const QString &text)
         qsizetype from = 0;
         while (breaks.toNextBoundary() >= 0) {
             const qsizetype to = breaks.position();
-            widest = std::max(widest, metrics.horizontalAdvance(line.mid(from, to - from).trimmed()));
+            widest =
+                std::max(widest, metrics.horizontalAdvance(line.mid(from, to - from).trimmed()));
             from = to;
         }
     }
@@ -156,10 +157,10 @@ void checkLabel(const QLabel &label, const QWidget &window, QStringList &found)
         needed = (label.wordWrap() ? widestUnbreakable(metrics, text)
                                    : widestLine(metrics, shownText(text))) +
                  beside;
-        neededHeight = label.wordWrap() ? label.heightForWidth(label.width())
-                                        : int(text.count('\n')) * metrics.lineSpacing() +
-                                              metrics.height() + label.height() -
-                                              contents.height() + 2 * label.margin();
+        neededHeight = label.wordWrap()
+                           ? label.heightForWidth(label.width())
+                           : int(text.count('\n')) * metrics.lineSpacing() + metrics.height() +
+                                 label.height() - contents.height() + 2 * label.margin();
     }
     if (neededHeight > label.height()) {
         found << cut(label, text, QString("%1 px high").arg(label.height()),
@@ -349,7 +350,8 @@ bool WholeTextWatch::finish()
         box->setWindowModality(Qt::NonModal);
         box->show();
         // Checked as a person sees it: after the box has been shown and has settled.
-        QTest::qWaitForWindowExposed(box.get());
+        if (!QTest::qWaitForWindowExposed(box.get()))
+            state().add(QString("message box \"%1\"").arg(noted.title), {"never shown"});
         QCoreApplication::processEvents();
         state().add(QString("message box \"%1\"").arg(noted.title), cutTexts(*box));
         box->hide();

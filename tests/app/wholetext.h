@@ -33,14 +33,14 @@ public:
 
 // main() of a window test program: QTEST_MAIN with the whole-text watch around the run; a cut
 // text anywhere fails the program.
-#define TARNWICK_WINDOW_TEST_MAIN(TestObject)                                                   \
-    int main(int argc, char *argv[])                                                           \
-    {                                                                                          \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                     \
-        QTEST_MAIN_SETUP()                                                                     \
-        tarnwick::test::WholeTextWatch::start();                                               \
-        TestObject tc;                                                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                                                             \
-        const int failed = QTest::qExec(&tc, argc, argv);                                      \
-        return tarnwick::test::WholeTextWatch::finish() ? failed : failed + 1;                 \
+#define TARNWICK_WINDOW_TEST_MAIN(TestObject)                                                      \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                         \
+        QTEST_MAIN_SETUP()                                                                         \
+        tarnwick::test::WholeTextWatch::start();                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        const int failed = QTest::qExec(&tc, argc, argv);                                          \
+        return tarnwick::test::WholeTextWatch::finish() ? failed : failed + 1;                     \
     }

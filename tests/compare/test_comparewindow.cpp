@@ -2,12 +2,12 @@
 // comparison asked for while one runs, the file list's pop-up menu and the window's geometry.
 // Boxes and "open" requests go to the scripted dialogs service.
 
-#include "wholetext.h"
 #include "comparewindow.h"
 #include "fakeplatform.h"
 #include "scripteddialogs.h"
 #include "taskentry.h"
 #include "temptree.h"
+#include "wholetext.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,0 +1,219 @@
+// Renders every window and box of the program on the display it is started on (make
+// screenshots runs it on Xvfb with a window manager) and saves each as a PNG in the folder
+// given as its argument: the main window with tasks, during a run, the run's confirmation and
+// its results, the task editor's pages, the source options dialog, the compare window with
+// differences, the settings dialog and the about box.
+
+#include "aboutbox.h"
+#include "application.h"
+#include "clock.h"
+#include "comparewindow.h"
+#include "images.h"
+#include "mainwindow.h"
+#include "platform.h"
+#include "qtdialogs.h"
+#include "settingsdialog.h"
+#include "taskeditor.h"
+#include "tasklistfile.h"
+#include "temptree.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+#include <functional>
+
+using namespace tarnwick;
+
+namespace {
+
+QString g_folder;
+int g_failures = 0;
+
+// Lets the window manager and the window finish drawing.
+void settle(int ms = 400)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Saves what the screen shows of window, its frame included, as name.png.
+void shoot(QWidget *window, const QString &name)
+{
+    window->raise();
+    window->activateWindow();
+    settle();
+    // The frame is known once the window manager has put its title bar around the window.
+    for (int i = 0; i < 20 && window->frameGeometry() == window->geometry(); ++i)
+        settle(100);
+    const qreal scale = window->devicePixelRatioF();
+    const QRect frame = window->frameGeometry();
+    const QString crop = QString("%1x%2+%3+%4")
+                             .arg(qRound(frame.width() * scale))
+                             .arg(qRound(frame.height() * scale))
+                             .arg(qRound(frame.x() * scale))
+                             .arg(qRound(frame.y() * scale));
+    const QString file = QDir(g_folder).filePath(name + ".png");
+    const int result =
+        QProcess::execute("import", {"-window", "root", "-crop", crop, "+repage", file});
+    std::printf("%s %s\n", result == 0 ? "saved" : "FAILED", qPrintable(file));
+    if (result != 0)
+        ++g_failures;
+}
+
+// Runs steps on the modal window that the next exec() shows, then closes it.
+void onNextModal(std::function<void(QDialog *)> steps)
+{
+    QTimer::singleShot(0, qApp, [steps] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            std::printf("FAILED: no modal window came up\n");
+            ++g_failures;
+            return;
+        }
+        steps(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+// The desktop's boxes, each photographed before it is answered (Yes, or OK).
+class ShootingDialogs : public QtDialogs
+{
+public:
+    std::function<void(const QString &title)> afterBox;
+
+    Answer message(const QString &title, const QString &text, Icon icon, Buttons buttons) override
+    {
+        const auto box = makeMessageBox(title, text, icon, buttons);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        shoot(box.get(), title == "Results" ? "results" : "confirmation");
+        box->hide();
+        if (afterBox)
+            afterBox(title);
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+};
+
+TaskEntry task(const std::string &name, const std::string &source, const std::string &target,
+               const std::string &options, const std::string &lastRun)
+{
+    TaskEntry entry;
+    entry.name = name;
+    entry.source = source;
+    entry.target = target;
+    entry.options = options;
+    entry.lastRun = lastRun;
+    entry.checked = true;
+    return entry;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication qtApp(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tarnwick-screenshots FOLDER\n");
+        return 2;
+    }
+    g_folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_folder);
+    qtApp.setWindowIcon(applicationIcon());
+
+    // A small world to show: photos with a change since the last run, documents, a single
+    // notes file.
+    TempTree tree;
+    for (int i = 0; i < 1500; ++i)
+        tree.file("Pictures/Holiday/img_" + std::to_string(1000 + i) + ".jpg",
+                  std::string(2048, char('a' + i % 26)));
+    tree.file("Documents/Letters/to-the-bank.odt", "letter");
+    tree.file("Documents/Reports/quarterly-report.pdf", "report");
+    tree.file("Backup/Holiday/img_1000.jpg", "old", "2023-05-01 09:30:00");
+    tree.file("Backup/Holiday/img_1001.jpg", "old", "2023-05-01 09:30:00");
+    tree.file("Backup/Holiday/removed-later.jpg", "gone", "2023-04-11 16:05:00");
+    tree.file("Notes/shopping-list.txt", "milk");
+    tree.folder("Backup/Documents");
+    tree.folder("USB stick");
+    const std::string program = tree.folder("Program");
+
+    std::unique_ptr<Platform> platform = createSystemPlatform();
+    const std::vector<TaskEntry> tasks = {
+        task("Holiday pictures", tree.path("Pictures/Holiday"), tree.path("Backup/Holiday"),
+             "[Syn][Rem][FD]", "2024-05-02 18:30:12"),
+        task("Documents", tree.path("Documents"), tree.path("Backup/Documents"),
+             "[Cop][Ren][FD][Ti]odt;pdf[Eh]", "2024-05-01 08:00:03"),
+        task("Shopping list", tree.path("Notes/shopping-list.txt"), tree.path("USB stick"),
+             "[Cop][FL]", ""),
+    };
+    if (!writeTaskListFile(*platform, program + "Tasks.tsk", tasks)) {
+        std::fprintf(stderr, "could not write the task list\n");
+        return 1;
+    }
+
+    SystemClock clock;
+    ShootingDialogs dialogs;
+    Application application(*platform, clock, dialogs, program);
+    application.showMainWindow();
+    MainWindow &form = application.mainWindow();
+    form.completeStartUp();
+    auto *list = form.findChild<QTreeWidget *>("ListView1");
+    list->setCurrentItem(list->topLevelItem(0));
+    list->topLevelItem(0)->setSelected(true);
+    shoot(&form, "mainwindow");
+
+    // The editor's pages, new and edited, and the source options dialog.
+    onNextModal([](QDialog *editor) {
+        shoot(editor, "taskeditor-new-copytype");
+        editor->findChild<QPushButton *>("Button1")->click();
+        shoot(editor, "taskeditor-new-paths");
+    });
+    form.addNewTask();
+    onNextModal([](QDialog *editor) {
+        editor->findChild<QRadioButton *>("RadioButton2")->click();
+        shoot(editor, "taskeditor-copytype");
+        editor->findChild<QPushButton *>("Button1")->click();
+        auto *sources = editor->findChild<QTreeWidget *>("ListView2");
+        sources->topLevelItem(0)->setSelected(true);
+        shoot(editor, "taskeditor");
+        onNextModal([](QDialog *options) { shoot(options, "sourceoptions"); });
+        editor->findChild<QPushButton *>("Button9")->click();
+    });
+    form.editTask();
+
+    onNextModal([](QDialog *settings) { shoot(settings, "settings"); });
+    form.showSettings();
+    onNextModal([](QDialog *about) { shoot(about, "about"); });
+    form.showAbout();
+
+    // The compare window once its comparison has ended.
+    CompareWindow *compare = application.context().compareWindow;
+    {
+        QEventLoop loop;
+        QObject::connect(compare, &CompareWindow::comparisonFinished, &loop, &QEventLoop::quit);
+        form.showCompareWindow();
+        loop.exec();
+    }
+    // The differences of the target listed, as its View button shows them.
+    compare->findChild<QPushButton *>("Button2")->click();
+    settle();
+    shoot(compare, "comparewindow");
+    compare->hide();
+
+    // A run: its question, the window while it copies, its results.
+    dialogs.afterBox = [&form](const QString &title) {
+        if (title == "Confirmation")
+            QTimer::singleShot(150, &form, [&form] { shoot(&form, "running"); });
+    };
+    form.runAll();
+    settle(100);
+    return g_failures == 0 ? 0 : 1;
+}
