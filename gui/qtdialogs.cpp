@@ -222,7 +222,13 @@ private:
             int widestWord = 0;
             for (const QString &word : m_whole.split(QRegularExpression("\\s+")))
                 widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
-            const int labelWidth = std::min(labelRoom, std::max(wrapAt - beside, widestWord));
+            // The label's own margins come on top of the text.
+            int widestLine = 0;
+            for (const QString &line : m_whole.split('\n'))
+                widestLine = std::max(widestLine, metrics.horizontalAdvance(line));
+            const int margins = std::max(0, unwrapped - widestLine);
+            const int labelWidth =
+                std::min(labelRoom, std::max(wrapAt - beside, widestWord + margins));
             width = std::max(buttons, labelWidth + beside);
         }
         const int title = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont))

@@ -141,6 +141,10 @@ void TestQtDialogs::messageBoxShowsEveryLineWhole_data()
                              << "All tasks ran over\n\nErrors: 0\nUse time: 0:00:01\nCopied "
                                 "file: 12\nFailed copy: 0\n"
                              << "Use time: 0:00:01";
+    QTest::newRow("one line with a path")
+        << "Warning"
+        << "Failed to save task list: /tmp/tarnwick-test-Kzzz9B/no/such/folder/list.tsk"
+        << "Failed to save task list: /tmp/tarnwick-test-Kzzz9B/no/such/folder/list.tsk";
     QTest::newRow("long path") << "Information"
                                << "Can not open: " + path << path;
     QTest::newRow("address") << "Information"

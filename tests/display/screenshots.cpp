@@ -51,7 +51,7 @@ void shoot(QWidget *window, const QString &name)
     window->activateWindow();
     settle();
     // The frame is known once the window manager has put its title bar around the window.
-    for (int i = 0; i < 20 && window->frameGeometry() == window->geometry(); ++i)
+    for (int i = 0; i < 30 && window->frameGeometry() == window->geometry(); ++i)
         settle(100);
     const qreal scale = window->devicePixelRatioF();
     const QRect frame = window->frameGeometry();
