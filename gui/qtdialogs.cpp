@@ -177,12 +177,28 @@ protected:
         fit();
     }
 
-    // The toolkit's box sizes itself again at each layout request: fit after it every time.
+    // The toolkit's box sizes itself again at each layout request and at a change of style,
+    // font or screen: fit after it every time.
     bool event(QEvent *event) override
     {
         const bool handled = QMessageBox::event(event);
-        if (event->type() == QEvent::LayoutRequest && isVisible())
-            fit();
+        switch (event->type()) {
+        case QEvent::Resize:
+            // A window manager may still apply a size the toolkit asked for before the fit.
+            if (isVisible() && size() != m_fitted)
+                QMetaObject::invokeMethod(this, &WholeTextMessageBox::fit, Qt::QueuedConnection);
+            break;
+        case QEvent::LayoutRequest:
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::ApplicationFontChange:
+        case QEvent::ScreenChangeInternal:
+            if (isVisible())
+                fit();
+            break;
+        default:
+            break;
+        }
         return handled;
     }
 
@@ -238,12 +254,14 @@ private:
         layout()->activate();
         const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                          : layout()->totalMinimumSize().height();
-        setFixedSize(width, height);
+        m_fitted = QSize(width, height);
+        setFixedSize(m_fitted);
         // What the changes above asked for is done: no further sizing round.
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
 
     QString m_whole;
+    QSize m_fitted; // the size fit() chose
 };
 
 } // namespace

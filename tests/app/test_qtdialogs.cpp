@@ -173,8 +173,12 @@ void TestQtDialogs::messageBoxShowsEveryLineWhole()
         makeMessageBox(title, text, Dialogs::Icon::Information, Dialogs::Buttons::YesNo);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-    QApplication::processEvents(); // the layout's requests after showing
-    const QStringList cuts = test::cutTexts(*box);
+    // Once the window manager has applied the box's size.
+    QStringList cuts;
+    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] {
+        cuts = test::cutTexts(*box);
+        return cuts.isEmpty();
+    });
     QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join('\n')));
 
     const QRect screen = box->screen()->availableGeometry();
@@ -238,8 +242,14 @@ void TestQtDialogs::wholeTextCheckCatchesTheFormerBox()
                               QMessageBox::Yes | QMessageBox::No);
     former.show();
     QVERIFY(QTest::qWaitForWindowExposed(&former));
-    QApplication::processEvents();
-    const QStringList cuts = test::cutTexts(former);
+    // Given the same time to settle as the box of today, it stays cut.
+    QStringList cuts;
+    [[maybe_unused]] const bool settled = QTest::qWaitFor(
+        [&] {
+            cuts = test::cutTexts(former);
+            return cuts.isEmpty();
+        },
+        1000);
     QVERIFY2(!cuts.isEmpty(), "the former box passed the whole-text check");
     QVERIFY2(cuts.join('\n').contains("qt_msgbox_label") && cuts.join('\n').contains(question),
              qPrintable(cuts.join('\n')));

@@ -350,10 +350,16 @@ bool WholeTextWatch::finish()
         box->setWindowModality(Qt::NonModal);
         box->show();
         // Checked as a person sees it: after the box has been shown and has settled.
+        const QString where = QString("message box \"%1\"").arg(noted.title);
         if (!QTest::qWaitForWindowExposed(box.get()))
-            state().add(QString("message box \"%1\"").arg(noted.title), {"never shown"});
-        QCoreApplication::processEvents();
-        state().add(QString("message box \"%1\"").arg(noted.title), cutTexts(*box));
+            state().add(where, {"never shown"});
+        // Once the window manager has applied the box's size.
+        QStringList cuts;
+        [[maybe_unused]] const bool settled = QTest::qWaitFor([&] {
+            cuts = cutTexts(*box);
+            return cuts.isEmpty();
+        });
+        state().add(where, cuts);
         box->hide();
     }
     for (const QString &line : state().found)
