@@ -3,7 +3,8 @@
 # installs both programs, the desktop entry, the icon and the manual page (DESTDIR is honoured);
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS (not part of
 # `make test`); `make icons` renders the icon's PNG sizes from its SVG (needs rsvg-convert);
-# `make test-windows`
+# `make package` builds the Debian package (`make test-package` installs, checks and removes
+# it: for CI, as root); `make test-windows`
 # cross-builds the Windows executables with mingw-w64 and runs their tests under Wine.
 
 BUILD_DIR ?= build
@@ -12,10 +13,10 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblki
             libgtest-dev libgmock-dev
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
 # Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), the
-# installation test (the desktop entry's validator, the manual page's renderer) and a private
+# installation test (the entries' validators, the manual page's renderer) and a private
 # session bus for the file-manager test.
 TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth \
-                 desktop-file-utils groff-base dbus-daemon
+                 desktop-file-utils groff-base dbus-daemon appstream
 PREFIX ?= /usr/local
 ICON_SIZES := 16 32 48 64 128 256
 # The fuzz targets: clang with libFuzzer and the sanitizers, in a build folder of their own.
@@ -37,6 +38,7 @@ WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN_DIR)/wineprefix XDG_DATA_HOME=$(CURDIR)/$(
            LC_ALL=C.UTF-8 TZ=UTC
 
 .PHONY: all deps test run build configure clean fuzz install icons test-windows
+.PHONY: package test-package
 
 all: build
 
@@ -77,6 +79,19 @@ install: deps
 	    -DCMAKE_INSTALL_PREFIX="$(abspath $(PREFIX))" >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tarnwick tarnwick-cli
 	cmake --install $(BUILD_DIR)
+
+# The Debian package $(BUILD_DIR)/tarnwick_<version>_<arch>.deb: CPack packs what `make
+# install` installs, under /usr; dpkg-shlibdeps (dpkg-dev) works out its dependencies.
+# `make test-package` (root, changes the machine: for CI) installs it with apt-get, checks the
+# installed programs and data and removes it again.
+PACKAGE_PACKAGES := dpkg-dev file desktop-file-utils appstream
+package: EXTRA_PACKAGES = $(PACKAGE_PACKAGES)
+package: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tarnwick tarnwick-cli
+	cd $(BUILD_DIR) && cpack
+
+test-package: package
+	bash tests/packaging/deb_smoke.sh $(BUILD_DIR)
 
 # A development step: the PNGs are committed, so a build needs no converter.
 icons:
