@@ -3,8 +3,7 @@
 # installs both programs, the desktop entry, the icon and the manual page (DESTDIR is honoured);
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS (not part of
 # `make test`); `make icons` renders the icon's PNG sizes from its SVG (needs rsvg-convert);
-# `make package` builds the Debian package (`make test-package` installs, checks and removes
-# it: for CI, as root); `make test-windows`
+# `make test-windows`
 # cross-builds the Windows executables with mingw-w64 and runs their tests under Wine.
 
 BUILD_DIR ?= build
@@ -39,6 +38,7 @@ WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN_DIR)/wineprefix XDG_DATA_HOME=$(CURDIR)/$(
 
 .PHONY: all deps test run build configure clean fuzz install icons test-windows
 .PHONY: package test-package
+.PHONY: windows-installer test-windows-installer
 
 all: build
 
@@ -134,6 +134,18 @@ test-windows: deps
 	@printf 'TARNWICK-C' >$(WIN_DIR)/wineprefix/drive_c/.windows-label
 	cd $(WIN_DIR) && $(WINE_ENV) ctest --output-on-failure
 	@$(WINE_ENV) $(WINESERVER) -k 2>/dev/null || true
+
+# The Windows installer $(WIN_DIR)/tarnwick-<version>-setup.exe, built with NSIS from the
+# folder `make windows-dist` lays out; `make test-windows-installer` installs it silently in
+# a fresh Wine prefix of its own, runs tarnwick-cli.exe from Program Files and uninstalls it.
+WIN_DIST_DIR ?= $(WIN_DIR)/dist
+windows-installer: windows-dist
+	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="nsis mingw-w64"
+	bash packaging/windows/build_installer.sh $(WIN_DIR) $(WIN_DIST_DIR)
+
+test-windows-installer: windows-installer
+	WINE=$(WINE) WINESERVER=$(WINESERVER) \
+	    bash tests/packaging/windows_installer_smoke.sh $(WIN_DIR) $(WIN_DIST_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(WIN_DIR)
