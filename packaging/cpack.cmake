@@ -7,11 +7,13 @@ set(CPACK_PACKAGE_NAME tarnwick)
 set(CPACK_PACKAGE_VENDOR Brenmoor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "copy and synchronize folders with a list of tasks")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tarnwick keeps a list of copy tasks: each carries a source folder or file to a target \
-folder, to synchronize it one way or both ways, to copy it or to move it, with filters on \
-names, types and sub-folders. The desktop program runs the tasks and shows every event; \
-tarnwick-cli runs, compares and lists the same task lists from scripts and schedulers.")
+# The long description, one line of the control file per line here.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Tarnwick keeps a list of copy tasks: each carries a source folder or file\n"
+    "to a target folder, to synchronize it one way or both ways, to copy it or\n"
+    "to move it, with filters on names, types and sub-folders. The desktop\n"
+    "program runs the tasks and shows every event; tarnwick-cli runs, compares\n"
+    "and lists the same task lists from scripts and schedulers.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://brenmoor.example.org/tarnwick/index.html")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The build is RelWithDebInfo; the package carries the programs without their debug data.

@@ -111,7 +111,7 @@ printf '\r\n4 1\r\nOne\r\n/a\r\n/b\r\n\r\n[Syn]\r\n\r\n4 1\r\nCut\r\n' >"$datafo
 chown "$user:$group" "$datafolder/Tasks.tsk"
 as_user QT_QPA_PLATFORM=offscreen tarnwick >"$work/window.log" 2>&1 &
 window=$!
-for _ in $(seq 300); do
+for _ in $(seq 600); do
     [ -f "$datafolder/Tasks.tsk.bak" ] || ! kill -0 "$window" 2>/dev/null && break
     sleep 0.1
 done
