@@ -63,7 +63,7 @@ printf 'user data\r\n' >"$folder/Settings.sts"
 # The uninstaller runs on from a copy of itself: wait until every Wine process has ended.
 "$wineserver" -w
 
-left=$(cd "$folder" 2>/dev/null && find . -mindepth 1 ! -name Settings.sts | sort)
+left=$(cd "$folder" 2>/dev/null && find . -mindepth 1 ! -name Settings.sts | sort || true)
 [ -z "$left" ] || fail "the uninstaller left behind: $left"
 [ "$(cat "$folder/Settings.sts" 2>/dev/null)" = $'user data\r' ] ||
     fail "the uninstaller removed the user's Settings.sts"
