@@ -95,8 +95,8 @@ if [ ! -f "$metainfo" ]; then
 else
     if ! command -v appstreamcli >/dev/null; then
         fail "appstreamcli is not installed (package appstream)"
-    elif ! report=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
-        fail "appstreamcli validate does not accept the entry: $report"
+    elif ! report=$(appstreamcli validate-tree --no-net "$prefix" 2>&1); then
+        fail "appstreamcli validate-tree does not accept the installation: $report"
     fi
     launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
     [ -n "$launchable" ] && [ -f "$prefix/share/applications/$launchable" ] ||
