@@ -4,7 +4,9 @@
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS (not part of
 # `make test`); `make icons` renders the icon's PNG sizes from its SVG (needs rsvg-convert);
 # `make test-windows`
-# cross-builds the Windows executables with mingw-w64 and runs their tests under Wine.
+# cross-builds the Windows executables with mingw-w64 and runs their tests under Wine (with
+# QT_MINGW=<prefix of a Qt 6 for mingw-w64> also the desktop program and its window tests);
+# `make windows-dist QT_MINGW=...` lays out the folder a Windows user runs, in build-win/dist.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -30,13 +32,28 @@ FUZZ_TARGETS := fuzz_textfile fuzz_tasklist fuzz_settings fuzz_runlog
 # build folder; drive R: is a removable drive (it has no Recycle Bin).
 WIN_DIR ?= build-win
 WIN_PACKAGES := mingw-w64 wine wine64 googletest
+# The desktop program needs a Qt 6 built for mingw-w64 (Debian has none: .ci/run unpacks the
+# shared one; tools/build-qt-mingw.sh builds one from Debian's source). With it, the build
+# loads Qt's toolchain file, which chains ours, and the host's moc, rcc and uic of the same
+# Qt version.
+QT_MINGW ?=
+ifneq ($(strip $(QT_MINGW)),)
+WIN_TOOLCHAIN := $(abspath $(QT_MINGW))/lib/cmake/Qt6/qt.toolchain.cmake
+WIN_CMAKE_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN) \
+                   -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DTARNWICK_BUILD_GUI=ON
+WIN_PACKAGES += qt6-base-dev-tools
+else
+WIN_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64.cmake
+WIN_CMAKE_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN) -DTARNWICK_BUILD_GUI=OFF
+endif
 WINE := /usr/lib/wine/wine64
 WINESERVER := /usr/lib/wine/wineserver
 WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN_DIR)/wineprefix XDG_DATA_HOME=$(CURDIR)/$(WIN_DIR)/xdg \
            WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= WAYLAND_DISPLAY= \
            LC_ALL=C.UTF-8 TZ=UTC
 
-.PHONY: all deps test run build configure clean fuzz install icons test-windows
+.PHONY: all deps test run build configure clean fuzz install icons test-windows windows-build \
+        windows-dist
 .PHONY: package test-package
 .PHONY: windows-installer test-windows-installer
 
@@ -93,11 +110,13 @@ package: configure
 test-package: package
 	bash tests/packaging/deb_smoke.sh $(BUILD_DIR)
 
-# A development step: the PNGs are committed, so a build needs no converter.
+# A development step: the PNGs and the Windows icon made of them are committed, so a build
+# needs no converter (ImageMagick's convert makes the .ico).
 icons:
 	@for s in $(ICON_SIZES); do \
 	    rsvg-convert -w $$s -h $$s data/icons/tarnwick.svg -o data/icons/tarnwick-$$s.png || exit 1; \
 	done
+	convert $(foreach s,$(ICON_SIZES),data/icons/tarnwick-$(s).png) data/icons/tarnwick.ico
 
 # Each target starts from the seeds in fuzz/corpus and keeps what it finds in
 # $(FUZZ_DIR)/corpus; a failing input is left as $(FUZZ_DIR)/TARGET-crash-* and stops the run.
@@ -117,16 +136,28 @@ fuzz: deps
 	    tail -n 1 $(FUZZ_DIR)/$$t.log; \
 	done
 
-test-windows: EXTRA_PACKAGES = $(WIN_PACKAGES)
-test-windows: deps
-	@cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTARNWICK_BUILD_GUI=OFF >/dev/null
+# A build folder configured for the other toolchain (with or without Qt) starts afresh.
+windows-build: EXTRA_PACKAGES = $(WIN_PACKAGES)
+windows-build: deps
+	@if [ -f $(WIN_DIR)/CMakeCache.txt ] && \
+	    ! grep -qxF 'CMAKE_TOOLCHAIN_FILE:FILEPATH=$(WIN_TOOLCHAIN)' $(WIN_DIR)/CMakeCache.txt; then \
+	    rm -rf $(WIN_DIR)/CMakeCache.txt $(WIN_DIR)/CMakeFiles; \
+	fi
+	@cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WIN_CMAKE_FLAGS) >/dev/null
 	@cmake --build $(WIN_DIR) -j $(JOBS)
+	@if [ -z "$(strip $(QT_MINGW))" ]; then \
+	    echo "SKIPPED: the desktop program tarnwick.exe and its window tests (no Qt for mingw-w64; give QT_MINGW=<prefix>)"; \
+	fi
+
+# Wine's null display driver stands in for a desktop, so windows can be made offscreen.
+test-windows: windows-build
 	@mkdir -p $(WIN_DIR)/xdg $(WIN_DIR)/removable
 	@if [ ! -f $(WIN_DIR)/wineprefix/system.reg ]; then \
 	    echo "Preparing Wine in $(WIN_DIR)/wineprefix (the first start takes a while)"; \
 	    $(WINE_ENV) $(WINE) wineboot --init >/dev/null 2>&1; \
 	    $(WINE_ENV) $(WINE) reg add 'HKLM\Software\Wine\Drives' /v r: /t REG_SZ /d floppy /f \
+	        >/dev/null 2>&1; \
+	    $(WINE_ENV) $(WINE) reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f \
 	        >/dev/null 2>&1; \
 	    $(WINE_ENV) $(WINESERVER) -w; \
 	fi
@@ -134,6 +165,16 @@ test-windows: deps
 	@printf 'TARNWICK-C' >$(WIN_DIR)/wineprefix/drive_c/.windows-label
 	cd $(WIN_DIR) && $(WINE_ENV) ctest --output-on-failure
 	@$(WINE_ENV) $(WINESERVER) -k 2>/dev/null || true
+	@if [ -z "$(strip $(QT_MINGW))" ]; then \
+	    echo "SKIPPED: the desktop program tarnwick.exe and its window tests (no Qt for mingw-w64; give QT_MINGW=<prefix>)"; \
+	fi
+
+windows-dist: windows-build
+	@if [ -z "$(strip $(QT_MINGW))" ]; then \
+	    echo "windows-dist needs a Qt for mingw-w64: make windows-dist QT_MINGW=<prefix>"; exit 1; \
+	fi
+	@cmake --build $(WIN_DIR) --target windows-dist
+	@echo "The Windows program folder: $(WIN_DIR)/dist"
 
 # The Windows installer $(WIN_DIR)/tarnwick-<version>-setup.exe, built with NSIS from the
 # folder `make windows-dist` lays out; `make test-windows-installer` installs it silently in

@@ -58,5 +58,5 @@ printf 'SetOutPath "$INSTDIR"\n' >>"$files/install.nsh"
 
 out=$build/tarnwick-$version-setup.exe
 makensis -V2 -NOCD -DVERSION="$version" -DVERSION4="$version4" -DOUTFILE="$out" \
-    -DFILES="$files" "$here/tarnwick.nsi"
+    -DFILES="$files" -DICON="$here/../../data/icons/tarnwick.ico" "$here/tarnwick.nsi"
 echo "$out"

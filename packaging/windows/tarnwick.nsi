@@ -2,7 +2,8 @@
 ; run-time) under Program Files for all users, with a Start-menu shortcut and an uninstaller
 ; that "Apps and features" lists. /S installs or uninstalls without a window.
 ;
-; build_installer.sh gives VERSION, VERSION4 (four numbers), OUTFILE and FILES, a folder with
+; build_installer.sh gives VERSION, VERSION4 (four numbers), OUTFILE, ICON (the program's
+; .ico) and FILES, a folder with
 ; install.nsh and uninstall.nsh: one line per file of the deployable folder, so that the
 ; uninstaller removes what was installed and nothing else.
 
@@ -38,6 +39,8 @@ VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${VERSION} Setup"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright ${PUBLISHER}"
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tarnwick.exe"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
