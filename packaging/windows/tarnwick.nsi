@@ -3,9 +3,8 @@
 ; that "Apps and features" lists. /S installs or uninstalls without a window.
 ;
 ; build_installer.sh gives VERSION, VERSION4 (four numbers), OUTFILE, ICON (the program's
-; .ico) and FILES, a folder with
-; install.nsh and uninstall.nsh: one line per file of the deployable folder, so that the
-; uninstaller removes what was installed and nothing else.
+; .ico) and FILES, a folder with install.nsh and uninstall.nsh: one line per file of the
+; deployable folder, so that the uninstaller removes what was installed and nothing else.
 
 Unicode true
 Target amd64-unicode
