@@ -145,9 +145,6 @@ windows-build: deps
 	fi
 	@cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WIN_CMAKE_FLAGS) >/dev/null
 	@cmake --build $(WIN_DIR) -j $(JOBS)
-	@if [ -z "$(strip $(QT_MINGW))" ]; then \
-	    echo "SKIPPED: the desktop program tarnwick.exe and its window tests (no Qt for mingw-w64; give QT_MINGW=<prefix>)"; \
-	fi
 
 # Wine's null display driver stands in for a desktop, so windows can be made offscreen.
 test-windows: windows-build

@@ -2,7 +2,7 @@
 # Builds the Qt 6 that the Windows desktop program links: qtbase 6.4.2 from Debian's own
 # source package, cross-compiled with mingw-w64 (posix thread model) into PREFIX, with Core,
 # Gui, Widgets, Test, the windows and offscreen platforms and the Windows styles, shared.
-# About 50 minutes on 2 cores; the work folder needs about 4 GB.
+# About 50 minutes on 2 cores.
 #
 #   tools/build-qt-mingw.sh PREFIX [WORK]      (WORK defaults to ./qt-mingw-work)
 #   make test-windows QT_MINGW=PREFIX

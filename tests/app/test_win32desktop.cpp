@@ -6,16 +6,20 @@
 #include "findcontrol.h"
 #include "mainwindow.h"
 #include "platform.h"
+#include "qtdialogs.h"
 #include "runner.h"
 #include "scripteddialogs.h"
 #include "tasklistfile.h"
 #include "temptree.h"
 #include "testclock.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <memory>
@@ -35,6 +39,23 @@ QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Once a file dialog is open, picks path in it (written with "/", as Qt's dialogs give
+// paths back) and accepts it.
+void pickInNextFileDialog(const QString &path)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        dialog->selectFile(QDir::fromNativeSeparators(path));
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept checks the choice
+    });
+    poll->start(10);
 }
 
 } // namespace
@@ -117,6 +138,22 @@ private slots:
         QVERIFY2(hasLineEndingWith(" Copied successfully."), qPrintable(shown.join('\n')));
         QCOMPARE(form.statusPanelText(0), QString("Run over."));
         QCOMPARE(dialogs.pendingAnswers(), 0);
+    }
+
+    // What the dialogs give is stored and shown as the user writes paths here.
+    void fileDialogsGivePathsWithBackslashes()
+    {
+        TempTree tree;
+        const QString list = q(tree.file("lists/daily.tsk", "x"));
+        const QString folder = q(tree.path("lists"));
+        QtDialogs dialogs;
+
+        pickInNextFileDialog(list);
+        QCOMPARE(dialogs.openFile({kTaskListFilter, folder, {}, "tsk", false}), list);
+        pickInNextFileDialog(list);
+        QCOMPARE(dialogs.openFiles({kTaskListFilter, folder, {}, "tsk", false}), QStringList{list});
+        pickInNextFileDialog(folder);
+        QCOMPARE(dialogs.browseFolder("Select a folder"), folder);
     }
 };
 
