@@ -9,6 +9,14 @@
 # `make windows-dist QT_MINGW=...` lays out the folder a Windows user runs, in build-win/dist.
 
 BUILD_DIR ?= build
+# Where a compiler cache is installed, a fresh clone's builds reuse what was compiled before
+# (paths are taken relative to the clone, so another folder hits the same entries).
+ifneq ($(shell command -v ccache 2>/dev/null),)
+export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
+export CMAKE_C_COMPILER_LAUNCHER ?= ccache
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblkid-dev \
             libgtest-dev libgmock-dev
