@@ -88,12 +88,21 @@ function(tarnwick_windows_dist)
     endif()
     set(folder ${CMAKE_BINARY_DIR}/dist)
     tarnwick_qt_runtime_commands(commands ${folder})
+    # The programs and the compiler's DLLs carry debug information, which a user's copy
+    # does without (Qt's DLLs come stripped).
+    set(strip)
+    if(CMAKE_STRIP)
+        set(strip COMMAND ${CMAKE_STRIP} --strip-debug ${folder}/tarnwick.exe
+                          ${folder}/tarnwick-cli.exe ${folder}/libstdc++-6.dll
+                          ${folder}/libgcc_s_seh-1.dll ${folder}/libwinpthread-1.dll)
+    endif()
     add_custom_target(windows-dist
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarnwick> $<TARGET_FILE:tarnwick-cli>
                 ${folder}
         ${commands}
+        ${strip}
         COMMENT "Laying out ${folder}"
         VERBATIM)
     add_dependencies(windows-dist tarnwick tarnwick-cli)
