@@ -3,20 +3,31 @@
 # installs both programs, the desktop entry, the icon and the manual page (DESTDIR is honoured);
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS (not part of
 # `make test`); `make icons` renders the icon's PNG sizes from its SVG (needs rsvg-convert);
-# `make screenshots` renders every window and box on Xvfb into docs/screenshots/; `make test-windows`
-# cross-builds the Windows executables with mingw-w64 and runs their tests under Wine.
+# `make screenshots` renders every window and box on Xvfb into docs/screenshots/;
+# `make test-windows`
+# cross-builds the Windows executables with mingw-w64 and runs their tests under Wine (with
+# QT_MINGW=<prefix of a Qt 6 for mingw-w64> also the desktop program and its window tests);
+# `make windows-dist QT_MINGW=...` lays out the folder a Windows user runs, in build-win/dist.
 
 BUILD_DIR ?= build
+# Where a compiler cache is installed, a fresh clone's builds reuse what was compiled before
+# (paths are taken relative to the clone, so another folder hits the same entries).
+ifneq ($(shell command -v ccache 2>/dev/null),)
+export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
+export CMAKE_C_COMPILER_LAUNCHER ?= ccache
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblkid-dev \
             libgtest-dev libgmock-dev
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
 # Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), the
-# installation test (the desktop entry's validator, the manual page's renderer), a private
-# session bus for the file-manager test, and the window tests' second run on a real X server
-# with a window manager (Xvfb, openbox, xprop to see it has started).
+# installation test (the entries' validators, the manual page's renderer), a private session
+# bus for the file-manager test, and the window tests' second run on a real X server with a
+# window manager (Xvfb, openbox, xprop to see it has started).
 TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth openbox x11-utils \
-                 desktop-file-utils groff-base dbus-daemon
+                 desktop-file-utils groff-base dbus-daemon appstream
 PREFIX ?= /usr/local
 ICON_SIZES := 16 32 48 64 128 256
 # The fuzz targets: clang with libFuzzer and the sanitizers, in a build folder of their own.
@@ -31,6 +42,20 @@ FUZZ_TARGETS := fuzz_textfile fuzz_tasklist fuzz_settings fuzz_runlog
 # build folder; drive R: is a removable drive (it has no Recycle Bin).
 WIN_DIR ?= build-win
 WIN_PACKAGES := mingw-w64 wine wine64 googletest
+# The desktop program needs a Qt 6 built for mingw-w64 (Debian has none: .ci/run unpacks the
+# shared one; tools/build-qt-mingw.sh builds one from Debian's source). With it, the build
+# loads Qt's toolchain file, which chains ours, and the host's moc, rcc and uic of the same
+# Qt version.
+QT_MINGW ?=
+ifneq ($(strip $(QT_MINGW)),)
+WIN_TOOLCHAIN := $(abspath $(QT_MINGW))/lib/cmake/Qt6/qt.toolchain.cmake
+WIN_CMAKE_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN) \
+                   -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DTARNWICK_BUILD_GUI=ON
+WIN_PACKAGES += qt6-base-dev-tools
+else
+WIN_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64.cmake
+WIN_CMAKE_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN) -DTARNWICK_BUILD_GUI=OFF
+endif
 WINE := /usr/lib/wine/wine64
 WINESERVER := /usr/lib/wine/wineserver
 WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN_DIR)/wineprefix XDG_DATA_HOME=$(CURDIR)/$(WIN_DIR)/xdg \
@@ -41,7 +66,10 @@ WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN_DIR)/wineprefix XDG_DATA_HOME=$(CURDIR)/$(
 SHOT_PACKAGES := xvfb xauth openbox x11-utils imagemagick
 SHOT_DIR ?= docs/screenshots
 
-.PHONY: all deps test run build configure clean fuzz install icons test-windows screenshots
+.PHONY: all deps test run build configure clean fuzz install icons test-windows windows-build \
+        windows-dist screenshots
+.PHONY: package test-package
+.PHONY: windows-installer test-windows-installer
 
 all: build
 
@@ -89,11 +117,26 @@ screenshots: configure
 	LC_ALL=C.UTF-8 TZ=UTC bash tests/display/ondisplay.sh \
 	    $(BUILD_DIR)/tests/tarnwick-screenshots $(SHOT_DIR)
 
-# A development step: the PNGs are committed, so a build needs no converter.
+# The Debian package $(BUILD_DIR)/tarnwick_<version>_<arch>.deb: CPack packs what `make
+# install` installs, under /usr; dpkg-shlibdeps (dpkg-dev) works out its dependencies.
+# `make test-package` (root, changes the machine: for CI) installs it with apt-get, checks the
+# installed programs and data and removes it again.
+PACKAGE_PACKAGES := dpkg-dev file desktop-file-utils appstream
+package: EXTRA_PACKAGES = $(PACKAGE_PACKAGES)
+package: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tarnwick tarnwick-cli
+	cd $(BUILD_DIR) && cpack
+
+test-package: package
+	bash tests/packaging/deb_smoke.sh $(BUILD_DIR)
+
+# A development step: the PNGs and the Windows icon made of them are committed, so a build
+# needs no converter (ImageMagick's convert makes the .ico).
 icons:
 	@for s in $(ICON_SIZES); do \
 	    rsvg-convert -w $$s -h $$s data/icons/tarnwick.svg -o data/icons/tarnwick-$$s.png || exit 1; \
 	done
+	convert $(foreach s,$(ICON_SIZES),data/icons/tarnwick-$(s).png) data/icons/tarnwick.ico
 
 # Each target starts from the seeds in fuzz/corpus and keeps what it finds in
 # $(FUZZ_DIR)/corpus; a failing input is left as $(FUZZ_DIR)/TARGET-crash-* and stops the run.
@@ -113,16 +156,25 @@ fuzz: deps
 	    tail -n 1 $(FUZZ_DIR)/$$t.log; \
 	done
 
-test-windows: EXTRA_PACKAGES = $(WIN_PACKAGES)
-test-windows: deps
-	@cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTARNWICK_BUILD_GUI=OFF >/dev/null
+# A build folder configured for the other toolchain (with or without Qt) starts afresh.
+windows-build: EXTRA_PACKAGES = $(WIN_PACKAGES)
+windows-build: deps
+	@if [ -f $(WIN_DIR)/CMakeCache.txt ] && \
+	    ! grep -qxF 'CMAKE_TOOLCHAIN_FILE:FILEPATH=$(WIN_TOOLCHAIN)' $(WIN_DIR)/CMakeCache.txt; then \
+	    rm -rf $(WIN_DIR)/CMakeCache.txt $(WIN_DIR)/CMakeFiles; \
+	fi
+	@cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WIN_CMAKE_FLAGS) >/dev/null
 	@cmake --build $(WIN_DIR) -j $(JOBS)
+
+# Wine's null display driver stands in for a desktop, so windows can be made offscreen.
+test-windows: windows-build
 	@mkdir -p $(WIN_DIR)/xdg $(WIN_DIR)/removable
 	@if [ ! -f $(WIN_DIR)/wineprefix/system.reg ]; then \
 	    echo "Preparing Wine in $(WIN_DIR)/wineprefix (the first start takes a while)"; \
 	    $(WINE_ENV) $(WINE) wineboot --init >/dev/null 2>&1; \
 	    $(WINE_ENV) $(WINE) reg add 'HKLM\Software\Wine\Drives' /v r: /t REG_SZ /d floppy /f \
+	        >/dev/null 2>&1; \
+	    $(WINE_ENV) $(WINE) reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f \
 	        >/dev/null 2>&1; \
 	    $(WINE_ENV) $(WINESERVER) -w; \
 	fi
@@ -130,6 +182,28 @@ test-windows: deps
 	@printf 'TARNWICK-C' >$(WIN_DIR)/wineprefix/drive_c/.windows-label
 	cd $(WIN_DIR) && $(WINE_ENV) ctest --output-on-failure
 	@$(WINE_ENV) $(WINESERVER) -k 2>/dev/null || true
+	@if [ -z "$(strip $(QT_MINGW))" ]; then \
+	    echo "SKIPPED: the desktop program tarnwick.exe and its window tests (no Qt for mingw-w64; give QT_MINGW=<prefix>)"; \
+	fi
+
+windows-dist: windows-build
+	@if [ -z "$(strip $(QT_MINGW))" ]; then \
+	    echo "windows-dist needs a Qt for mingw-w64: make windows-dist QT_MINGW=<prefix>"; exit 1; \
+	fi
+	@cmake --build $(WIN_DIR) --target windows-dist
+	@echo "The Windows program folder: $(WIN_DIR)/dist"
+
+# The Windows installer $(WIN_DIR)/tarnwick-<version>-setup.exe, built with NSIS from the
+# folder `make windows-dist` lays out; `make test-windows-installer` installs it silently in
+# a fresh Wine prefix of its own, runs tarnwick-cli.exe from Program Files and uninstalls it.
+WIN_DIST_DIR ?= $(WIN_DIR)/dist
+windows-installer: windows-dist
+	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="nsis mingw-w64"
+	bash packaging/windows/build_installer.sh $(WIN_DIR) $(WIN_DIST_DIR)
+
+test-windows-installer: windows-installer
+	WINE=$(WINE) WINESERVER=$(WINESERVER) \
+	    bash tests/packaging/windows_installer_smoke.sh $(WIN_DIR) $(WIN_DIST_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(WIN_DIR)

@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "dialogs.h"
 #include "fixeddialog.h"
+#include "tarnwickversion.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -56,7 +57,8 @@ AboutBox::AboutBox(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ct
     versionGroup->setGeometry(69, 11, 282, 163);
 
     boldLabel("Tarnwick", versionGroup, 85, 30)->setObjectName("Label2");
-    boldLabel("V 2.7", versionGroup, 118, 69)->setObjectName("Label1");
+    boldLabel(QStringLiteral("V ") + QString::fromLatin1(kProductVersion), versionGroup, 118, 69)
+        ->setObjectName("Label1");
 
     // The site's address as people write it, without the scheme.
     m_siteLink = new QLabel(QUrl(QString::fromLatin1(kWebsiteHost)).host(), versionGroup);

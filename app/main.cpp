@@ -5,6 +5,7 @@
 #include "images.h"
 #include "platform.h"
 #include "qtdialogs.h"
+#include "systemfont.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    tarnwick::useSystemUiFont();
     // The installed desktop entry is tarnwick.desktop: task bars group the window under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     app.setWindowIcon(tarnwick::applicationIcon());

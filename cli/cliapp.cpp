@@ -7,6 +7,7 @@
 #include "listcommand.h"
 #include "runner.h"
 #include "settingsstore.h"
+#include "tarnwickversion.h"
 #include "tasklistfile.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ std::string usageText()
            "  --no-space ANSWER   when a target disk is full: abort (default) ends the run,\n"
            "                      ignore skips the item and goes on\n"
            "  -h, --help          show this text\n"
+           "      --version       show the program's version\n"
            "\n"
            "Ctrl+C stops all tasks as Stop All does; the summary and the run log still follow.\n"
            "Press it twice to end the program at once. On a terminal a progress line on\n"
@@ -62,12 +64,21 @@ std::string usageText()
            compareUsageText() + "\n" + listUsageText();
 }
 
+std::string versionText()
+{
+    return std::string(kProgram) + " " + kProductVersion + "\n";
+}
+
 std::optional<CliArguments> parseArguments(const std::vector<std::string> &args, std::string &error)
 {
     CliArguments parsed;
     if (std::find(args.begin(), args.end(), "--help") != args.end() ||
         std::find(args.begin(), args.end(), "-h") != args.end()) {
         parsed.help = true;
+        return parsed;
+    }
+    if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+        parsed.version = true;
         return parsed;
     }
     if (args.empty()) {
@@ -193,6 +204,11 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
     }
     if (parsed->help) {
         out << usageText();
+        out.flush();
+        return kExitOk;
+    }
+    if (parsed->version) {
+        out << versionText();
         out.flush();
         return kExitOk;
     }

@@ -25,6 +25,7 @@ inline constexpr int kExitBadInput = 2;  // wrong arguments, or the list cannot 
 struct CliArguments
 {
     bool help = false;
+    bool version = false;
     bool all = false;
     std::string dataDir; // empty: the data folder of the program
     SpaceAnswer noSpace = SpaceAnswer::Abort;
@@ -35,6 +36,8 @@ struct CliArguments
 std::optional<CliArguments> parseArguments(const std::vector<std::string> &args,
                                            std::string &error);
 std::string usageText();
+// The program's name and the product's version, one line.
+std::string versionText();
 
 // The settings a run reads, from dataFolder + "Settings.sts", read as the window reads them;
 // missing or unusable values take the defaults. The result window is never shown on the

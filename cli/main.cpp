@@ -7,13 +7,14 @@
 
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #ifdef _WIN32
 #include "win32fs.h"
 
 #include <shellapi.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -33,10 +34,22 @@ std::vector<std::string> argumentsOf(int, char **)
     SetConsoleOutputCP(CP_UTF8);
     return args;
 }
+
+// A console window: the C library's isatty also says yes for NUL and serial ports.
+bool stderrIsTerminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
 #else
 std::vector<std::string> argumentsOf(int argc, char **argv)
 {
     return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+bool stderrIsTerminal()
+{
+    return isatty(STDERR_FILENO) == 1;
 }
 #endif
 
@@ -49,6 +62,6 @@ int main(int argc, char **argv)
     auto platform = tarnwick::createSystemPlatform();
     tarnwick::SystemClock clock;
     // The progress line only where someone watches it: not into a file or a pipe.
-    const bool progress = isatty(STDERR_FILENO) == 1;
+    const bool progress = stderrIsTerminal();
     return tarnwick::cli::runCommandLine(args, *platform, clock, std::cout, std::cerr, progress);
 }

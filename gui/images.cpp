@@ -1,6 +1,7 @@
 #include "images.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -78,10 +79,11 @@ void letterDisc(QPainter &p, QRectF box, const QColor &fill, const QColor &edge,
     p.setPen(outline(edge));
     p.setBrush(fill);
     p.drawEllipse(box);
-    QFont font;
+    // The system's UI font: a family named "Sans Serif" is an old bitmap font on Windows,
+    // which has no glyph at these sizes.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setBold(true);
     font.setPixelSize(qRound(box.height() * 0.75));
-    font.setFamily("Sans Serif");
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(box, Qt::AlignCenter, QString(letter));

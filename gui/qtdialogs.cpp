@@ -1,9 +1,8 @@
 #include "qtdialogs.h"
 
+#include "showinfolder.h"
+
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -107,14 +106,18 @@ void prepare(QFileDialog &dialog, const Dialogs::FileDialogOptions &options)
         dialog.setFilter(dialog.filter() | QDir::Hidden);
 }
 
-std::optional<QString> runFileDialog(QFileDialog &dialog)
+// The files chosen, in the system's own separators: Qt's dialogs give "/" also on Windows,
+// and what is stored or shown is the path as the user writes it there.
+std::optional<QStringList> runFileDialog(QFileDialog &dialog)
 {
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
+    QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return std::nullopt;
-    return chosen.first();
+    for (QString &path : chosen)
+        path = QDir::toNativeSeparators(path);
+    return chosen;
 }
 
 // Room the window manager's title bar takes beside the caption (buttons, icon, edges).
@@ -309,7 +312,8 @@ std::optional<QString> QtDialogs::openFile(const FileDialogOptions &options)
     prepare(dialog, options);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    return runFileDialog(dialog);
+    const std::optional<QStringList> chosen = runFileDialog(dialog);
+    return chosen ? std::optional<QString>(chosen->first()) : std::nullopt;
 }
 
 std::optional<QStringList> QtDialogs::openFiles(const FileDialogOptions &options)
@@ -318,12 +322,7 @@ std::optional<QStringList> QtDialogs::openFiles(const FileDialogOptions &options
     prepare(dialog, options);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen;
+    return runFileDialog(dialog);
 }
 
 std::optional<QString> QtDialogs::saveFile(const FileDialogOptions &options)
@@ -333,13 +332,14 @@ std::optional<QString> QtDialogs::saveFile(const FileDialogOptions &options)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    return runFileDialog(dialog);
+    const std::optional<QStringList> chosen = runFileDialog(dialog);
+    return chosen ? std::optional<QString>(chosen->first()) : std::nullopt;
 }
 
 QString QtDialogs::browseFolder(const QString &title, const QString &initialFolder)
 {
-    return QFileDialog::getExistingDirectory(nullptr, title, folderOrHome(initialFolder),
-                                             QFileDialog::ShowDirsOnly);
+    return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(
+        nullptr, title, folderOrHome(initialFolder), QFileDialog::ShowDirsOnly));
 }
 
 bool QtDialogs::openPath(const QString &path)
@@ -354,23 +354,10 @@ bool QtDialogs::openUrl(const QString &url)
 
 bool QtDialogs::showInFileManager(const QString &path)
 {
-    // A file manager that offers the desktop's FileManager1 service opens the folder with the
-    // item selected; without one, the folder that holds the item opens.
-    const QFileInfo info(path);
-    const QString service = QStringLiteral("org.freedesktop.FileManager1");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QDBusConnectionInterface *busInterface = bus.isConnected() ? bus.interface() : nullptr;
-    if (busInterface && (busInterface->isServiceRegistered(service).value() ||
-                         busInterface->activatableServiceNames().value().contains(service))) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
-                                           service, QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
-        // Not waited for: starting the file manager may take a while.
-        if (bus.send(call))
-            return true;
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    // Without a file manager to select the item, the folder that holds it opens.
+    if (selectInFileManager(path))
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 } // namespace tarnwick

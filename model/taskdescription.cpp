@@ -24,19 +24,26 @@ std::string filterText(const std::optional<std::string> &include,
     return text;
 }
 
-// A filter's list as the details show it, with the whole-name note where asked for.
-std::optional<std::string> filterPart(const NameFilter &filter, bool noteWholeName)
+// A filter's part as the details show it: present as soon as its token is, even with an
+// empty list; the whole-name variant wins, with its note where asked for.
+std::optional<std::string> filterPart(const std::string &options,
+                                      const tokens::NameFilterToken &pair, bool noteWholeName)
 {
-    if (!filter.isOn())
-        return std::nullopt;
-    return filter.list + (noteWholeName && filter.wholeNameOnly ? "(whole name only)" : "");
+    const std::string whole(pair.wholeNameToken);
+    if (HasToken(options, whole))
+        return TokenValue(options, whole) + (noteWholeName ? "(whole name only)" : "");
+    const std::string plain(pair.plainToken);
+    if (HasToken(options, plain))
+        return TokenValue(options, plain);
+    return std::nullopt;
 }
 
-std::optional<std::string> listPart(const std::string &list)
+std::optional<std::string> listPart(const std::string &options, const tokens::TypeListToken &list)
 {
-    if (list.empty())
+    const std::string token(list.token);
+    if (!HasToken(options, token))
         return std::nullopt;
-    return list;
+    return TokenValue(options, token);
 }
 
 // The copy type's words and the words of its one option, when that option is on.
@@ -93,12 +100,16 @@ std::vector<TaskDetail> describeTask(const TaskEntry &task)
         if (!text.empty())
             rows.push_back({label, text});
     };
-    addIfAny("File name filter", filterText(filterPart(decoded.nameInclude, true),
-                                            filterPart(decoded.nameExclude, true)));
+    const std::string &options = task.options;
+    const auto &names = tokens::kFileNameFilters;
+    const auto &types = tokens::kTypeLists;
+    const auto &folders = tokens::kFolderFilters;
+    addIfAny("File name filter",
+             filterText(filterPart(options, names[0], true), filterPart(options, names[1], true)));
     addIfAny("File type filter",
-             filterText(listPart(decoded.typeInclude), listPart(decoded.typeExclude)));
-    addIfAny("Subfolder filter", filterText(filterPart(decoded.folderInclude, false),
-                                            filterPart(decoded.folderExclude, true)));
+             filterText(listPart(options, types[0]), listPart(options, types[1])));
+    addIfAny("Subfolder filter", filterText(filterPart(options, folders[0], false),
+                                            filterPart(options, folders[1], true)));
 
     std::string excluded;
     for (const auto &exclusion : tokens::kExclusions) {

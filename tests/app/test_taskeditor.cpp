@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -335,7 +336,8 @@ private slots:
         p->tree.file("files/notes.txt", "n");
         p->tree.file("files/b.txt", "b");
         p->start();
-        p->dialogs.answerFolder("/");
+        // The root of the drive the test's folders are on ("/" on POSIX).
+        p->dialogs.answerFolder(QDir::toNativeSeparators(QDir::rootPath()));
         p->dialogs.answerFiles({p->qpath("files/notes.txt"), p->qpath("files/b.txt")});
         p->dialogs.answerFolder(p->qpath("src-a"));
         p->dialogs.answerFolder(p->qpath("t1"));

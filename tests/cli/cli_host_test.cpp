@@ -48,6 +48,10 @@ TEST(CliArguments, ParsesTheRunCommand)
     parsed = cli::parseArguments({"run", "l.tsk", "--help"}, error);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_TRUE(parsed->help);
+
+    parsed = cli::parseArguments({"--version"}, error);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_TRUE(parsed->version);
 }
 
 TEST(CliArguments, RefusesWrongArgumentsWithAReason)

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <filesystem>
 
 #include <sstream>
 
@@ -72,7 +72,7 @@ TEST(CliList, RefusesWhatItCannotList)
     TestClock clock;
     tree.file("empty.tsk", "");
     tree.file("huge.tsk", "\r\n4 1\r\nt\r\n/s\r\n/t\r\n\r\n[Syn][FD]\r\n");
-    ASSERT_EQ(::truncate(tree.path("huge.tsk").c_str(), 3ll * 1024 * 1024 * 1024), 0);
+    std::filesystem::resize_file(tree.path("huge.tsk"), 3ull * 1024 * 1024 * 1024); // sparse
     const std::vector<std::vector<std::string>> cases{
         {"list"},
         {"list", tree.path("a.tsk"), tree.path("b.tsk")},

@@ -1,6 +1,7 @@
 // End-to-end runs of the real tarnwick-cli binary on temporary folders.
 
 #include "platform.h"
+#include "tarnwickversion.h"
 #include "tasklistfile.h"
 #include "textfile.h"
 
@@ -309,6 +310,14 @@ TEST_F(CliProcess, HelpPrintsUsage)
     const ProcessResult result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.rfind("Usage: tarnwick-cli run", 0), 0u);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(CliProcess, VersionPrintsTheProductVersion)
+{
+    const ProcessResult result = run({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, std::string("tarnwick-cli ") + kProductVersion + "\n");
     EXPECT_EQ(result.err, "");
 }
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <filesystem>
 
 #include <random>
 
@@ -175,7 +175,7 @@ TEST_F(TaskListOnDisk, FileThatCannotBeReadIsUnreadableNotMissing)
 TEST_F(TaskListOnDisk, ListBeyondTheSizeLimitIsRefusedUnread)
 {
     tree.file("Tasks.tsk", record("4 1"));
-    ASSERT_EQ(::truncate(path.c_str(), 3ll * 1024 * 1024 * 1024), 0);
+    std::filesystem::resize_file(path, 3ull * 1024 * 1024 * 1024); // sparse
     platform.failOn(FakePlatform::Op::ReadFile, path); // a read would fail the other way
     const TaskListReadResult result = readTaskListFile(platform, path);
     EXPECT_EQ(result.status, Status::TooLarge);

@@ -2,13 +2,15 @@
 # Installs the build into a temporary prefix and checks that it lays out a desktop program:
 # both programs in bin/, a desktop entry that desktop-file-validate accepts and whose Exec
 # and Icon resolve in the prefix, the icon in the hicolor theme, and a manual page that
-# renders cleanly and names every command and option that `tarnwick-cli --help` names.
+# renders cleanly and names every command and option that `tarnwick-cli --help` names, an
+# AppStream entry that appstreamcli accepts, and the project's version wherever one is shown.
 #
 # Usage: install_smoke.sh CMAKE BUILD_DIR
 set -euo pipefail
 
 cmake=$1
 build=$2
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 failures=0
 fail() {
@@ -42,6 +44,7 @@ for program in tarnwick tarnwick-cli; do
 done
 
 entry=$prefix/share/applications/tarnwick.desktop
+metainfo=$prefix/share/metainfo/org.example.brenmoor.tarnwick.metainfo.xml
 hicolor=$prefix/share/icons/hicolor
 manpage=$prefix/share/man/man1/tarnwick-cli.1
 
@@ -85,6 +88,27 @@ else
     done
 fi
 
+# The software centre's entry: valid, launching the installed desktop entry, and its newest
+# release (the first one listed) is the project's version.
+if [ ! -f "$metainfo" ]; then
+    fail "${metainfo#"$prefix"/} is missing"
+else
+    if ! command -v appstreamcli >/dev/null; then
+        fail "appstreamcli is not installed (package appstream)"
+    elif ! report=$(appstreamcli validate-tree --no-net "$prefix" 2>&1); then
+        fail "appstreamcli validate-tree does not accept the installation: $report"
+    fi
+    launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+    [ -n "$launchable" ] && [ -f "$prefix/share/applications/$launchable" ] ||
+        fail "the AppStream entry launches '$launchable', which is not installed"
+    newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
+    [ "$newest" = "$version" ] ||
+        fail "the newest release of the AppStream entry is '$newest', the project is $version"
+fi
+
+shown=$("$prefix/bin/tarnwick-cli" --version) || fail "tarnwick-cli --version exits with $?"
+[ "$shown" = "tarnwick-cli $version" ] || fail "tarnwick-cli --version says '$shown', not $version"
+
 # The manual page: renders without a warning and documents what --help offers.
 if [ ! -f "$manpage" ]; then
     fail "share/man/man1/tarnwick-cli.1 is missing"
@@ -96,6 +120,8 @@ else
         echo "groff is not installed: the manual page's rendering is not checked"
     fi
 
+    grep -q "^\.TH .*\"Tarnwick $version\"" "$manpage" ||
+        fail "the manual page's title line does not carry the version $version"
     help=$("$prefix/bin/tarnwick-cli" --help) || fail "tarnwick-cli --help exits with $?"
     [ -n "$help" ] || fail "tarnwick-cli --help prints nothing"
     # The page's source with the roff escapes of a dash and of the fonts taken out.
