@@ -198,7 +198,7 @@ windows-dist: windows-build
 # a fresh Wine prefix of its own, runs tarnwick-cli.exe from Program Files and uninstalls it.
 WIN_DIST_DIR ?= $(WIN_DIR)/dist
 windows-installer: windows-dist
-	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="nsis mingw-w64"
+	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES=nsis
 	bash packaging/windows/build_installer.sh $(WIN_DIR) $(WIN_DIST_DIR)
 
 test-windows-installer: windows-installer

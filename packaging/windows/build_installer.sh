@@ -2,8 +2,7 @@
 # Builds BUILD_DIR/tarnwick-<version>-setup.exe with makensis from the deployable folder DIST
 # (what `make windows-dist` lays out). The version is the project's, from BUILD_DIR's CMake
 # cache. The file lists that the installer script includes are written here, so that the
-# uninstaller removes exactly the files the installer put in place.
-# Needs makensis (nsis) and the mingw-w64 strip.
+# uninstaller removes exactly the files the installer put in place. Needs makensis (nsis).
 #
 # Usage: build_installer.sh BUILD_DIR DIST
 set -euo pipefail
@@ -24,16 +23,9 @@ IFS=. read -r -a parts <<<"$version"
 while [ "${#parts[@]}" -lt 4 ]; do parts+=(0); done
 version4=$(IFS=.; echo "${parts[*]}")
 
-# The installer carries the programs and DLLs without their debug data, as the Debian
-# package does; the folder itself stays as it was.
 files=$build/installer
 rm -rf "$files"
 mkdir -p "$files"
-cp -a "$dist" "$files/dist"
-dist=$files/dist
-strip=x86_64-w64-mingw32-strip
-command -v "$strip" >/dev/null || { echo "$strip is not installed (package mingw-w64)" >&2; exit 1; }
-find "$dist" -type f \( -iname '*.exe' -o -iname '*.dll' \) -exec "$strip" --strip-debug {} +
 : >"$files/install.nsh"
 : >"$files/uninstall.nsh"
 # Folders first on install, files before their folder on uninstall (deepest last to go).
