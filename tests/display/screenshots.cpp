@@ -44,25 +44,16 @@ void settle(int ms = 400)
     loop.exec();
 }
 
-// Saves what the screen shows of window, its frame included, as name.png.
+// Saves what the screen shows of window, its title bar and frame included, as name.png.
 void shoot(QWidget *window, const QString &name)
 {
     window->raise();
     window->activateWindow();
     settle();
-    // The frame is known once the window manager has put its title bar around the window.
-    for (int i = 0; i < 30 && window->frameGeometry() == window->geometry(); ++i)
-        settle(100);
-    const qreal scale = window->devicePixelRatioF();
-    const QRect frame = window->frameGeometry();
-    const QString crop = QString("%1x%2+%3+%4")
-                             .arg(qRound(frame.width() * scale))
-                             .arg(qRound(frame.height() * scale))
-                             .arg(qRound(frame.x() * scale))
-                             .arg(qRound(frame.y() * scale));
+    // The window with the frame the window manager put around it.
     const QString file = QDir(g_folder).filePath(name + ".png");
     const int result =
-        QProcess::execute("import", {"-window", "root", "-crop", crop, "+repage", file});
+        QProcess::execute("import", {"-window", QString::number(window->winId()), "-frame", file});
     std::printf("%s %s\n", result == 0 ? "saved" : "FAILED", qPrintable(file));
     if (result != 0)
         ++g_failures;
