@@ -7,13 +7,14 @@ namespace tarnwick {
 namespace {
 
 // Keeps the owner's read, write and search permission on a folder: a read-only folder here
-// would refuse the items the walk puts into it, where the same attribute on a Windows folder
-// does not, and a folder its owner cannot enter could not be synchronized again.
+// would refuse the items the walk puts into it, and a folder its owner cannot enter could not
+// be synchronized again. A word without permission bits is a Windows one, where the
+// read-only mark of a folder refuses nothing (it marks a customised folder) and is kept.
 uint32_t writableFolderAttributes(uint32_t attributes)
 {
     constexpr uint32_t ownerAll = 0700u << attr::PermissionShift;
     if ((attributes & attr::PermissionMask) == 0)
-        return attributes & ~attr::ReadOnly;
+        return attributes;
     return (attributes | ownerAll) & ~attr::ReadOnly;
 }
 

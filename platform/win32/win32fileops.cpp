@@ -1,14 +1,14 @@
-// Copy, move and removal of items through the shell's file operation, with the data-safety
-// steps around it: copies land under a temporary name and are renamed into place.
+// Copy, move and removal of items, with the data-safety steps around them: copies land
+// under a temporary name and are renamed into place; links are never entered, and are
+// removed or renamed only through a handle that is the link itself. The shell is asked only
+// to put an item into the Recycle Bin.
 
 #include "failures.h"
 #include "win32platform.h"
 
 #include "win32fs.h"
+#include "win32recycle.h"
 
-#include <shellapi.h>
-
-#include <cstdio>
 #include <vector>
 
 namespace tarnwick {
@@ -17,52 +17,20 @@ using namespace win32;
 
 namespace {
 
-// Flags of every copy and move: no questions, no progress, no error boxes (the engine
-// reports failures itself and may run where nobody can answer a box).
-constexpr FILEOP_FLAGS kTransferFlags =
-    FOF_NOCONFIRMMKDIR | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-constexpr FILEOP_FLAGS kDeleteFlags = FOF_NOERRORUI | FOF_NOCONFIRMATION | FOF_SILENT;
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The text for a result of SHFileOperationW: its own codes lie above the system's.
-std::string shellErrorText(int code)
+bool isLink(const DirEntry &entry)
 {
-    if (code > 0 && code < 0x71)
-        return errorText(static_cast<DWORD>(code));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "the shell's file operation failed (code 0x%X)", code);
-    return buffer;
-}
-
-// One call of the shell's file operation on one item (and one target); 0 is done.
-OpResult shellOperation(UINT function, const std::string &from, const std::string &to,
-                        FILEOP_FLAGS flags, const char *what)
-{
-    // Each path ends with two NULs: the string's own and the one added here.
-    std::wstring source = widen(withBackslashes(fullPathOf(from)));
-    source.push_back(L'\0');
-    std::wstring target = to.empty() ? std::wstring() : widen(withBackslashes(fullPathOf(to)));
-    target.push_back(L'\0');
-    SHFILEOPSTRUCTW operation = {};
-    operation.wFunc = function;
-    operation.pFrom = source.c_str();
-    operation.pTo = to.empty() ? nullptr : target.c_str();
-    operation.fFlags = flags;
-    const int code = SHFileOperationW(&operation);
-    if (code != 0)
-        return OpResult::failure(std::string(what) + ": " + from + ": " + shellErrorText(code));
-    if (operation.fAnyOperationsAborted)
-        return OpResult::failure(std::string(what) + ": " + from + ": the operation was stopped");
-    return OpResult::success();
+    return (entry.attributes & attr::SymbolicLink) != 0;
 }
 
 // Removes a file this program made (a temporary copy), read-only or not.
 void discardFile(const std::string &path)
 {
-    const std::wstring wide = widen(path);
+    const std::wstring wide = systemPath(path);
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(wide.c_str());
 }
@@ -70,10 +38,7 @@ void discardFile(const std::string &path)
 // Sets an item's last-write time (a folder's too); 0 or an error code.
 DWORD setLastWriteTime(const std::string &path, FileTime time)
 {
-    Handle item(CreateFileW(widen(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle item = openItself(path, FILE_WRITE_ATTRIBUTES);
     if (!item.valid())
         return GetLastError();
     const FILETIME written = filetimeOf(time);
@@ -96,7 +61,7 @@ OpResult keepTime(const std::string &target, FileTime time)
 bool childrenOf(const std::string &folder, std::vector<DirEntry> &children, DWORD &err)
 {
     WIN32_FIND_DATAW data;
-    FindHandle found(FindFirstFileW(widen(joinPath(folder, "*.*")).c_str(), &data));
+    FindHandle found(FindFirstFileW(systemPath(joinPath(folder, "*")).c_str(), &data));
     if (!found.valid()) {
         err = GetLastError();
         return err == ERROR_FILE_NOT_FOUND; // nothing in it at all
@@ -120,7 +85,8 @@ DWORD makeFolders(const std::string &path)
     if (parent != path && parent != ".")
         if (const DWORD up = makeFolders(parent); up != 0)
             return up;
-    if (!CreateDirectoryW(widen(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!CreateDirectoryW(systemPath(path).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
         return GetLastError();
     return 0;
 }
@@ -129,9 +95,7 @@ DWORD makeFolders(const std::string &path)
 bool sameItem(const std::string &a, const std::string &b)
 {
     auto identify = [](const std::string &path, BY_HANDLE_FILE_INFORMATION &info) {
-        Handle item(CreateFileW(
-            widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        Handle item = openItself(path, 0);
         return item.valid() && GetFileInformationByHandle(item.get(), &info);
     };
     BY_HANDLE_FILE_INFORMATION left, right;
@@ -140,14 +104,12 @@ bool sameItem(const std::string &a, const std::string &b)
            left.nFileIndexHigh == right.nFileIndexHigh && left.nFileIndexLow == right.nFileIndexLow;
 }
 
-// The volume that holds an existing path, for telling a rename from a copy.
+// The volume that holds an existing path, upper case, for telling a rename from a copy.
 std::wstring volumeOf(const std::string &path)
 {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    if (!GetVolumePathNameW(widen(fullPathOf(path)).c_str(), buffer, MAX_PATH + 1))
-        return {};
-    CharUpperBuffW(buffer, static_cast<DWORD>(wcsnlen(buffer, MAX_PATH + 1)));
-    return buffer;
+    std::wstring volume = volumePathOf(path);
+    CharUpperBuffW(volume.data(), static_cast<DWORD>(volume.size()));
+    return volume;
 }
 
 bool onOneVolume(const std::string &a, const std::string &b)
@@ -173,8 +135,9 @@ bool isInside(const std::string &path, const std::string &folder)
     return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0;
 }
 
-// The first free name for target in its folder by the rename-on-collision rule.
-std::optional<std::string> freeName(const std::string &target, bool isFolder)
+// The first free name for target in its folder by the rename-on-collision rule. Stops at
+// the first look-up that fails: a name too long now stays too long for every number.
+std::optional<std::string> freeName(const std::string &target, bool isFolder, std::string &why)
 {
     const std::string folder = parentOf(target);
     const std::string name = baseNameOf(target);
@@ -183,9 +146,12 @@ std::optional<std::string> freeName(const std::string &target, bool isFolder)
         const LookUpResult there = lookUpPath(candidate);
         if (there.notFound())
             return candidate;
-        if (!there.found())
+        if (!there.found()) {
+            why = there.error;
             return std::nullopt;
+        }
     }
+    why = "No free name for " + target;
     return std::nullopt;
 }
 
@@ -193,13 +159,13 @@ std::optional<std::string> freeName(const std::string &target, bool isFolder)
 // too; it keeps its flag when the rename fails.
 OpResult placeFile(const std::string &temp, const std::string &target, bool replace, FileTime time)
 {
-    const std::wstring wideTarget = widen(target);
+    const std::wstring wideTarget = systemPath(target);
     DWORD err = 0;
     const auto old = attributesAt(target, err);
     const bool unlocked = replace && old && (*old & FILE_ATTRIBUTE_READONLY) &&
                           SetFileAttributesW(wideTarget.c_str(), *old & ~FILE_ATTRIBUTE_READONLY);
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(widen(temp).c_str(), wideTarget.c_str(), flags)) {
+    if (!MoveFileExW(systemPath(temp).c_str(), wideTarget.c_str(), flags)) {
         const DWORD why = GetLastError();
         if (unlocked)
             SetFileAttributesW(wideTarget.c_str(), *old);
@@ -213,10 +179,11 @@ OpResult placeFile(const std::string &temp, const std::string &target, bool repl
 // and gone on failure.
 OpResult copyToTemporary(const std::string &source, const DirEntry &entry, const std::string &temp)
 {
-    const OpResult copied = shellOperation(FO_COPY, source, temp, kTransferFlags, "Can not copy");
-    if (!copied) {
+    if (!CopyFileExW(systemPath(source).c_str(), systemPath(temp).c_str(), nullptr, nullptr,
+                     nullptr, COPY_FILE_FAIL_IF_EXISTS)) {
+        const DWORD why = GetLastError();
         discardFile(temp);
-        return copied;
+        return OpResult::failure(failureText("Can not copy", source, why));
     }
     const LookUpResult made = lookUpPath(temp);
     if (!made.found() || made.entry.size != entry.size) {
@@ -231,8 +198,9 @@ OpResult copyFile(const std::string &source, const DirEntry &entry, const std::s
                   bool replace)
 {
     const LookUpResult there = lookUpPath(target);
-    if (there.found() && there.entry.isFolder())
-        return OpResult::failure("Can not copy to " + target + ": a folder of that name is there");
+    if (there.found() && (there.entry.isFolder() || isLink(there.entry)))
+        return OpResult::failure("Can not copy to " + target +
+                                 ": a folder or link of that name is there");
     const std::string temp = joinPath(parentOf(target), temporaryName());
     if (OpResult copied = copyToTemporary(source, entry, temp); !copied)
         return copied;
@@ -242,26 +210,23 @@ OpResult copyFile(const std::string &source, const DirEntry &entry, const std::s
 // Gives a folder made by a copy the source folder's attributes and time, once it is filled.
 void finishFolder(const std::string &target, const DirEntry &entry)
 {
-    SetFileAttributesW(widen(target).c_str(), (entry.attributes & kSettableAttributes)
-                                                  ? entry.attributes & kSettableAttributes
-                                                  : FILE_ATTRIBUTE_NORMAL);
+    const DWORD wanted = entry.attributes & kSettableAttributes;
+    SetFileAttributesW(systemPath(target).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
     setLastWriteTime(target, entry.lastWriteTime);
 }
 
 // Copies one item; a folder with everything in it, merging into an existing folder and
-// going on past items that fail.
+// going on past items that fail. A link is never followed: its contents belong elsewhere.
 void copyItem(const std::string &source, const DirEntry &entry, const std::string &target,
               bool replace, Failures &failures)
 {
-    const bool linked = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (isLink(entry)) {
+        failures.add("Can not copy " + source + ": it is a link (junction or symbolic link)");
+        return;
+    }
     if (!entry.isFolder()) {
         if (OpResult r = copyFile(source, entry, target, replace); !r)
             failures.add(r.error);
-        return;
-    }
-    if (linked) {
-        // A linked folder is never entered: its contents belong elsewhere.
-        failures.add("Can not copy " + source + ": it is a link to a folder");
         return;
     }
     const LookUpResult there = lookUpPath(target);
@@ -272,7 +237,7 @@ void copyItem(const std::string &source, const DirEntry &entry, const std::strin
             return;
         }
     } else {
-        if (!CreateDirectoryW(widen(target).c_str(), nullptr)) {
+        if (!CreateDirectoryW(systemPath(target).c_str(), nullptr)) {
             failures.add(failureText("Can not create folder", target, GetLastError()));
             return;
         }
@@ -288,51 +253,65 @@ void copyItem(const std::string &source, const DirEntry &entry, const std::strin
         finishFolder(target, entry);
 }
 
-// The read-only items below a folder that a removal for good unlocked, to lock again what
-// stays when the removal fails.
-using Unlocked = std::vector<std::pair<std::string, DWORD>>;
-
-// Clears the read-only flag of everything below folder (a removal for good takes it all).
-void unlockContents(const std::string &folder, Unlocked &unlocked)
+// Removes one item for good: a link as the link, a folder with its contents (read-only items
+// included), going on past items that fail. What stays keeps its read-only flag.
+void removeForGood(const std::string &path, Failures &failures)
 {
-    std::vector<DirEntry> children;
     DWORD err = 0;
-    childrenOf(folder, children, err);
-    for (const DirEntry &child : children) {
-        const std::string path = joinPath(folder, child.name);
-        if ((child.attributes & FILE_ATTRIBUTE_READONLY) &&
-            SetFileAttributesW(widen(path).c_str(), child.attributes & ~FILE_ATTRIBUTE_READONLY))
-            unlocked.emplace_back(path, child.attributes & kSettableAttributes);
-        if (child.isFolder() && !(child.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            unlockContents(path, unlocked);
+    const auto raw = attributesAt(path, err);
+    if (!raw) {
+        if (!isNotFound(err))
+            failures.add(failureText("Can not remove", path, err));
+        return;
     }
+    if (isReparsePoint(*raw)) {
+        if (const DWORD why = removeLinkItself(path); why != 0)
+            failures.add(failureText("Can not remove the link", path, why));
+        return;
+    }
+    const std::wstring wide = systemPath(path);
+    const bool folder = (*raw & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder) {
+        const int before = failures.count();
+        std::vector<DirEntry> children;
+        if (!childrenOf(path, children, err))
+            failures.add(failureText("Can not read folder", path, err));
+        for (const DirEntry &child : children)
+            removeForGood(joinPath(path, child.name), failures);
+        if (failures.count() != before)
+            return;
+    }
+    const bool unlocked = (*raw & FILE_ATTRIBUTE_READONLY) &&
+                          SetFileAttributesW(wide.c_str(), *raw & ~FILE_ATTRIBUTE_READONLY);
+    if (folder ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str()))
+        return;
+    const DWORD why = GetLastError();
+    if (unlocked)
+        SetFileAttributesW(wide.c_str(), *raw & kSettableAttributes);
+    failures.add(failureText("Can not remove", path, why));
 }
 
-void lockAgain(const Unlocked &unlocked)
-{
-    for (const auto &[path, attributes] : unlocked)
-        SetFileAttributesW(widen(path).c_str(), attributes);
-}
-
-// Removes an item for good without the shell (what a cross-volume move leaves behind).
 OpResult removeForGood(const std::string &path)
 {
-    SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-    const LookUpResult item = lookUpPath(path);
-    Unlocked unlocked;
-    if (item.found() && item.entry.isFolder())
-        unlockContents(path, unlocked);
-    OpResult removed = shellOperation(FO_DELETE, path, {}, kDeleteFlags, "Can not remove");
-    if (!removed)
-        lockAgain(unlocked);
-    return removed;
+    Failures failures;
+    removeForGood(path, failures);
+    return failures.result();
 }
 
-// Moves one item: the shell's move (a rename) within a volume; across volumes a copy and
-// the removal of the source once the copy is whole. A folder moved onto an existing folder
-// merges into it.
+// Renames an item within its volume (no replacing): a link through the link itself.
+DWORD renameItem(const std::string &from, const DirEntry &entry, const std::string &to)
+{
+    if (isLink(entry))
+        return renameLinkItself(from, to);
+    return MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : GetLastError();
+}
+
+// Moves one item: a rename within a volume; across volumes a copy and the removal of the
+// source once the copy is whole. A folder moved onto an existing folder merges into it.
 void moveItem(const std::string &source, const DirEntry &entry, const std::string &target,
-              bool replace, FILEOP_FLAGS extraFlags, Failures &failures)
+              bool replace, Failures &failures)
 {
     const LookUpResult there = lookUpPath(target);
     if (!there.found() && !there.notFound()) {
@@ -340,50 +319,44 @@ void moveItem(const std::string &source, const DirEntry &entry, const std::strin
         return;
     }
     const bool exists = there.found();
-    if (exists && there.entry.isFolder() != entry.isFolder()) {
+    if (exists && (there.entry.isFolder() != entry.isFolder() || isLink(there.entry))) {
         failures.add("Can not move to " + target + ": an item of another kind is there");
         return;
     }
     const bool sameVolume = onOneVolume(source, parentOf(target));
-    if (!exists || (!entry.isFolder() && sameVolume)) {
-        if (sameVolume && !exists) {
-            if (OpResult r = shellOperation(FO_MOVE, source, target, kTransferFlags | extraFlags,
-                                            "Can not move");
-                !r)
-                failures.add(r.error);
-            return;
+    if (!exists && sameVolume) {
+        if (const DWORD why = renameItem(source, entry, target); why != 0)
+            failures.add(failureText("Can not move", source, why));
+        return;
+    }
+    if (isLink(entry)) {
+        failures.add("Can not move " + source +
+                     ": it is a link (junction or symbolic link), and the target is elsewhere");
+        return;
+    }
+    if (!entry.isFolder() && sameVolume) {
+        // A file over its older version: one rename replaces it.
+        const std::wstring wideTarget = systemPath(target);
+        const auto old = there.entry.attributes;
+        const bool unlocked = (old & FILE_ATTRIBUTE_READONLY) &&
+                              SetFileAttributesW(wideTarget.c_str(), old & kSettableAttributes &
+                                                                         ~FILE_ATTRIBUTE_READONLY);
+        if (!MoveFileExW(systemPath(source).c_str(), wideTarget.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD why = GetLastError();
+            if (unlocked)
+                SetFileAttributesW(wideTarget.c_str(), old & kSettableAttributes);
+            failures.add(failureText("Can not move", source, why));
         }
-        if (sameVolume) {
-            // A file over its older version: one rename replaces it.
-            const std::wstring wideTarget = widen(target);
-            const auto old = there.entry.attributes;
-            const bool unlocked =
-                (old & FILE_ATTRIBUTE_READONLY) &&
-                SetFileAttributesW(wideTarget.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
-            if (!MoveFileExW(widen(source).c_str(), wideTarget.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                const DWORD why = GetLastError();
-                if (unlocked)
-                    SetFileAttributesW(wideTarget.c_str(), old);
-                failures.add(failureText("Can not move", source, why));
-            }
-            return;
-        }
+        return;
+    }
+    if (!exists || !entry.isFolder()) {
+        // To another volume: a whole copy first, then the source goes.
         const int before = failures.count();
-        copyItem(source, entry, target, replace, failures);
+        copyItem(source, entry, target, replace || exists, failures);
         if (failures.count() == before)
             if (OpResult r = removeForGood(source); !r)
                 failures.add("Copied, but " + r.error);
-        return;
-    }
-    if (!entry.isFolder()) {
-        // A file over an older version on another volume.
-        if (OpResult r = copyFile(source, entry, target, true); !r) {
-            failures.add(r.error);
-            return;
-        }
-        if (OpResult r = removeForGood(source); !r)
-            failures.add("Copied, but " + r.error);
         return;
     }
     // A folder into an existing folder.
@@ -393,21 +366,20 @@ void moveItem(const std::string &source, const DirEntry &entry, const std::strin
     if (!childrenOf(source, children, err))
         failures.add(failureText("Can not read folder", source, err));
     for (const DirEntry &child : children)
-        moveItem(joinPath(source, child.name), child, joinPath(target, child.name), true, 0,
-                 failures);
+        moveItem(joinPath(source, child.name), child, joinPath(target, child.name), true, failures);
     if (failures.count() == before) {
-        SetFileAttributesW(widen(source).c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!RemoveDirectoryW(widen(source).c_str()))
+        const std::wstring wide = systemPath(source);
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!RemoveDirectoryW(wide.c_str()))
             failures.add(failureText("Can not remove folder", source, GetLastError()));
     }
 }
 
-// Whether the shell would put an item on the volume of path into the Recycle Bin. Only
-// fixed drives have one; elsewhere the shell's delete with undo deletes for good.
-bool hasRecycleBin(const std::string &path)
+// A path as the file services here work on it: full, "\" separators, no "\\?\" prefix
+// (added again at each call), no trailing separator.
+std::string workingPath(const std::string &path)
 {
-    const std::string root = volumeRootOf(fullPathOf(path));
-    return GetDriveTypeW(widen(root).c_str()) == DRIVE_FIXED;
+    return withoutTrailingSeparators(plainPath(fullPathOf(withBackslashes(path))));
 }
 
 } // namespace
@@ -415,8 +387,8 @@ bool hasRecycleBin(const std::string &path)
 OpResult Win32Platform::transfer(const std::string &source, const std::string &target,
                                  const TransferOptions &options)
 {
-    const std::string from = withoutTrailingSeparators(source);
-    std::string to = withoutTrailingSeparators(target);
+    const std::string from = workingPath(source);
+    std::string to = workingPath(target);
     const LookUpResult found = lookUpPath(from);
     if (!found.found())
         return OpResult::failure(found.notFound() ? "Can not find: " + source : found.error);
@@ -432,9 +404,10 @@ OpResult Win32Platform::transfer(const std::string &source, const std::string &t
         return OpResult::failure(there.error);
     if (there.found()) {
         if (rename) {
-            const auto free = freeName(to, entry.isFolder());
+            std::string why;
+            const auto free = freeName(to, entry.isFolder(), why);
             if (!free)
-                return OpResult::failure("No free name for " + target);
+                return OpResult::failure(why);
             to = *free;
         } else if (sameItem(from, to)) {
             if (options.kind == TransferKind::Move)
@@ -444,7 +417,7 @@ OpResult Win32Platform::transfer(const std::string &source, const std::string &t
     }
     Failures failures;
     if (options.kind == TransferKind::Move)
-        moveItem(from, entry, to, !rename, rename ? FOF_RENAMEONCOLLISION : 0, failures);
+        moveItem(from, entry, to, !rename, failures);
     else
         copyItem(from, entry, to, !rename, failures);
     return failures.result();
@@ -452,40 +425,25 @@ OpResult Win32Platform::transfer(const std::string &source, const std::string &t
 
 OpResult Win32Platform::removeItem(const std::string &path, bool toTrash)
 {
-    const std::string item = withoutTrailingSeparators(path);
+    const std::string item = workingPath(path);
     const LookUpResult found = lookUpPath(item);
     if (found.notFound())
         return OpResult::failure("Can not remove: " + path + ": not found");
     if (!found.found())
         return OpResult::failure(found.error);
-    if (toTrash && !hasRecycleBin(item))
-        return OpResult::failure("Can not move to the Recycle Bin: " + path +
-                                 ": the drive has no Recycle Bin");
-    const std::wstring wide = widen(item);
-    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-    Unlocked unlocked;
-    if (!toTrash && found.entry.isFolder())
-        unlockContents(item, unlocked);
-    const OpResult removed =
-        shellOperation(FO_DELETE, item, {}, kDeleteFlags | (toTrash ? FOF_ALLOWUNDO : 0),
-                       toTrash ? "Can not move to the Recycle Bin" : "Can not remove");
-    const LookUpResult after = lookUpPath(item);
-    if (after.notFound())
-        return OpResult::success();
-    // What stays keeps the attributes it had.
-    lockAgain(unlocked);
-    if (after.found())
-        SetFileAttributesW(wide.c_str(), found.entry.attributes & kSettableAttributes
-                                             ? found.entry.attributes & kSettableAttributes
-                                             : FILE_ATTRIBUTE_NORMAL);
-    return removed ? OpResult::failure("Can not remove: " + path + ": it is still there") : removed;
+    if (toTrash)
+        return recycle(item);
+    const OpResult removed = removeForGood(item);
+    if (removed && !lookUpPath(item).notFound())
+        return OpResult::failure("Can not remove: " + path + ": it is still there");
+    return removed;
 }
 
 ReplaceResult Win32Platform::replaceFile(const std::string &source, const std::string &target,
                                          bool oldToTrash)
 {
-    const std::string from = withoutTrailingSeparators(source);
-    const std::string to = withoutTrailingSeparators(target);
+    const std::string from = workingPath(source);
+    const std::string to = workingPath(target);
     auto copyFailed = [](std::string why) {
         return ReplaceResult{ReplaceOutcome::CopyFailed, std::move(why)};
     };
@@ -495,8 +453,8 @@ ReplaceResult Win32Platform::replaceFile(const std::string &source, const std::s
     const LookUpResult sourceItem = lookUpPath(from);
     if (!sourceItem.found())
         return copyFailed(sourceItem.notFound() ? "Can not find: " + source : sourceItem.error);
-    if (sourceItem.entry.isFolder())
-        return copyFailed("Can not copy " + source + ": it is a folder");
+    if (sourceItem.entry.isFolder() || isLink(sourceItem.entry))
+        return copyFailed("Can not copy " + source + ": it is a folder or a link");
     const LookUpResult targetItem = lookUpPath(to);
     if (targetItem.notFound()) {
         // Nothing to put away: an ordinary copy.
@@ -507,8 +465,8 @@ ReplaceResult Win32Platform::replaceFile(const std::string &source, const std::s
     }
     if (!targetItem.found())
         return copyFailed(targetItem.error);
-    if (targetItem.entry.isFolder())
-        return copyFailed("Can not copy to " + target + ": a folder of that name is there");
+    if (targetItem.entry.isFolder() || isLink(targetItem.entry))
+        return copyFailed("Can not copy to " + target + ": a folder or link of that name is there");
     if (sameItem(from, to))
         return copyFailed("Can not copy " + source + " onto itself");
 
@@ -532,20 +490,20 @@ ReplaceResult Win32Platform::replaceFile(const std::string &source, const std::s
     // name.
     const std::string keep = joinPath(folder, temporaryName());
     const bool kept =
-        CreateHardLinkW(widen(keep).c_str(), widen(to).c_str(), nullptr) ||
+        CreateHardLinkW(systemPath(keep).c_str(), systemPath(to).c_str(), nullptr) ||
         static_cast<bool>(copyToTemporary(to, targetItem.entry, keep)); // no hard links here
     if (!kept) {
         discardFile(fresh);
         return oldKept("Can not keep the old version of " + target);
     }
-    if (OpResult trashed = removeItem(to, true); !trashed) {
+    if (OpResult trashed = recycle(to); !trashed) {
         discardFile(fresh);
         discardFile(keep);
         return oldKept(trashed.error);
     }
-    if (!MoveFileExW(widen(fresh).c_str(), widen(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(systemPath(fresh).c_str(), systemPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD why = GetLastError();
-        MoveFileExW(widen(keep).c_str(), widen(to).c_str(), 0); // the old version back
+        MoveFileExW(systemPath(keep).c_str(), systemPath(to).c_str(), 0); // the old version back
         discardFile(fresh);
         return copyFailed(failureText("Can not replace", target, why));
     }

@@ -35,6 +35,16 @@ public:
     explicit Handle(HANDLE handle) : m_handle(handle) {}
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;
+    Handle(Handle &&other) noexcept : m_handle(other.m_handle) { other.m_handle = nullptr; }
+    Handle &operator=(Handle &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_handle = other.m_handle;
+            other.m_handle = nullptr;
+        }
+        return *this;
+    }
     ~Handle() { reset(); }
     HANDLE get() const { return m_handle; }
     bool valid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
@@ -90,16 +100,33 @@ inline FILETIME filetimeOf(FileTime time)
     return result;
 }
 
+// The attribute word shown above the platform. A reparse point (junction, folder or file
+// symbolic link, any other) is a link: attr::SymbolicLink, never the folder bit, so that no
+// layer above enters it. Only the bits a copy can set travel besides (read-only, hidden,
+// system, archive, temporary, offline, not indexed): compressed, encrypted or sparse items
+// would otherwise differ from their copies at every run.
+uint32_t reportedAttributes(DWORD raw);
+
 // An entry built from what FindFirstFileW / FindNextFileW give.
 DirEntry entryOf(const WIN32_FIND_DATAW &data);
 
 // The path with "/" turned into "\" (the shell takes no other).
 std::string withBackslashes(std::string path);
-// The first three characters of a path: the drive root the volume services are asked about.
-std::string volumeRootOf(const std::string &path);
+// A path without its "\\?\" or "\\?\UNC\" prefix ("C:\x", "\\server\share\x"), for
+// the text rules that split paths and for messages.
+std::string plainPath(const std::string &path);
+// Whether path names its drive or share: "C:\...", "\\server\share...", "\\?\...".
+bool isAbsolutePath(const std::string &path);
 // The absolute form of a path (GetFullPathNameW: "." and ".." resolved, "\" separators);
-// the path itself when that fails.
+// the path itself when that fails. A "\\?\" path stays as it is.
 std::string fullPathOf(const std::string &path);
+// The form every file call gets: absolute, with the "\\?\" prefix, so that paths over
+// MAX_PATH work and no name is taken for a device or a wildcard.
+std::wstring systemPath(const std::string &path);
+// The root of the volume that holds path ("C:\", "\\server\share\", or the folder a
+// volume is mounted in), for the volume services; empty for a relative path or when the
+// system does not know.
+std::wstring volumePathOf(const std::string &path);
 
 // A name for a temporary file, unique in this process and unlikely to meet another's:
 // ".tarnwick-<pid>-<seed>-<counter>.tmp".
@@ -110,6 +137,25 @@ std::optional<DWORD> temporaryNameOwner(const std::string &name);
 // Attributes of an item without following a final link; nullopt with err set when it
 // cannot be examined.
 std::optional<DWORD> attributesAt(const std::string &path, DWORD &err);
+
+inline bool isReparsePoint(DWORD raw)
+{
+    return (raw & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Opens the item at path itself, a link as the link, with FILE_FLAG_OPEN_REPARSE_POINT.
+Handle openItself(const std::string &path, DWORD access);
+// Whether an open handle is a reparse point itself. Wine opens the target of a Unix link
+// even with FILE_FLAG_OPEN_REPARSE_POINT; such a handle is no link, and nothing done
+// through it may stand for the link.
+bool handleIsLink(HANDLE handle);
+
+// Removes the link at path itself, never what it points to: through a handle that the
+// system confirms is the link. 0 or an error code (ERROR_NOT_SUPPORTED where the system
+// can only reach the target).
+DWORD removeLinkItself(const std::string &path);
+// Renames the link at from itself to to (no replacing); 0 or an error code as above.
+DWORD renameLinkItself(const std::string &from, const std::string &to);
 
 // Looks up one item (FindFirstFileW; a root through its attributes). Only "file or path not
 // found", or a file standing where a folder of the path would be, count as NotFound.

@@ -51,7 +51,7 @@ private:
 // The item at path resolved to its final path, or nullopt when it cannot be opened.
 std::optional<std::string> finalPathOf(const std::string &path)
 {
-    Handle file(CreateFileW(widen(path).c_str(), 0,
+    Handle file(CreateFileW(systemPath(path).c_str(), 0,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid())
@@ -82,15 +82,17 @@ std::optional<std::string> finalPathOf(const std::string &path)
 Win32Platform::Win32Platform(const std::string &localeName)
     : m_formats(std::make_unique<Win32Formats>(localeName))
 {
+    // A drive without its medium (an empty card reader) answers with an error, not a box.
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS);
 }
 
 Win32Platform::~Win32Platform() = default;
 
 std::unique_ptr<DirListing> Win32Platform::listFolder(const std::string &folder)
 {
-    const std::string pattern = withTrailingSeparator(folder.empty() ? "." : folder) + "*.*";
+    const std::string pattern = withTrailingSeparator(folder.empty() ? "." : folder) + "*";
     WIN32_FIND_DATAW data;
-    HANDLE handle = FindFirstFileW(widen(pattern).c_str(), &data);
+    HANDLE handle = FindFirstFileW(systemPath(pattern).c_str(), &data);
     if (handle != INVALID_HANDLE_VALUE)
         return std::make_unique<Win32DirListing>(handle, data, true);
     // A drive root has no "." and "..": an empty one finds nothing at all.
@@ -173,7 +175,7 @@ bool Win32Platform::folderExists(const std::string &path)
 
 std::optional<std::string> Win32Platform::readFile(const std::string &path)
 {
-    Handle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
+    Handle file(CreateFileW(systemPath(path).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK)
@@ -196,14 +198,14 @@ std::optional<std::string> Win32Platform::readFile(const std::string &path)
 
 OpResult Win32Platform::createFolder(const std::string &path)
 {
-    if (!CreateDirectoryW(widen(path).c_str(), nullptr))
+    if (!CreateDirectoryW(systemPath(path).c_str(), nullptr))
         return OpResult::failure(failureText("Can not create folder", path, GetLastError()));
     return OpResult::success();
 }
 
 OpResult Win32Platform::deleteFile(const std::string &path)
 {
-    if (!DeleteFileW(widen(path).c_str()))
+    if (!DeleteFileW(systemPath(path).c_str()))
         return OpResult::failure(failureText("Can not delete", path, GetLastError()));
     return OpResult::success();
 }
@@ -227,7 +229,7 @@ OpResult Win32Platform::writeFileAtomic(const std::string &path, const std::stri
         return OpResult::failure("Can not write: " + path + ": the file is read-only");
 
     const std::string temp = joinPath(parentOf(finalPath), temporaryName());
-    const std::wstring wideTemp = widen(temp);
+    const std::wstring wideTemp = systemPath(temp);
     Handle file(CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
@@ -253,7 +255,7 @@ OpResult Win32Platform::writeFileAtomic(const std::string &path, const std::stri
         SetFileAttributesW(
             wideTemp.c_str(),
             *existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
-    if (!MoveFileExW(wideTemp.c_str(), widen(finalPath).c_str(),
+    if (!MoveFileExW(wideTemp.c_str(), systemPath(finalPath).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD why = GetLastError();
         SetFileAttributesW(wideTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -273,7 +275,12 @@ OpResult Win32Platform::setAttributes(const std::string &path, uint32_t attribut
     DWORD word = attributes & settable;
     if (word == 0)
         word = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileAttributesW(widen(withoutTrailingSeparators(path)).c_str(), word))
+    const std::string item = withoutTrailingSeparators(path);
+    DWORD err = 0;
+    // On a link the system would change the item it points to (Wine does).
+    if (const auto raw = attributesAt(item, err); raw && isReparsePoint(*raw))
+        return OpResult::failure("Can not set attributes: " + path + ": it is a link");
+    if (!SetFileAttributesW(systemPath(item).c_str(), word))
         return OpResult::failure(failureText("Can not set attributes", path, GetLastError()));
     return OpResult::success();
 }
@@ -281,7 +288,8 @@ OpResult Win32Platform::setAttributes(const std::string &path, uint32_t attribut
 std::optional<uint64_t> Win32Platform::freeSpace(const std::string &path)
 {
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExW(widen(volumeRootOf(path)).c_str(), &available, nullptr, nullptr))
+    const std::wstring root = volumePathOf(path);
+    if (root.empty() || !GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr))
         return std::nullopt;
     return available.QuadPart;
 }
@@ -289,8 +297,9 @@ std::optional<uint64_t> Win32Platform::freeSpace(const std::string &path)
 std::string Win32Platform::volumeLabel(const std::string &path)
 {
     wchar_t label[255] = {};
-    if (!GetVolumeInformationW(widen(volumeRootOf(path)).c_str(), label, 255, nullptr, nullptr,
-                               nullptr, nullptr, 0))
+    const std::wstring root = volumePathOf(path);
+    if (root.empty() ||
+        !GetVolumeInformationW(root.c_str(), label, 255, nullptr, nullptr, nullptr, nullptr, 0))
         return {};
     return narrow(label, wcsnlen(label, 255));
 }
@@ -298,8 +307,9 @@ std::string Win32Platform::volumeLabel(const std::string &path)
 std::string Win32Platform::fileSystemName(const std::string &path)
 {
     wchar_t name[100] = {};
-    if (!GetVolumeInformationW(widen(volumeRootOf(path)).c_str(), nullptr, 0, nullptr, nullptr,
-                               nullptr, name, 100))
+    const std::wstring root = volumePathOf(path);
+    if (root.empty() ||
+        !GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, name, 100))
         return {};
     CharUpperBuffW(name, static_cast<DWORD>(wcsnlen(name, 100)));
     return narrow(name, wcsnlen(name, 100));

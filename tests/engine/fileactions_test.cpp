@@ -429,6 +429,17 @@ TEST_F(CopyAttributes, ReadOnlyFoldersStayWritableInTheTarget)
 }
 #endif
 
+// A Windows attribute word (no permission bits): a folder's read-only mark marks a
+// customised folder, refuses nothing, and is carried like any other attribute.
+TEST_F(CopyAttributes, AWindowsFolderKeepsItsReadOnlyMark)
+{
+    tree.folder("t/custom");
+    const uint32_t marked = attr::Directory | attr::ReadOnly;
+    fake.resetCalls();
+    CopyAttributesIfDifferent(engine, marked, tree.path("t/custom"), marked);
+    EXPECT_EQ(fake.calls(FakePlatform::Op::SetAttributes), 0);
+}
+
 // --- The single-file task ---
 
 class CopyFileIfChangedTest : public EngineFixture

@@ -1,10 +1,12 @@
-// What the Win32 services add to the contract: the user's formats, the drive-root rule of
-// the volume services, the Recycle Bin only where a drive has one, names in UTF-16.
+// What the Win32 services add to the contract: the user's formats, the volume services,
+// the Recycle Bin that never deletes for good, links (reparse points) that are never
+// entered, long and "\\?\" paths, names in UTF-16.
 
 #include "temptree.h"
 #include "win32formats.h"
 #include "win32fs.h"
 #include "win32platform.h"
+#include "win32recycle.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,12 @@ TEST(Win32RecycleBin, ADriveWithoutOneKeepsTheItem)
 
     EXPECT_FALSE(trashed.ok);
     EXPECT_NE(trashed.error.find("precious.txt"), std::string::npos) << trashed.error;
+    EXPECT_NE(trashed.error.find("the drive has no Recycle Bin"), std::string::npos)
+        << trashed.error;
+    EXPECT_EQ(tree.read("precious.txt"), "keep me");
+    // A changed file is not replaced when its old version can not go to the bin.
+    const std::string fresh = tree.file("fresh.txt", "new version");
+    EXPECT_EQ(platform.replaceFile(fresh, file, true).outcome, ReplaceOutcome::OldKept);
     EXPECT_EQ(tree.read("precious.txt"), "keep me");
     EXPECT_TRUE(platform.removeItem(file, false).ok);
     EXPECT_FALSE(tree.exists("precious.txt"));
@@ -342,6 +350,257 @@ TEST(Win32Temporary, AFileOfAProcessThatEndedIsStale)
     ResumeThread(child.hThread);
     ASSERT_EQ(WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
     EXPECT_TRUE(platform.isStaleTemporary(nameOf(child.dwProcessId)));
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+using win32::widen;
+
+// Only what a copy can set travels upward, and a reparse point is a link, never a folder.
+TEST(Win32Attributes, AReparsePointIsALinkAndOnlySettableBitsTravel)
+{
+    struct Case
+    {
+        DWORD raw;
+        uint32_t shown;
+    };
+    for (const Case &c : {
+             Case{FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_COMPRESSED, FILE_ATTRIBUTE_ARCHIVE},
+             Case{FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL},
+             Case{FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ENCRYPTED, attr::Directory},
+             Case{FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY,
+                  attr::Directory | attr::ReadOnly},
+             Case{FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+                  attr::Hidden | attr::System},
+             Case{FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, attr::SymbolicLink},
+             Case{FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE,
+                  attr::SymbolicLink | FILE_ATTRIBUTE_ARCHIVE},
+         })
+        EXPECT_EQ(win32::reportedAttributes(c.raw), c.shown) << std::hex << c.raw;
+}
+
+TEST(Win32Platform, ADriveWithoutItsMediumRaisesNoBox)
+{
+    Win32Platform platform;
+    EXPECT_TRUE(GetErrorMode() & SEM_FAILCRITICALERRORS);
+}
+
+// The Unix path of a Windows path under Wine; empty elsewhere.
+std::string unixPathOf(const std::string &path)
+{
+    using UnixName = char *(CDECL *)(const wchar_t *);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr)
+        return {};
+    char *name = unixName(widen(path).c_str());
+    if (name == nullptr)
+        return {};
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+void runAndWait(std::wstring command)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &child))
+        return;
+    win32::Handle process(child.hProcess);
+    win32::Handle thread(child.hThread);
+    WaitForSingleObject(child.hProcess, 30000);
+}
+
+// Makes link a link to the folder target: under Wine a Unix symbolic link (which Wine shows
+// as a reparse point), on Windows a junction. False when neither can be made.
+bool makeFolderLink(const std::string &link, const std::string &target)
+{
+    const std::string unixLink = unixPathOf(link);
+    const std::string unixTarget = unixPathOf(target);
+    if (!unixLink.empty() && !unixTarget.empty())
+        runAndWait(L"/bin/ln -s \"" + widen(unixTarget) + L"\" \"" + widen(unixLink) + L"\"");
+    else
+        runAndWait(L"cmd.exe /c mklink /J \"" + widen(link) + L"\" \"" + widen(target) + L"\"");
+    // Wine gives no handle to wait on for a Unix process: wait for the link itself.
+    for (const ULONGLONG end = GetTickCount64() + 30000; GetTickCount64() < end; Sleep(10)) {
+        const DWORD made = GetFileAttributesW(widen(link).c_str());
+        if (made != INVALID_FILE_ATTRIBUTES)
+            return win32::isReparsePoint(made);
+    }
+    return false;
+}
+
+// A target tree t/ with a link t/linked to a folder victim/ elsewhere that holds a
+// read-only file: whatever happens to t/, victim/ stays as it was.
+class Win32Links : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        victimFile = tree.file("victim/p.txt", "precious");
+        makeReadOnly(victimFile);
+        tree.file("t/own.txt", "own");
+        if (!makeFolderLink(tree.path("t/linked"), tree.path("victim")))
+            GTEST_SKIP() << "no folder link can be made here";
+    }
+
+    void expectVictimWhole()
+    {
+        EXPECT_EQ(tree.read("victim/p.txt"), "precious");
+        const LookUpResult file = platform.lookUpItem(victimFile);
+        EXPECT_TRUE(file.found() && (file.entry.attributes & attr::ReadOnly)) << victimFile;
+    }
+
+    TempTree tree;
+    Win32Platform platform;
+    std::string victimFile;
+};
+
+TEST_F(Win32Links, ALinkShowsAsALinkAndNeverAsAFolder)
+{
+    const LookUpResult link = platform.lookUpItem(tree.path("t/linked"));
+    ASSERT_TRUE(link.found());
+    EXPECT_TRUE(link.entry.attributes & attr::SymbolicLink);
+    EXPECT_FALSE(link.entry.isFolder());
+    EXPECT_FALSE(platform.folderExists(tree.path("t/linked")));
+    auto listing = platform.listFolder(tree.path("t"));
+    ASSERT_TRUE(listing);
+    DirEntry entry;
+    int links = 0;
+    while (listing->next(entry))
+        if (entry.name == "linked") {
+            ++links;
+            EXPECT_EQ(entry.attributes & (attr::SymbolicLink | attr::Directory),
+                      attr::SymbolicLink);
+        }
+    EXPECT_EQ(links, 1);
+    // A task source given as a link is followed to its folder.
+    const auto real = platform.realPath(tree.path("t/linked"));
+    ASSERT_TRUE(real.has_value());
+    EXPECT_EQ(*real, platform.realPath(tree.path("victim")));
+    EXPECT_TRUE(platform.folderExists(*real));
+}
+
+// Removal for good and to the bin, of the link itself or of a folder that holds it, copy and
+// move, attributes: nothing reaches through the link.
+TEST_F(Win32Links, NothingReachesThroughALink)
+{
+    EXPECT_FALSE(platform.setAttributes(tree.path("t/linked"), attr::ReadOnly).ok);
+
+    const OpResult copied = platform.transfer(tree.path("t"), tree.path("copy"), {});
+    EXPECT_FALSE(copied.ok);
+    EXPECT_NE(copied.error.find("link"), std::string::npos) << copied.error;
+    EXPECT_EQ(tree.read("copy/own.txt"), "own");
+    EXPECT_FALSE(tree.exists("copy/linked/p.txt"));
+
+    const TransferOptions move{TransferKind::Move, CollisionMode::Replace};
+    const OpResult moved = platform.transfer(tree.path("t/linked"), tree.path("moved"), move);
+    if (moved.ok) {
+        EXPECT_FALSE(tree.exists("t/linked"));
+        EXPECT_TRUE(platform.lookUpItem(tree.path("moved")).entry.attributes & attr::SymbolicLink);
+        ASSERT_TRUE(platform.transfer(tree.path("moved"), tree.path("t/linked"), move).ok);
+    }
+    expectVictimWhole();
+
+    for (const bool toTrash : {true, false}) {
+        SCOPED_TRACE(toTrash ? "to the bin" : "for good");
+        const OpResult removed = platform.removeItem(tree.path("t/linked"), toTrash);
+        // Wine can not reach a Unix link itself: it refuses rather than reach through it.
+        if (removed.ok) {
+            EXPECT_FALSE(tree.exists("t/linked"));
+        }
+        expectVictimWhole();
+        if (removed.ok) {
+            ASSERT_TRUE(makeFolderLink(tree.path("t/linked"), tree.path("victim")));
+        }
+    }
+    const OpResult removed = platform.removeItem(tree.path("t"), false);
+    if (removed.ok) {
+        EXPECT_FALSE(tree.exists("t"));
+    }
+    expectVictimWhole();
+}
+
+// Paths in the "\\?\" form and paths longer than MAX_PATH work as any other.
+TEST(Win32Paths, LongAndPrefixedPathsWork)
+{
+    TempTree tree;
+    Win32Platform platform;
+    std::string deep = tree.path();
+    while (deep.size() < 300)
+        deep = joinPath(deep, std::string(40, 'd'));
+    const std::string source = tree.file("a.txt", "alpha");
+    const std::string longTarget = joinPath(deep, "a.txt");
+
+    const OpResult copied = platform.transfer(source, longTarget, {});
+    ASSERT_TRUE(copied.ok) << copied.error;
+    EXPECT_EQ(platform.readFile(longTarget), "alpha");
+    EXPECT_TRUE(platform.lookUpItem(longTarget).found());
+    tree.file("b.txt", "beta");
+    const ReplaceResult replaced = platform.replaceFile(tree.path("b.txt"), longTarget, false);
+    ASSERT_EQ(replaced.outcome, ReplaceOutcome::Replaced) << replaced.error;
+    EXPECT_EQ(platform.readFile(longTarget), "beta");
+    EXPECT_TRUE(platform.freeSpace(longTarget).has_value());
+    EXPECT_EQ(platform.fileSystemName(longTarget), platform.fileSystemName(tree.path()));
+
+    // The bin is the shell's, which takes no such path: the item stays, with the reason.
+    const OpResult trashed = platform.removeItem(longTarget, true);
+    EXPECT_FALSE(trashed.ok);
+    EXPECT_NE(trashed.error.find("too long"), std::string::npos) << trashed.error;
+    EXPECT_EQ(platform.readFile(longTarget), "beta");
+
+    const std::string prefixed = "\\\\?\\" + win32::plainPath(tree.path());
+    EXPECT_TRUE(platform.lookUpItem(prefixed + "a.txt").found());
+    EXPECT_TRUE(platform.listFolder(prefixed));
+    const OpResult again = platform.transfer(prefixed + "a.txt", prefixed + "c.txt", {});
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(tree.read("c.txt"), "alpha");
+    EXPECT_EQ(platform.volumeLabel(prefixed), platform.volumeLabel(tree.path()));
+    EXPECT_TRUE(platform.lookUpItem(prefixed + "a.tx?").notFound());
+
+    const OpResult removed = platform.removeItem(tree.path(std::string(40, 'd')), false);
+    ASSERT_TRUE(removed.ok) << removed.error;
+    EXPECT_FALSE(platform.lookUpItem(longTarget).found());
+}
+
+// The sink's word on each item: only an item the bin takes may go.
+TEST(Win32RecycleBin, TheSinkRefusesADeleteForGood)
+{
+    int madeByTheBin = 0;
+    auto *newItem = reinterpret_cast<IShellItem *>(&madeByTheBin);
+    using Outcome = win32::RecycleWatch::Outcome;
+    {
+        win32::RecycleWatch watch;
+        EXPECT_EQ(watch.PreDeleteItem(TSF_DELETE_RECYCLE_IF_POSSIBLE, nullptr), S_OK);
+        watch.PostDeleteItem(TSF_DELETE_RECYCLE_IF_POSSIBLE, nullptr, S_OK, newItem);
+        EXPECT_EQ(watch.outcome(), Outcome::Recycled);
+    }
+    {
+        win32::RecycleWatch watch;
+        EXPECT_TRUE(FAILED(watch.PreDeleteItem(TSF_NORMAL, nullptr)));
+        watch.PostDeleteItem(TSF_NORMAL, nullptr, HRESULT_FROM_WIN32(ERROR_CANCELLED), nullptr);
+        EXPECT_EQ(watch.outcome(), Outcome::Refused);
+    }
+    {
+        win32::RecycleWatch watch;
+        watch.PostDeleteItem(TSF_DELETE_RECYCLE_IF_POSSIBLE, nullptr, S_OK, nullptr);
+        EXPECT_EQ(watch.outcome(), Outcome::DeletedForGood);
+        watch.PostDeleteItem(TSF_DELETE_RECYCLE_IF_POSSIBLE, nullptr, S_OK, newItem);
+        EXPECT_EQ(watch.outcome(), Outcome::DeletedForGood);
+    }
+    {
+        win32::RecycleWatch watch;
+        watch.PostDeleteItem(TSF_DELETE_RECYCLE_IF_POSSIBLE, nullptr, E_ACCESSDENIED, nullptr);
+        EXPECT_EQ(watch.outcome(), Outcome::Failed);
+        EXPECT_EQ(watch.failure(), E_ACCESSDENIED);
+    }
 }
 
 } // namespace
