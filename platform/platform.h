@@ -264,6 +264,9 @@ public:
     // Owner and group (POSIX; only a privileged process may give a file away). Unsupported
     // where the system has no such ids.
     virtual OpResult setOwner(uint32_t owner, uint32_t group) = 0;
+    // False where the volume stamps a file anew when it is renamed (FAT drivers do): the
+    // times are then set again on the name once the file has it.
+    virtual bool timesSurviveRename() const { return true; }
     // Flushes and closes; a write error reported only now (some file systems do) fails.
     virtual OpResult finish() = 0;
 };
