@@ -318,6 +318,21 @@ public:
     // listing is a snapshot in the file system's order; an entry that vanishes while it is
     // read is left out; failed() tells when the listing is incomplete.
     virtual std::unique_ptr<DirListing> list() = 0;
+    // The names of the entries alone (without "." and ".."), when nothing more is needed:
+    // cheaper where a listing describes every entry. nullopt when it cannot be read in full.
+    virtual std::optional<std::vector<std::string>> listNames()
+    {
+        auto listing = list();
+        if (!listing)
+            return std::nullopt;
+        std::vector<std::string> names;
+        DirEntry entry;
+        while (listing->next(entry))
+            names.push_back(std::move(entry.name));
+        if (listing->failed())
+            return std::nullopt;
+        return names;
+    }
     // One entry, without following a link.
     virtual LookUpResult lookUp(const std::string &name) = 0;
     // Opens the folder name. IsALink when name is a link (never followed), NotAFolder when it
