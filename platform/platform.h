@@ -76,12 +76,32 @@ struct DirEntry
     ItemKind kind = ItemKind::File;
     ItemId id;
     FileTime accessTime = 0;
+    // The nanoseconds below the file time's 100 ns step (0..99), where the system keeps
+    // them (POSIX), so that a copy keeps its source's times exactly.
+    uint32_t accessTimeRest = 0;
+    uint32_t lastWriteTimeRest = 0;
     // POSIX owner and group ids; hasOwner is false where the system has none to copy.
     bool hasOwner = false;
     uint32_t owner = 0;
     uint32_t group = 0;
     bool isFolder() const { return (attributes & attr::Directory) != 0; }
 };
+
+// The access and last-write times an item is given, exact to the nanosecond where the
+// system keeps that (the rests are the nanoseconds below the file time's 100 ns step).
+struct ItemTimes
+{
+    FileTime access = 0;
+    FileTime lastWrite = 0;
+    uint32_t accessRest = 0;
+    uint32_t lastWriteRest = 0;
+};
+
+// The times of an entry as a copy of it is given them.
+inline ItemTimes timesOf(const DirEntry &entry)
+{
+    return {entry.accessTime, entry.lastWriteTime, entry.accessTimeRest, entry.lastWriteTimeRest};
+}
 
 // An open folder listing (RAII: the handle closes with the object).
 class DirListing
@@ -260,7 +280,7 @@ public:
     // volume cannot keep (FAT, exFAT) are not an error.
     virtual OpResult setAttributes(uint32_t attributes) = 0;
     // Access and last-write times, as kept by the open file.
-    virtual OpResult setTimes(FileTime access, FileTime lastWrite) = 0;
+    virtual OpResult setTimes(const ItemTimes &times) = 0;
     // Owner and group (POSIX; only a privileged process may give a file away). Unsupported
     // where the system has no such ids.
     virtual OpResult setOwner(uint32_t owner, uint32_t group) = 0;
@@ -305,7 +325,7 @@ public:
     // Attributes, times and owner of the folder itself, from its handle.
     virtual LookUpResult describe() = 0;
     virtual OpResult setOwnAttributes(uint32_t attributes) = 0;
-    virtual OpResult setOwnTimes(FileTime access, FileTime lastWrite) = 0;
+    virtual OpResult setOwnTimes(const ItemTimes &times) = 0;
     virtual OpResult setOwnOwner(uint32_t owner, uint32_t group) = 0;
     // The folder that holds this one (as ".." says: on a bind mount, the mount's own
     // parent); NotFound at a volume's root that has none above it.
@@ -366,7 +386,7 @@ public:
     // Attribute word of name (permission bits included on POSIX). IsALink on a link.
     virtual OpResult setAttributes(const std::string &name, uint32_t attributes) = 0;
     // Times of name itself (a link's own times, never its target's).
-    virtual OpResult setTimes(const std::string &name, FileTime access, FileTime lastWrite) = 0;
+    virtual OpResult setTimes(const std::string &name, const ItemTimes &times) = 0;
     // Owner and group of name itself (a link's own). Unsupported without such ids.
     virtual OpResult setOwner(const std::string &name, uint32_t owner, uint32_t group) = 0;
     // Puts the item name, whatever its kind (a folder with its contents, a link as a link),
@@ -407,7 +427,7 @@ public:
     // fails.
     virtual std::optional<std::string> realPath(const std::string &path) = 0;
     // Whether a bare name is one of the temporary names this program copies through
-    // (isTransferTemporaryName; written once, not by each platform).
+    // (makeTransferTemporaryName's, or the older form; written once, not by each platform).
     bool isTemporaryName(const std::string &name);
     // Whether the temporary file name belongs to a process that is gone (a copy that was
     // cut off). False when its owner may still be running or this cannot be told.
