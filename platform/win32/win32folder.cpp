@@ -91,6 +91,17 @@ OpResult statusFailure(const std::string &what, const std::string &shown, NTSTAT
     return failureOf(what, shown, RtlNtStatusToDosError(status));
 }
 
+// Sets the times of an open item; a zero access time is left as it is. Windows keeps 100 ns
+// steps: the rests below them are dropped.
+OpResult setHandleTimes(HANDLE item, const ItemTimes &times, const std::string &shown)
+{
+    const FILETIME accessed = filetimeOf(times.access);
+    const FILETIME written = filetimeOf(times.lastWrite);
+    if (!SetFileTime(item, nullptr, times.access ? &accessed : nullptr, &written))
+        return failureOf("Can not set the time of", shown, GetLastError());
+    return OpResult::success();
+}
+
 // A bare name of an entry: no separator, not "." or "..", nothing a pattern would read.
 bool isEntryName(const std::string &name)
 {
@@ -294,13 +305,9 @@ public:
         return OpResult::success();
     }
 
-    OpResult setTimes(FileTime access, FileTime lastWrite) override
+    OpResult setTimes(const ItemTimes &times) override
     {
-        const FILETIME accessed = filetimeOf(access);
-        const FILETIME written = filetimeOf(lastWrite);
-        if (!SetFileTime(m_handle.get(), nullptr, access ? &accessed : nullptr, &written))
-            return failureOf("Can not set the time of", m_shown, GetLastError());
-        return OpResult::success();
+        return setHandleTimes(m_handle.get(), times, m_shown);
     }
 
     OpResult setOwner(uint32_t, uint32_t) override
@@ -424,18 +431,14 @@ OpResult Win32Folder::setOwnAttributes(uint32_t attributes)
     return OpResult::success();
 }
 
-OpResult Win32Folder::setOwnTimes(FileTime access, FileTime lastWrite)
+OpResult Win32Folder::setOwnTimes(const ItemTimes &times)
 {
     Handle self;
     const NTSTATUS status = openRelative(m_handle.get(), "", FILE_WRITE_ATTRIBUTES, FILE_OPEN,
                                          FILE_DIRECTORY_FILE, self);
     if (!NT_SUCCESS(status))
         return statusFailure("Can not set the time of", m_path, status);
-    const FILETIME accessed = filetimeOf(access);
-    const FILETIME written = filetimeOf(lastWrite);
-    if (!SetFileTime(self.get(), nullptr, access ? &accessed : nullptr, &written))
-        return failureOf("Can not set the time of", m_path, GetLastError());
-    return OpResult::success();
+    return setHandleTimes(self.get(), times, m_path);
 }
 
 OpResult Win32Folder::setOwnOwner(uint32_t, uint32_t)
@@ -640,9 +643,15 @@ OpResult Win32Folder::createLink(const std::string &name, const std::string &tex
         return failureOf("Can not create the link", pathOf(name), FailKind::Other,
                          "not a name in the folder");
     // The system makes links by path only: the folder's path as its handle says now.
-    const std::string path = joinPath(currentPath(), name);
+    const std::string here = currentPath();
+    const std::string path = joinPath(here, name);
+    // A link to a folder must say so here; links show no folder bit above the platform, so
+    // the item the text names decides too.
+    DWORD err = 0;
+    const auto pointed = attributesAt(isAbsolutePath(text) ? text : joinPath(here, text), err);
+    const bool toFolder = folderLink || (pointed && (*pointed & FILE_ATTRIBUTE_DIRECTORY));
     const DWORD flags =
-        (folderLink ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 0x2 /* without the privilege */;
+        (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 0x2 /* without the privilege */;
     if (!CreateSymbolicLinkW(systemPath(path).c_str(), widen(text).c_str(), flags))
         return failureOf("Can not create the link", pathOf(name), GetLastError());
     // Wine answers yes and makes nothing.
@@ -830,18 +839,14 @@ OpResult Win32Folder::setAttributes(const std::string &name, uint32_t attributes
     return OpResult::success();
 }
 
-OpResult Win32Folder::setTimes(const std::string &name, FileTime access, FileTime lastWrite)
+OpResult Win32Folder::setTimes(const std::string &name, const ItemTimes &times)
 {
     OpResult result;
     Handle item =
         openItemForChange(name, FILE_WRITE_ATTRIBUTES, true, "Can not set the time of", result);
     if (!item.valid())
         return result;
-    const FILETIME accessed = filetimeOf(access);
-    const FILETIME written = filetimeOf(lastWrite);
-    if (!SetFileTime(item.get(), nullptr, access ? &accessed : nullptr, &written))
-        return failureOf("Can not set the time of", pathOf(name), GetLastError());
-    return OpResult::success();
+    return setHandleTimes(item.get(), times, pathOf(name));
 }
 
 OpResult Win32Folder::setOwner(const std::string &name, uint32_t, uint32_t)

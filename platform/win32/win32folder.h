@@ -25,7 +25,7 @@ public:
     ItemId identity() const override { return m_identity; }
     LookUpResult describe() override;
     OpResult setOwnAttributes(uint32_t attributes) override;
-    OpResult setOwnTimes(FileTime access, FileTime lastWrite) override;
+    OpResult setOwnTimes(const ItemTimes &times) override;
     OpResult setOwnOwner(uint32_t owner, uint32_t group) override;
     Opened<Folder> openParent() override;
     std::optional<uint64_t> freeSpace() override;
@@ -43,7 +43,7 @@ public:
     OpResult hardLink(const std::string &name, Folder &to, const std::string &newName) override;
     OpResult remove(const std::string &name, ItemKind kind) override;
     OpResult setAttributes(const std::string &name, uint32_t attributes) override;
-    OpResult setTimes(const std::string &name, FileTime access, FileTime lastWrite) override;
+    OpResult setTimes(const std::string &name, const ItemTimes &times) override;
     OpResult setOwner(const std::string &name, uint32_t owner, uint32_t group) override;
     OpResult trash(const std::string &name, const ItemId &expected) override;
 
