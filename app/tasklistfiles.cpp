@@ -36,6 +36,10 @@ void TaskListFiles::load(const QString &path, bool keepExisting)
         m_unreadableListFile = path;
         warning("Can not read task list: " + path);
         return;
+    case TaskListReadResult::Status::TooLarge:
+        m_unreadableListFile = path;
+        warning("Can not read task list: " + path + "\nIt is larger than 64 MiB.");
+        return;
     case TaskListReadResult::Status::Missing:
         break;
     case TaskListReadResult::Status::Ok:

@@ -153,6 +153,31 @@ LiveSettings readRunSettings(Platform &platform, const std::string &dataFolder)
     return settings;
 }
 
+std::optional<TaskListReadResult>
+readCommandTaskList(Platform &platform, const std::string &listFile, std::ostream &err)
+{
+    TaskListReadResult list = readTaskListFile(platform, listFile);
+    switch (list.status) {
+    case TaskListReadResult::Status::Missing:
+        fail(err, "no task list at: " + listFile);
+        return std::nullopt;
+    case TaskListReadResult::Status::Unreadable:
+        fail(err, "can not read the task list: " + listFile);
+        return std::nullopt;
+    case TaskListReadResult::Status::TooLarge:
+        fail(err, "the task list is larger than 64 MiB, not read: " + listFile);
+        return std::nullopt;
+    case TaskListReadResult::Status::NoTasks:
+    case TaskListReadResult::Status::Ok:
+        break;
+    }
+    if (list.tasks.empty()) {
+        fail(err, "There is no task in: " + listFile);
+        return std::nullopt;
+    }
+    return list;
+}
+
 int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clock &clock,
                    std::ostream &out, std::ostream &err, bool progress)
 {
@@ -184,24 +209,10 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
     }
 
     const std::string &listFile = parsed->listFile;
-    TaskListReadResult list = readTaskListFile(platform, listFile);
-    switch (list.status) {
-    case TaskListReadResult::Status::Missing:
-        fail(err, "no task list at: " + listFile);
+    auto read = readCommandTaskList(platform, listFile, err);
+    if (!read)
         return kExitBadInput;
-    case TaskListReadResult::Status::Unreadable:
-        fail(err, "can not read the task list: " + listFile);
-        return kExitBadInput;
-    case TaskListReadResult::Status::NoTasks:
-        fail(err, "There is no task in: " + listFile);
-        return kExitBadInput;
-    case TaskListReadResult::Status::Ok:
-        break;
-    }
-    if (list.tasks.empty()) {
-        fail(err, "There is no task in: " + listFile);
-        return kExitBadInput;
-    }
+    TaskListReadResult &list = *read;
     const int skipped = list.skippedRecords;
 
     CliHost host(clock, out, std::move(list.tasks), readRunSettings(platform, dataFolder),

@@ -3,6 +3,7 @@
 // tarnwick-cli: runs the tasks of a task list without windows, for scripts and schedulers.
 
 #include "runhost.h"
+#include "tasklistfile.h"
 
 #include <optional>
 #include <ostream>
@@ -39,6 +40,12 @@ std::string usageText();
 // missing or unusable values take the defaults. The result window is never shown on the
 // command line.
 LiveSettings readRunSettings(Platform &platform, const std::string &dataFolder);
+
+// Reads the task list of a command. When it is missing, unreadable, too large or holds no
+// task, writes the one-line reason to err and gives nullopt (the command exits with
+// kExitBadInput).
+std::optional<TaskListReadResult>
+readCommandTaskList(Platform &platform, const std::string &listFile, std::ostream &err);
 
 // The whole command: parses, reads the list, runs, writes the list back. Status lines go to
 // out, reasons and warnings to err, and with progress (err is a terminal) the progress line

@@ -2,6 +2,7 @@
 
 #include "cliapp.h"
 #include "datafolder.h"
+#include "engine.h"
 #include "foldercomparison.h"
 #include "interrupt.h"
 #include "settingsstore.h"
@@ -115,8 +116,8 @@ void printDifferences(std::ostream &out, Platform &platform, const std::string &
 {
     out << heading << '\n';
     for (const auto &entry : entries)
-        out << entry.path << '\t' << entry.writeTime << '\t' << FormatSizeText(platform, entry.size)
-            << '\n';
+        out << VisibleText(entry.path) << '\t' << entry.writeTime << '\t'
+            << FormatSizeText(platform, entry.size) << '\n';
 }
 
 bool compared(const CompareSideResult &side)
@@ -175,24 +176,10 @@ int runCompareCommand(const std::vector<std::string> &args, Platform &platform, 
     }
 
     const std::string &listFile = parsed->listFile;
-    const TaskListReadResult list = readTaskListFile(platform, listFile);
-    switch (list.status) {
-    case TaskListReadResult::Status::Missing:
-        fail(err, "no task list at: " + listFile);
+    const auto read = readCommandTaskList(platform, listFile, err);
+    if (!read)
         return kExitBadInput;
-    case TaskListReadResult::Status::Unreadable:
-        fail(err, "can not read the task list: " + listFile);
-        return kExitBadInput;
-    case TaskListReadResult::Status::NoTasks:
-        fail(err, "There is no task in: " + listFile);
-        return kExitBadInput;
-    case TaskListReadResult::Status::Ok:
-        break;
-    }
-    if (list.tasks.empty()) {
-        fail(err, "There is no task in: " + listFile);
-        return kExitBadInput;
-    }
+    const TaskListReadResult &list = *read;
     const auto index = rowIndex(parsed->row, list.tasks.size());
     if (!index) {
         fail(err, "no task " + parsed->row + " in: " + listFile + " (it has " +
@@ -215,8 +202,8 @@ int runCompareCommand(const std::vector<std::string> &args, Platform &platform, 
     }
 
     for (size_t row = 0; row < kCompareRowCaptions.size(); ++row)
-        out << kCompareRowCaptions[row] << '\t' << result->source.texts[row] << '\t'
-            << result->target.texts[row] << '\n';
+        out << kCompareRowCaptions[row] << '\t' << VisibleText(result->source.texts[row]) << '\t'
+            << VisibleText(result->target.texts[row]) << '\n';
     printDifferences(out, platform, "Source different files:", comparison.SourceDifferences());
     printDifferences(out, platform, "Target different files:", comparison.TargetDifferences());
     out.flush();

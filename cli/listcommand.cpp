@@ -61,22 +61,10 @@ int runListCommand(const std::vector<std::string> &args, Platform &platform, std
         return kExitBadInput;
     }
     const std::string &listFile = operands[0];
-    const TaskListReadResult list = readTaskListFile(platform, listFile);
-    switch (list.status) {
-    case TaskListReadResult::Status::Missing:
-        fail(err, "no task list at: " + listFile);
+    const auto read = readCommandTaskList(platform, listFile, err);
+    if (!read)
         return kExitBadInput;
-    case TaskListReadResult::Status::Unreadable:
-        fail(err, "can not read the task list: " + listFile);
-        return kExitBadInput;
-    case TaskListReadResult::Status::NoTasks:
-    case TaskListReadResult::Status::Ok:
-        break;
-    }
-    if (list.tasks.empty()) {
-        fail(err, "There is no task in: " + listFile);
-        return kExitBadInput;
-    }
+    const TaskListReadResult &list = *read;
 
     // One column for the values of every task.
     std::vector<std::vector<TaskDetail>> described;

@@ -1,10 +1,12 @@
 #include "taskeditormodel.h"
 
+#include "optiontokens.h"
 #include "platform.h"
 #include "volumetag.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace tarnwick {
 
@@ -96,19 +98,42 @@ std::vector<std::string> normalComponents(const std::string &path)
 
 } // namespace
 
+namespace {
+
+// The editor's four choices and the copy types they stand for.
+constexpr std::pair<CopyTypeChoice, CopyType> kChoiceTypes[] = {
+    {CopyTypeChoice::Synchronize, CopyType::Synchronize},
+    {CopyTypeChoice::MutualSynchronize, CopyType::MutualSynchronize},
+    {CopyTypeChoice::Copy, CopyType::Copy},
+    {CopyTypeChoice::Move, CopyType::Move},
+};
+
+CopyType copyTypeOf(CopyTypeChoice choice)
+{
+    for (const auto &[each, type] : kChoiceTypes)
+        if (each == choice)
+            return type;
+    return CopyType::None;
+}
+
+std::optional<CopyTypeChoice> choiceOf(CopyType type)
+{
+    for (const auto &[choice, each] : kChoiceTypes)
+        if (each == type)
+            return choice;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string BuildCopyTypeTokens(const CopyTypePage &page)
 {
-    switch (page.choice) {
-    case CopyTypeChoice::Synchronize:
-        return page.removeExtras ? "[Syn][Rem]" : "[Syn]";
-    case CopyTypeChoice::Copy:
-        return page.renameOnCopy ? "[Cop][Ren]" : "[Cop]";
-    case CopyTypeChoice::Move:
-        return page.renameOnMove ? "[Mov][Ren]" : "[Mov]";
-    case CopyTypeChoice::MutualSynchronize:
-        break;
-    }
-    return "[Mut]";
+    TaskOptions options;
+    options.copyType = copyTypeOf(page.choice);
+    options.removeExtras = page.removeExtras;
+    options.renameOnCollision =
+        page.choice == CopyTypeChoice::Copy ? page.renameOnCopy : page.renameOnMove;
+    return EncodeCopyTypeTokens(options);
 }
 
 std::string LastPathComponent(const std::string &path)
@@ -176,28 +201,25 @@ void TaskEditorModel::fillFromTask(const TaskEntry &task)
     if (!task.name.empty())
         m_nameFromPath = false;
 
+    // The copy type as a run decodes it, so the editor never shows another one.
     const std::string &options = task.options;
-    if (HasToken(options, "[Syn]")) {
-        m_copyType.choice = CopyTypeChoice::Synchronize;
-        m_copyType.removeExtras = HasToken(options, "[Rem]");
-    } else {
-        m_copyType.removeExtras = false;
-        if (HasToken(options, "[Cop]")) {
-            m_copyType.choice = CopyTypeChoice::Copy;
-            m_copyType.renameOnCopy = HasToken(options, "[Ren]");
-        } else if (HasToken(options, "[Mov]")) {
-            m_copyType.choice = CopyTypeChoice::Move;
-            m_copyType.renameOnMove = HasToken(options, "[Ren]");
-        } else if (HasToken(options, "[Mut]")) {
-            m_copyType.choice = CopyTypeChoice::MutualSynchronize;
-        }
+    const TaskOptions decoded = DecodeTaskOptions(options);
+    m_copyType.removeExtras = decoded.removeExtras;
+    if (const auto choice = choiceOf(decoded.copyType)) {
+        m_copyType.choice = *choice;
+        if (*choice == CopyTypeChoice::Copy)
+            m_copyType.renameOnCopy = decoded.renameOnCollision;
+        if (*choice == CopyTypeChoice::Move)
+            m_copyType.renameOnMove = decoded.renameOnCollision;
     }
 
-    std::string attributes = "[FL]";
-    if (!HasToken(options, "[FL]")) {
+    std::string attributes(tokens::kFileSource);
+    if (decoded.sourceKind == SourceKind::Folder) {
         attributes = options;
-        for (const char *token : {"[Syn]", "[Rem]", "[Cop]", "[Ren]", "[Mov]", "[Mut]"})
-            removeEvery(attributes, token);
+        for (const auto &entry : tokens::kCopyTypes)
+            removeEvery(attributes, std::string(entry.token));
+        removeEvery(attributes, std::string(tokens::kRemoveExtras));
+        removeEvery(attributes, std::string(tokens::kRename));
     }
     m_sources = {SourceRow{StripVolumeTag(task.source), attributes}};
     m_addVolumeTag = !task.source.empty() && task.source.front() == '[';

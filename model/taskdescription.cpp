@@ -1,5 +1,7 @@
 #include "taskdescription.h"
 
+#include "optiontokens.h"
+
 #include <optional>
 
 namespace tarnwick {
@@ -22,23 +24,44 @@ std::string filterText(const std::optional<std::string> &include,
     return text;
 }
 
-// The value of the first of the two tokens present, with the whole-name note after the
-// first one when asked for.
-std::optional<std::string> tokenPart(const std::string &options, const char *wholeToken,
-                                     const char *token, bool noteWholeName)
+// A filter's list as the details show it, with the whole-name note where asked for.
+std::optional<std::string> filterPart(const NameFilter &filter, bool noteWholeName)
 {
-    if (wholeToken && HasToken(options, wholeToken))
-        return TokenValue(options, wholeToken) + (noteWholeName ? "(whole name only)" : "");
-    if (HasToken(options, token))
-        return TokenValue(options, token);
-    return std::nullopt;
+    if (!filter.isOn())
+        return std::nullopt;
+    return filter.list + (noteWholeName && filter.wholeNameOnly ? "(whole name only)" : "");
 }
+
+std::optional<std::string> listPart(const std::string &list)
+{
+    if (list.empty())
+        return std::nullopt;
+    return list;
+}
+
+// The copy type's words and the words of its one option, when that option is on.
+struct CopyTypeText
+{
+    CopyType type;
+    const char *copyType;
+    const char *option;
+};
+constexpr CopyTypeText kCopyTypeTexts[] = {
+    {CopyType::Synchronize, "Synchronize target with source",
+     "Remove target  files or folder if no same filename in source folder"},
+    {CopyType::Copy, " Copy source file or folder to target  folder",
+     " Rename automatically if a filename is existing"},
+    {CopyType::Move, "Move source file or folder to target folder",
+     " Rename automatically if a filename is existing"},
+    {CopyType::MutualSynchronize, " Mutual synchronize", ""},
+};
 
 } // namespace
 
 std::vector<TaskDetail> describeTask(const TaskEntry &task)
 {
-    const std::string &options = task.options;
+    // The words follow the decoded options, so they always name what a run does.
+    const TaskOptions decoded = DecodeTaskOptions(task.options);
     std::vector<TaskDetail> rows;
 
     std::string name = task.name;
@@ -46,54 +69,45 @@ std::vector<TaskDetail> describeTask(const TaskEntry &task)
     if (!word.empty())
         name += " (" + word + ")";
     rows.push_back({"Task Name  ", name});
-    rows.push_back({HasToken(options, "[FL]") ? "Source File " : "Source Folder ", task.source});
+    rows.push_back(
+        {decoded.sourceKind == SourceKind::File ? "Source File " : "Source Folder ", task.source});
     rows.push_back({"Target Folder ", task.target});
     rows.push_back({"Last run time ", task.lastRun});
 
     std::string copyType;
     std::string optionText;
-    if (HasToken(options, "[Syn]")) {
-        copyType = "Synchronize target with source";
-        if (HasToken(options, "[Rem]"))
-            optionText = "Remove target  files or folder if no same filename in source folder";
-    } else if (HasToken(options, "[Cop]")) {
-        copyType = " Copy source file or folder to target  folder";
-        if (HasToken(options, "[Ren]"))
-            optionText = " Rename automatically if a filename is existing";
-    } else if (HasToken(options, "[Mov]")) {
-        copyType = "Move source file or folder to target folder";
-        if (HasToken(options, "[Ren]"))
-            optionText = " Rename automatically if a filename is existing";
-    } else if (HasToken(options, "[Mut]")) {
-        copyType = " Mutual synchronize";
+    for (const CopyTypeText &text : kCopyTypeTexts) {
+        if (text.type != decoded.copyType)
+            continue;
+        copyType = text.copyType;
+        if (decoded.removeExtras || decoded.renameOnCollision)
+            optionText = text.option;
     }
     rows.push_back({"Copy Type", copyType});
     rows.push_back({"Options", optionText.empty() ? std::string("no special option") : optionText});
 
-    if (!HasToken(options, "[FD]"))
+    if (decoded.sourceKind != SourceKind::Folder)
         return rows;
 
     const auto addIfAny = [&rows](const char *label, const std::string &text) {
         if (!text.empty())
             rows.push_back({label, text});
     };
-    addIfAny("File name filter", filterText(tokenPart(options, "[Liw]", "[Li]", true),
-                                            tokenPart(options, "[Lew]", "[Le]", true)));
-    addIfAny("File type filter", filterText(tokenPart(options, nullptr, "[Ti]", false),
-                                            tokenPart(options, nullptr, "[Te]", false)));
-    addIfAny("Subfolder filter", filterText(tokenPart(options, "[Diw]", "[Di]", false),
-                                            tokenPart(options, "[Dew]", "[De]", true)));
+    addIfAny("File name filter", filterText(filterPart(decoded.nameInclude, true),
+                                            filterPart(decoded.nameExclude, true)));
+    addIfAny("File type filter",
+             filterText(listPart(decoded.typeInclude), listPart(decoded.typeExclude)));
+    addIfAny("Subfolder filter", filterText(filterPart(decoded.folderInclude, false),
+                                            filterPart(decoded.folderExclude, true)));
 
     std::string excluded;
-    const auto exclude = [&excluded](const char *word) {
-        excluded += excluded.empty() ? word : std::string("; ") + word;
-    };
-    if (HasToken(options, "[Es]"))
-        exclude("System");
-    if (HasToken(options, "[Eh]"))
-        exclude("Hidden");
-    if (HasToken(options, "[Er]"))
-        exclude("Readonly");
+    for (const auto &exclusion : tokens::kExclusions) {
+        if (!(decoded.*exclusion.field))
+            continue;
+        if (!excluded.empty())
+            excluded += "; ";
+        excluded += exclusion.detailWord;
+    }
     addIfAny("Exclude file or folder", excluded);
     return rows;
 }

@@ -1,38 +1,45 @@
 #include "taskentry.h"
 
+#include "optiontokens.h"
+
 namespace tarnwick {
 
 namespace {
 
-// Decodes one name filter from its pair of tokens; the w-variant wins when both occur.
-NameFilter decodeNameFilter(const std::string &options, const char *wholeToken,
-                            const char *plainToken)
+// Decodes one name filter from its pair of tokens; the whole-name variant wins.
+NameFilter decodeNameFilter(const std::string &options, const tokens::NameFilterToken &pair)
 {
-    if (HasToken(options, wholeToken))
-        return {TokenValue(options, wholeToken), true};
-    if (HasToken(options, plainToken))
-        return {TokenValue(options, plainToken), false};
+    const std::string whole(pair.wholeNameToken);
+    if (HasToken(options, whole))
+        return {TokenValue(options, whole), true};
+    const std::string plain(pair.plainToken);
+    if (HasToken(options, plain))
+        return {TokenValue(options, plain), false};
     return {};
 }
 
-void appendNameFilter(std::string &out, const NameFilter &filter, const char *wholeToken,
-                      const char *plainToken)
+void appendNameFilter(std::string &out, const NameFilter &filter,
+                      const tokens::NameFilterToken &pair)
 {
     if (!filter.isOn())
         return;
-    out += filter.wholeNameOnly ? wholeToken : plainToken;
+    out += filter.wholeNameOnly ? pair.wholeNameToken : pair.plainToken;
     out += filter.list;
 }
 
-void appendList(std::string &out, const std::string &list, const char *token)
+} // namespace
+
+namespace tokens {
+
+std::string_view copyTypeToken(CopyType type)
 {
-    if (list.empty())
-        return;
-    out += token;
-    out += list;
+    for (const CopyTypeToken &entry : kCopyTypes)
+        if (entry.type == type)
+            return entry.token;
+    return {};
 }
 
-} // namespace
+} // namespace tokens
 
 bool HasToken(const std::string &options, const std::string &token)
 {
@@ -54,66 +61,60 @@ std::string TokenValue(const std::string &options, const std::string &token)
 TaskOptions DecodeTaskOptions(const std::string &options)
 {
     TaskOptions decoded;
-    if (HasToken(options, "[Syn]"))
-        decoded.copyType = CopyType::Synchronize;
-    else if (HasToken(options, "[Mut]"))
-        decoded.copyType = CopyType::MutualSynchronize;
-    else if (HasToken(options, "[Cop]"))
-        decoded.copyType = CopyType::Copy;
-    else if (HasToken(options, "[Mov]"))
-        decoded.copyType = CopyType::Move;
+    for (const tokens::CopyTypeToken &entry : tokens::kCopyTypes) {
+        if (HasToken(options, std::string(entry.token))) {
+            decoded.copyType = entry.type;
+            break;
+        }
+    }
 
     // The modifiers only mean something with their own copy types.
     if (decoded.copyType == CopyType::Synchronize)
-        decoded.removeExtras = HasToken(options, "[Rem]");
+        decoded.removeExtras = HasToken(options, std::string(tokens::kRemoveExtras));
     if (decoded.copyType == CopyType::Copy || decoded.copyType == CopyType::Move)
-        decoded.renameOnCollision = HasToken(options, "[Ren]");
+        decoded.renameOnCollision = HasToken(options, std::string(tokens::kRename));
 
-    decoded.sourceKind = HasToken(options, "[FL]") ? SourceKind::File : SourceKind::Folder;
-    decoded.nameInclude = decodeNameFilter(options, "[Liw]", "[Li]");
-    decoded.nameExclude = decodeNameFilter(options, "[Lew]", "[Le]");
-    decoded.typeInclude = TokenValue(options, "[Ti]");
-    decoded.typeExclude = TokenValue(options, "[Te]");
-    decoded.folderInclude = decodeNameFilter(options, "[Diw]", "[Di]");
-    decoded.folderExclude = decodeNameFilter(options, "[Dew]", "[De]");
-    decoded.excludeSystem = HasToken(options, "[Es]");
-    decoded.excludeHidden = HasToken(options, "[Eh]");
-    decoded.excludeReadOnly = HasToken(options, "[Er]");
+    decoded.sourceKind =
+        HasToken(options, std::string(tokens::kFileSource)) ? SourceKind::File : SourceKind::Folder;
+    for (const auto &pair : tokens::kFileNameFilters)
+        decoded.*pair.field = decodeNameFilter(options, pair);
+    for (const auto &list : tokens::kTypeLists)
+        decoded.*list.field = TokenValue(options, std::string(list.token));
+    for (const auto &pair : tokens::kFolderFilters)
+        decoded.*pair.field = decodeNameFilter(options, pair);
+    for (const auto &exclusion : tokens::kExclusions)
+        decoded.*exclusion.field = HasToken(options, std::string(exclusion.token));
     return decoded;
 }
 
 std::string EncodeCopyTypeTokens(const TaskOptions &options)
 {
-    switch (options.copyType) {
-    case CopyType::Synchronize:
-        return options.removeExtras ? "[Syn][Rem]" : "[Syn]";
-    case CopyType::MutualSynchronize:
-        return "[Mut]";
-    case CopyType::Copy:
-        return options.renameOnCollision ? "[Cop][Ren]" : "[Cop]";
-    case CopyType::Move:
-        return options.renameOnCollision ? "[Mov][Ren]" : "[Mov]";
-    case CopyType::None:
-        break;
-    }
-    return {};
+    std::string text(tokens::copyTypeToken(options.copyType));
+    if (options.copyType == CopyType::Synchronize && options.removeExtras)
+        text += tokens::kRemoveExtras;
+    if ((options.copyType == CopyType::Copy || options.copyType == CopyType::Move) &&
+        options.renameOnCollision)
+        text += tokens::kRename;
+    return text;
 }
 
 std::string EncodeSourceAttributeText(const TaskOptions &options)
 {
-    std::string text = options.sourceKind == SourceKind::File ? "[FL]" : "[FD]";
-    appendNameFilter(text, options.nameInclude, "[Liw]", "[Li]");
-    appendNameFilter(text, options.nameExclude, "[Lew]", "[Le]");
-    appendList(text, options.typeInclude, "[Ti]");
-    appendList(text, options.typeExclude, "[Te]");
-    appendNameFilter(text, options.folderInclude, "[Diw]", "[Di]");
-    appendNameFilter(text, options.folderExclude, "[Dew]", "[De]");
-    if (options.excludeSystem)
-        text += "[Es]";
-    if (options.excludeHidden)
-        text += "[Eh]";
-    if (options.excludeReadOnly)
-        text += "[Er]";
+    std::string text(options.sourceKind == SourceKind::File ? tokens::kFileSource
+                                                            : tokens::kFolderSource);
+    for (const auto &pair : tokens::kFileNameFilters)
+        appendNameFilter(text, options.*pair.field, pair);
+    for (const auto &list : tokens::kTypeLists) {
+        if (!(options.*list.field).empty()) {
+            text += list.token;
+            text += options.*list.field;
+        }
+    }
+    for (const auto &pair : tokens::kFolderFilters)
+        appendNameFilter(text, options.*pair.field, pair);
+    for (const auto &exclusion : tokens::kExclusions)
+        if (options.*exclusion.field)
+            text += exclusion.token;
     return text;
 }
 

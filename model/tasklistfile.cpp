@@ -98,6 +98,11 @@ TaskListReadResult readTaskListFile(Platform &platform, const std::string &path)
 {
     if (!platform.fileExists(path))
         return {}; // Missing
+    if (const auto entry = platform.lookUp(path); entry && entry->size > kMaxTaskListBytes) {
+        TaskListReadResult result;
+        result.status = TaskListReadResult::Status::TooLarge;
+        return result;
+    }
     std::optional<std::string> bytes = platform.readFile(path);
     if (!bytes) {
         TaskListReadResult result;

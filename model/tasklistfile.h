@@ -6,12 +6,17 @@
 #include "taskentry.h"
 #include "textfile.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tarnwick {
 
 class Platform;
+
+// A task list is a few hundred bytes a task; a file beyond this is not a list anyone wrote,
+// and reading it whole would take memory and minutes.
+inline constexpr uint64_t kMaxTaskListBytes = 64ull * 1024 * 1024;
 
 struct TaskListReadResult
 {
@@ -21,6 +26,7 @@ struct TaskListReadResult
         Unreadable, // the file exists but cannot be read: the list stays as it is, the
                     // window warns and keeps its current list file, so that the save at
                     // exit cannot overwrite a file that was never read
+        TooLarge,   // larger than kMaxTaskListBytes: not read, treated as Unreadable
         Ok
     };
     Status status = Status::Missing;
@@ -34,7 +40,7 @@ struct TaskListReadResult
 // file) are skipped, never half-read; empty lines after the last record are no record.
 // ansi reads lines that are not UTF-8 (see decodeTextLines).
 TaskListReadResult parseTaskList(const std::string &bytes, const AnsiDecoder &ansi = {});
-// Reads a task list file: Missing, Unreadable, or what parseTaskList makes of its bytes.
+// Reads a task list file: Missing, Unreadable, TooLarge, or what parseTaskList makes of its bytes.
 TaskListReadResult readTaskListFile(Platform &platform, const std::string &path);
 // The lines of the file for tasks; line breaks inside a field become blanks and a state
 // that is not a single digit is written as new (4), so every task reads back.

@@ -164,6 +164,22 @@ TEST_F(CliCompare, DifferingTreesListTheDifferentFilesAndExitOne)
     EXPECT_EQ(outcome.lines[11], tree.path("t/changed.txt") + "\t2012/3/5 7:05:09\t8Bytes");
 }
 
+// A name can neither split an entry nor reach the terminal as an escape sequence.
+TEST_F(CliCompare, ControlCharactersInNamesArePrintedEscaped)
+{
+    tree.file("s/a\nb\x1b[31m.txt", "x", kWritten);
+    tree.folder("t");
+    writeTasks({{tree.path("s"), tree.path("t")}});
+
+    const Outcome outcome = compareRow("1");
+
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    ASSERT_EQ(outcome.lines.size(), 6u + 1 + 1 + 1);
+    EXPECT_EQ(outcome.lines[7], tree.path("s/a\\nb\\x1b[31m.txt") + "\t2012/3/5 7:05:09\t1Bytes");
+    for (const std::string &line : outcome.lines)
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+}
+
 TEST_F(CliCompare, AMissingSideIsNeverReportedIdentical)
 {
     tree.folder("t");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 
 namespace tarnwick {
@@ -69,12 +71,17 @@ TEST(CliList, RefusesWhatItCannotList)
     auto platform = createSystemPlatform();
     TestClock clock;
     tree.file("empty.tsk", "");
+    tree.file("huge.tsk", "\r\n4 1\r\nt\r\n/s\r\n/t\r\n\r\n[Syn][FD]\r\n");
+    ASSERT_EQ(::truncate(tree.path("huge.tsk").c_str(), 3ll * 1024 * 1024 * 1024), 0);
     const std::vector<std::vector<std::string>> cases{
         {"list"},
         {"list", tree.path("a.tsk"), tree.path("b.tsk")},
         {"list", "--all", tree.path("empty.tsk")},
         {"list", tree.path("missing.tsk")},
         {"list", tree.path("empty.tsk")},
+        {"list", tree.path("huge.tsk")},
+        {"run", tree.path("huge.tsk")},
+        {"compare", tree.path("huge.tsk"), "1"},
     };
     for (const auto &args : cases) {
         SCOPED_TRACE(args.size() > 1 ? args.back() : "no list");

@@ -1,6 +1,7 @@
 // The task editor's model: copy-type tokens, names, lists, Done, and the options clean-up.
 
 #include "fakeplatform.h"
+#include "taskdescription.h"
 #include "taskeditormodel.h"
 #include "temptree.h"
 #include "volumetag.h"
@@ -381,4 +382,52 @@ TEST_F(EditorModelTest, NameBoxRuleAndNewKeepsTheOptionBoxes)
     model.copyTypePage().choice = CopyTypeChoice::Move;
     model.next();
     EXPECT_EQ(model.copyTypeTokens(), "[Mov]");
+}
+
+// An option string is read one way everywhere: the copy type that runs is the one the
+// details text names and the one the editor opens on, and the editor writes it back so.
+TEST_F(EditorModelTest, OptionStringsAgreeAcrossDecodingDetailsAndEditor)
+{
+    struct Case
+    {
+        const char *options;
+        CopyType runs;
+        const char *copyTypeText;
+        const char *optionText;
+    };
+    const Case cases[] = {
+        {"[Syn][Rem][FD]", CopyType::Synchronize, "Synchronize target with source",
+         "Remove target  files or folder if no same filename in source folder"},
+        {"[Cop][Mut][FD]", CopyType::MutualSynchronize, " Mutual synchronize", "no special option"},
+        {"[Mov][Ren][Syn][FD]", CopyType::Synchronize, "Synchronize target with source",
+         "no special option"},
+        {"[Cop][Mov][Ren][FL]", CopyType::Copy, " Copy source file or folder to target  folder",
+         " Rename automatically if a filename is existing"},
+        {"[Mut][Rem][FD]", CopyType::MutualSynchronize, " Mutual synchronize", "no special option"},
+        {"[Mov][FD]", CopyType::Move, "Move source file or folder to target folder",
+         "no special option"},
+    };
+    for (const Case &c : cases) {
+        const TaskEntry entry = task("n", "/s", "/t", c.options);
+        const TaskOptions decoded = DecodeTaskOptions(c.options);
+        EXPECT_EQ(decoded.copyType, c.runs) << c.options;
+
+        const auto rows = describeTask(entry);
+        const auto row = [&rows](const std::string &label) {
+            for (const TaskDetail &detail : rows)
+                if (detail.label == label)
+                    return detail.value;
+            return std::string("(no row)");
+        };
+        EXPECT_EQ(row("Copy Type"), c.copyTypeText) << c.options;
+        EXPECT_EQ(row("Options"), c.optionText) << c.options;
+
+        model.fillFromTask(entry);
+        const TaskOptions written = DecodeTaskOptions(BuildCopyTypeTokens(model.copyTypePage()) +
+                                                      model.sources()[0].attributes);
+        EXPECT_EQ(written.copyType, decoded.copyType) << c.options;
+        EXPECT_EQ(written.removeExtras, decoded.removeExtras) << c.options;
+        EXPECT_EQ(written.renameOnCollision, decoded.renameOnCollision) << c.options;
+        EXPECT_EQ(written.sourceKind, decoded.sourceKind) << c.options;
+    }
 }

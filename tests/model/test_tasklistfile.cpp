@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 
 using namespace tarnwick;
@@ -166,6 +168,22 @@ TEST_F(TaskListOnDisk, FileThatCannotBeReadIsUnreadableNotMissing)
     const TaskListReadResult result = readTaskListFile(platform, path);
     EXPECT_EQ(result.status, Status::Unreadable);
     EXPECT_TRUE(result.tasks.empty());
+}
+
+// A list beyond the limit is refused before a byte is read: a sparse file of gigabytes
+// would otherwise take that much memory. One record short of the limit still reads.
+TEST_F(TaskListOnDisk, ListBeyondTheSizeLimitIsRefusedUnread)
+{
+    tree.file("Tasks.tsk", record("4 1"));
+    ASSERT_EQ(::truncate(path.c_str(), 3ll * 1024 * 1024 * 1024), 0);
+    platform.failOn(FakePlatform::Op::ReadFile, path); // a read would fail the other way
+    const TaskListReadResult result = readTaskListFile(platform, path);
+    EXPECT_EQ(result.status, Status::TooLarge);
+    EXPECT_TRUE(result.tasks.empty());
+
+    const size_t rest = kMaxTaskListBytes - record("4 1", "").size();
+    tree.file("Limit.tsk", record("4 1", std::string(rest, 'n')));
+    EXPECT_EQ(readTaskListFile(platform, tree.path("Limit.tsk")).status, Status::Ok);
 }
 
 TEST_F(TaskListOnDisk, UnsoundRecordsAreSkippedAndTheNextOnesRead)
