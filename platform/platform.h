@@ -338,6 +338,9 @@ public:
     // listing is a snapshot in the file system's order; an entry that vanishes while it is
     // read is left out; failed() tells when the listing is incomplete.
     virtual std::unique_ptr<DirListing> list() = 0;
+    // Why the last list() or listNames() of this folder gave nothing (its kind and the
+    // system's reason); an empty reason where the implementation cannot tell.
+    virtual OpResult listFailure() const { return OpResult::failure(FailKind::Other, {}, {}); }
     // The names of the entries alone (without "." and ".."), when nothing more is needed:
     // cheaper where a listing describes every entry. nullopt when it cannot be read in full.
     virtual std::optional<std::vector<std::string>> listNames()
