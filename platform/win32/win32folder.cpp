@@ -469,9 +469,12 @@ std::unique_ptr<DirListing> Win32Folder::list()
 {
     std::vector<DirEntry> entries;
     NTSTATUS failure = 0;
-    if (!readEntries(m_handle.get(), {}, m_identity.volume, entries, failure) && entries.empty())
+    const bool whole = readEntries(m_handle.get(), {}, m_identity.volume, entries, failure);
+    m_listFailure =
+        whole ? OpResult::success() : statusFailure("Can not read folder", m_path, failure);
+    if (!whole && entries.empty())
         return nullptr;
-    return std::make_unique<SnapshotListing>(std::move(entries), !NT_SUCCESS(failure));
+    return std::make_unique<SnapshotListing>(std::move(entries), !whole);
 }
 
 LookUpResult Win32Folder::lookUp(const std::string &name)

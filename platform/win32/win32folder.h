@@ -31,6 +31,7 @@ public:
     std::optional<uint64_t> freeSpace() override;
 
     std::unique_ptr<DirListing> list() override;
+    OpResult listFailure() const override { return m_listFailure; }
     LookUpResult lookUp(const std::string &name) override;
     Opened<Folder> openFolder(const std::string &name) override;
     Opened<Folder> createFolder(const std::string &name, uint32_t mode) override;
@@ -64,6 +65,7 @@ private:
     Handle m_handle;
     std::string m_path;
     ItemId m_identity;
+    OpResult m_listFailure = OpResult::success();
 };
 
 // Opens the folder at path, links in the path followed (the user chose it).
