@@ -328,16 +328,13 @@ TEST(Win32RealPath, ResolvesDotsAndKeepsAMissingTail)
               root + "tarnwick-no-such-folder\\x");
 }
 
-TEST(Win32Temporary, AFileOfAProcessThatEndedIsStale)
+// The stale check of temporary names rests on this: a process that ended is not running.
+TEST(Win32Process, AProcessThatEndedIsNotRunning)
 {
     Win32Platform platform;
-    const auto nameOf = [](DWORD pid) {
-        return "C:\\x\\.tarnwick-" + std::to_string(pid) + "-1-0.tmp";
-    };
-    EXPECT_FALSE(platform.isStaleTemporary(nameOf(GetCurrentProcessId())));
-    EXPECT_TRUE(platform.isStaleTemporary(nameOf(0x7FFFFFF0)));
+    EXPECT_TRUE(platform.processMayBeRunning(platform.processId()));
+    EXPECT_FALSE(platform.processMayBeRunning(0x7FFFFFF0));
 
-    // A child process: its files are in use while it runs and stale once it has ended.
     wchar_t command[] = L"cmd.exe /c exit 0";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -347,10 +344,10 @@ TEST(Win32Temporary, AFileOfAProcessThatEndedIsStale)
         GTEST_SKIP() << "can not start cmd.exe";
     win32::Handle process(child.hProcess);
     win32::Handle thread(child.hThread);
-    EXPECT_FALSE(platform.isStaleTemporary(nameOf(child.dwProcessId)));
+    EXPECT_TRUE(platform.processMayBeRunning(child.dwProcessId));
     ResumeThread(child.hThread);
     ASSERT_EQ(WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
-    EXPECT_TRUE(platform.isStaleTemporary(nameOf(child.dwProcessId)));
+    EXPECT_FALSE(platform.processMayBeRunning(child.dwProcessId));
 }
 
 } // namespace
