@@ -175,7 +175,11 @@ TEST_F(TaskListOnDisk, FileThatCannotBeReadIsUnreadableNotMissing)
 TEST_F(TaskListOnDisk, ListBeyondTheSizeLimitIsRefusedUnread)
 {
     tree.file("Tasks.tsk", record("4 1"));
+#ifdef _WIN32
+    ASSERT_EQ(::truncate64(path.c_str(), 3ll * 1024 * 1024 * 1024), 0); // 32-bit off_t there
+#else
     ASSERT_EQ(::truncate(path.c_str(), 3ll * 1024 * 1024 * 1024), 0);
+#endif
     platform.failOn(FakePlatform::Op::ReadFile, path); // a read would fail the other way
     const TaskListReadResult result = readTaskListFile(platform, path);
     EXPECT_EQ(result.status, Status::TooLarge);
