@@ -141,6 +141,7 @@ struct ReplaceResult
     ReplaceOutcome outcome = ReplaceOutcome::CopyFailed;
     std::string error;
     std::string reason; // the cause alone, as in OpResult
+    FailKind kind = FailKind::None;
 };
 
 // Calendar fields of a time in the local time zone.
