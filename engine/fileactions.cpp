@@ -219,8 +219,7 @@ bool ReplaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &
     case ReplaceOutcome::CopyFailed:
         break;
     }
-    return copyFailed(engine, source,
-                      OpResult::failure(FailKind::Other, result.error, result.reason));
+    return copyFailed(engine, source, OpResult::failure(result.kind, result.error, result.reason));
 }
 
 bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime sourceTime,

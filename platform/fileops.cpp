@@ -40,19 +40,19 @@ bool stillTheSame(const DirEntry &seen, const DirEntry &now)
 
 ReplaceResult copyFailed(const OpResult &why)
 {
-    return {ReplaceOutcome::CopyFailed, why.error, why.reason};
+    return {ReplaceOutcome::CopyFailed, why.error, why.reason, why.kind};
 }
 
 ReplaceResult oldKept(const OpResult &why)
 {
-    return {ReplaceOutcome::OldKept, why.error, why.reason};
+    return {ReplaceOutcome::OldKept, why.error, why.reason, why.kind};
 }
 
 OpResult asOpResult(const ReplaceResult &result)
 {
     if (result.outcome == ReplaceOutcome::Replaced)
         return OpResult::success();
-    return OpResult::failure(FailKind::Other, result.error, result.reason);
+    return OpResult::failure(result.kind, result.error, result.reason);
 }
 
 // Keeps the owner's read and search permission on a folder copy (its write bit stays as
@@ -314,7 +314,7 @@ ReplaceResult FileOps::putInPlace(Folder &to, const std::string &fresh, const st
             dropFresh();
             return oldKept(renamed);
         }
-        return {ReplaceOutcome::Replaced, {}, {}};
+        return {ReplaceOutcome::Replaced, {}, {}, FailKind::None};
     }
     // The trash takes the old version under its own name, so that it can be put back from
     // there; a second name keeps its data at hand until the new version has the name.
@@ -334,7 +334,7 @@ ReplaceResult FileOps::putInPlace(Folder &to, const std::string &fresh, const st
     }
     if (kept)
         (void)to.remove(keep, ItemKind::File);
-    return {ReplaceOutcome::Replaced, {}, {}};
+    return {ReplaceOutcome::Replaced, {}, {}, FailKind::None};
 }
 
 OpResult FileOps::copyFile(Folder &from, const DirEntry &entry, Folder &to,
@@ -847,7 +847,7 @@ ReplaceResult Platform::replaceFile(const std::string &source, const std::string
                          TransferKind::Copy, Collision::ExpectFree, oldToTrash);
         if (!copied)
             return copyFailed(copied);
-        return {ReplaceOutcome::Replaced, {}, {}};
+        return {ReplaceOutcome::Replaced, {}, {}, FailKind::None};
     }
     return ops.replace(*from.folder.item, from.entry.entry, *to.folder.item, name, to.entry.entry,
                        oldToTrash);
