@@ -128,6 +128,27 @@ struct LookUpResult
     bool notFound() const { return status == LookUpStatus::NotFound; }
 };
 
+// Why a call failed, in a form the logic above the primitives can decide on. Every
+// primitive maps its system's error codes onto these; what has no place here is Other.
+enum class FailKind {
+    None,
+    NotFound,     // no item of that name (POSIX ENOENT; Win32 FILE_NOT_FOUND, PATH_NOT_FOUND)
+    Exists,       // the name is taken (EEXIST, ENOTEMPTY on a rename; ALREADY_EXISTS, FILE_EXISTS)
+    NotAFolder,   // a folder was expected and something else is there (ENOTDIR)
+    IsAFolder,    // a file was expected and a folder is there (EISDIR)
+    IsALink,      // the name is a link (or reparse point) where a link is never followed (ELOOP)
+    NotEmpty,     // a folder still holds items (ENOTEMPTY, DIR_NOT_EMPTY)
+    Denied,       // permission or access refused (EACCES, EPERM, EROFS; ACCESS_DENIED)
+    NoSpace,      // the volume is full (ENOSPC, EDQUOT; DISK_FULL, HANDLE_DISK_FULL)
+    NameTooLong,  // ENAMETOOLONG; FILENAME_EXCED_RANGE
+    CrossVolume,  // a rename or link between volumes (EXDEV; NOT_SAME_DEVICE)
+    Unsupported,  // the volume or system cannot do this (EOPNOTSUPP, EPERM for links...)
+    Changed,      // the item is no longer what was looked at (other identity, other kind)
+    Stopped,      // the run was asked to stop
+    TrashRefused, // the trash cannot take the item (nothing was changed)
+    Other,
+};
+
 // How replaceFile ended. Only Replaced changed the target; in the other two the old
 // version is still under its name, whole.
 enum class ReplaceOutcome {
@@ -141,6 +162,7 @@ struct ReplaceResult
     ReplaceOutcome outcome = ReplaceOutcome::CopyFailed;
     std::string error;
     std::string reason; // the cause alone, as in OpResult
+    FailKind kind = FailKind::None;
 };
 
 // Calendar fields of a time in the local time zone.
@@ -176,27 +198,6 @@ struct TransferOptions
     // the target's folder: a copy then skips its own look-ups of the source, the target and
     // the folder, and falls back to them wherever the disk says otherwise.
     bool sourceListedAsFile = false;
-};
-
-// Why a call failed, in a form the logic above the primitives can decide on. Every
-// primitive maps its system's error codes onto these; what has no place here is Other.
-enum class FailKind {
-    None,
-    NotFound,     // no item of that name (POSIX ENOENT; Win32 FILE_NOT_FOUND, PATH_NOT_FOUND)
-    Exists,       // the name is taken (EEXIST, ENOTEMPTY on a rename; ALREADY_EXISTS, FILE_EXISTS)
-    NotAFolder,   // a folder was expected and something else is there (ENOTDIR)
-    IsAFolder,    // a file was expected and a folder is there (EISDIR)
-    IsALink,      // the name is a link (or reparse point) where a link is never followed (ELOOP)
-    NotEmpty,     // a folder still holds items (ENOTEMPTY, DIR_NOT_EMPTY)
-    Denied,       // permission or access refused (EACCES, EPERM, EROFS; ACCESS_DENIED)
-    NoSpace,      // the volume is full (ENOSPC, EDQUOT; DISK_FULL, HANDLE_DISK_FULL)
-    NameTooLong,  // ENAMETOOLONG; FILENAME_EXCED_RANGE
-    CrossVolume,  // a rename or link between volumes (EXDEV; NOT_SAME_DEVICE)
-    Unsupported,  // the volume or system cannot do this (EOPNOTSUPP, EPERM for links...)
-    Changed,      // the item is no longer what was looked at (other identity, other kind)
-    Stopped,      // the run was asked to stop
-    TrashRefused, // the trash cannot take the item (nothing was changed)
-    Other,
 };
 
 // Result of a call that changes the disk. error is the full text for logs and tests
