@@ -102,6 +102,15 @@ OpResult setHandleTimes(HANDLE item, const ItemTimes &times, const std::string &
     return OpResult::success();
 }
 
+// The reason given for a name longer than a volume keeps (255 UTF-16 units); in the words
+// the logic above the primitives looks for.
+constexpr const char *kNameTooLong = "File name too long";
+
+bool isTooLong(const std::string &name)
+{
+    return widen(name).size() > 255;
+}
+
 // A bare name of an entry: no separator, not "." or "..", nothing a pattern would read.
 bool isEntryName(const std::string &name)
 {
@@ -480,6 +489,11 @@ std::unique_ptr<DirListing> Win32Folder::list()
 LookUpResult Win32Folder::lookUp(const std::string &name)
 {
     LookUpResult result;
+    if (isTooLong(name)) {
+        result.status = LookUpStatus::Failed;
+        result.error = "Can not look up: " + pathOf(name) + ": " + kNameTooLong;
+        return result;
+    }
     if (!isEntryName(name)) {
         result.status = LookUpStatus::NotFound;
         result.error = "Can not look up: " + pathOf(name) + ": no item has such a name";
@@ -506,6 +520,10 @@ Handle Win32Folder::openName(const std::string &name, ACCESS_MASK access, ULONG 
                              ULONG options, const char *what, OpResult &result)
 {
     Handle handle;
+    if (isTooLong(name)) {
+        result = failureOf(what, pathOf(name), FailKind::NameTooLong, kNameTooLong);
+        return handle;
+    }
     if (!isEntryName(name)) {
         result = failureOf(what, pathOf(name), FailKind::Other, "not a name in the folder");
         return handle;

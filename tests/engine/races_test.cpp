@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <functional>
 
@@ -206,9 +208,11 @@ TEST_F(Races, AnItemThatChangedItsKindIsCarriedOverOnlyWhereRemovalsAre)
         }
         EXPECT_EQ(t.read("s/x"), "now a file");
         std::vector<std::string> expected;
-        for (std::string line : c.errors)
+        for (std::string line : c.errors) {
+            std::replace(line.begin(), line.end(), '/', kPathSeparator);
             expected.push_back(
                 line.replace(line.find('%'), 1, withoutTrailingSeparators(t.path(""))));
+        }
         std::vector<std::string> seen;
         for (const auto &line : h.lines)
             if (line.image == RowImage::Error)
