@@ -99,6 +99,16 @@ void StatusDisplay::appendStatusLine(const std::string &text, RowImage image)
     schedulePush();
 }
 
+void StatusDisplay::appendFailureLine(const std::string &text, RowImage image,
+                                      const std::string &reason)
+{
+    auto *item = new QListWidgetItem(listImage(image), q(text));
+    item->setToolTip(q(reason));
+    m_statusList->addItem(item);
+    m_scrollPending = true;
+    schedulePush();
+}
+
 void StatusDisplay::clearStatusList()
 {
     m_statusList->clear();

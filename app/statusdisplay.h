@@ -41,6 +41,9 @@ public:
 
     // --- StatusSink ---
     void appendStatusLine(const std::string &text, RowImage image) override;
+    // The line as it is, with the failure's reason as its tooltip.
+    void appendFailureLine(const std::string &text, RowImage image,
+                           const std::string &reason) override;
     void clearStatusList() override;
     void setActivityText(const std::string &text) override;
     void pumpMessages() override;

@@ -235,6 +235,7 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
                  parsed->noSpace);
     Runner runner(platform, clock, host, host, dataFolder);
     host.attach(runner);
+    host.reportReasonsOn(err);
     if (progress)
         host.showProgressOn(err, platform.decimalSeparator());
     if (parsed->all)

@@ -29,6 +29,17 @@ void CliHost::appendStatusLine(const std::string &text, RowImage image)
     m_out.flush();
 }
 
+void CliHost::appendFailureLine(const std::string &text, RowImage image, const std::string &reason)
+{
+    appendStatusLine(text, image);
+    if (m_reasons == nullptr)
+        return;
+    if (m_progress)
+        m_progress->erase();
+    *m_reasons << "tarnwick-cli: " << text << ": " << reason << '\n';
+    m_reasons->flush();
+}
+
 void CliHost::pumpMessages()
 {
     if (!m_runner)

@@ -34,6 +34,9 @@ public:
     // Shows the progress line on err (a terminal) while the run goes on.
     void showProgressOn(std::ostream &err, const std::string &decimalSeparator);
 
+    // Writes each failure's reason on err as "tarnwick-cli: <status line>: <reason>".
+    void reportReasonsOn(std::ostream &err) { m_reasons = &err; }
+
     const std::vector<TaskEntry> &rows() const { return m_rows; }
     // Error lines written during the run.
     int errorLineCount() const { return m_errorLines; }
@@ -41,6 +44,8 @@ public:
     bool interrupted() const { return m_interrupted; }
 
     void appendStatusLine(const std::string &text, RowImage image) override;
+    void appendFailureLine(const std::string &text, RowImage image,
+                           const std::string &reason) override;
     void clearStatusList() override {}
     void setActivityText(const std::string &) override {}
     void pumpMessages() override;
@@ -79,6 +84,7 @@ private:
     int64_t m_timerStart = 0;
     int64_t m_ticksDelivered = 0;
     std::unique_ptr<ProgressLine> m_progress;
+    std::ostream *m_reasons = nullptr;
 };
 
 } // namespace cli

@@ -89,6 +89,19 @@ void Engine::AddStatusLine(const std::string &message, RowImage image)
     status.appendStatusLine(text, image);
 }
 
+void Engine::AddFailureLine(const std::string &message, const std::string &reason, RowImage image)
+{
+    if (reason.empty()) {
+        AddStatusLine(message, image);
+        return;
+    }
+    const std::string text = stamp() + " " + VisibleText(message);
+    statusLines.push_back(text);
+    if (image == RowImage::Error)
+        stats.errorLines.push_back(text);
+    status.appendFailureLine(text, image, VisibleText(reason));
+}
+
 void Engine::AddPlainStatusLine(const std::string &message, RowImage image)
 {
     const std::string text = VisibleText(message);

@@ -5,6 +5,7 @@
 // (AddStatusLine & co).
 
 #include "clock.h"
+#include "fileops.h"
 #include "platform.h"
 #include "runhost.h"
 #include "runstate.h"
@@ -45,7 +46,8 @@ class Engine
 {
 public:
     Engine(Platform &platform, Clock &clock, StatusSink &status, RunHost &host)
-        : platform(platform), clock(clock), status(status), host(host), sameFileRule(platform)
+        : platform(platform), clock(clock), status(status), host(host), sameFileRule(platform),
+          fileOps(platform, FileOpsRules{[this] { return stopSeen(); }, {}})
     {
     }
 
@@ -56,6 +58,10 @@ public:
     // The message is shown through VisibleText (this sink, the window, the log and the
     // command line all see the escaped form).
     void AddStatusLine(const std::string &message, RowImage image);
+    // The same for a failure with its reason (empty: none known), which travels to the sink
+    // beside the line; the line's text is the same either way.
+    void AddFailureLine(const std::string &message, const std::string &reason,
+                        RowImage image = RowImage::Error);
     // The same without the time stamp (the run summary).
     void AddPlainStatusLine(const std::string &message, RowImage image);
     void SetActivityText(const std::string &text) { status.setActivityText(VisibleText(text)); }
@@ -88,6 +94,17 @@ public:
     // The same-file rule with its per-side memory of file-system names.
     SameFileRule sameFileRule;
     SpaceBudget spaceBudget;
+    // Transfer, replace and removal on open folders, with this run's stop request and the
+    // task's own folders (set by the walkers) as their rules.
+    FileOps fileOps;
+
+private:
+    // Lets a pending Stop or Ctrl+C arrive, then tells whether the run is to stop.
+    bool stopSeen()
+    {
+        PumpMessages();
+        return state.stopRequested;
+    }
 };
 
 } // namespace tarnwick

@@ -18,12 +18,6 @@ uint32_t writableFolderAttributes(uint32_t attributes)
     return (attributes | ownerAll) & ~attr::ReadOnly;
 }
 
-// A regular file as a listing shows it: no folder, link or special item.
-bool isPlainFile(const DirEntry &entry)
-{
-    return (entry.attributes & (attr::Directory | attr::SymbolicLink | attr::System)) == 0;
-}
-
 void countBytes(Engine &engine, const DirEntry *listed)
 {
     if (listed && !listed->isFolder())
@@ -32,25 +26,60 @@ void countBytes(Engine &engine, const DirEntry *listed)
 
 } // namespace
 
+// The open folder holding path and what is at path in it; no folder when it cannot be opened.
+struct Located
+{
+    Opened<Folder> folder;
+    LookUpResult entry;
+};
+
+Located locate(Engine &engine, const std::string &path)
+{
+    const std::string item = withoutTrailingSeparators(path);
+    Located located{engine.platform.openFolder(parentOf(item)), {}};
+    if (located.folder)
+        located.entry = located.folder.item->lookUp(baseNameOf(item));
+    return located;
+}
+
 bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin)
+{
+    Located at = locate(engine, path);
+    if (!at.folder || !at.entry.found()) {
+        engine.SetActivityText("Removing " + path);
+        engine.state.errorSeen = true;
+        engine.AddFailureLine(
+            "Can not remove " + path,
+            at.folder ? (at.entry.notFound() ? "No such file or directory" : at.entry.error)
+                      : at.folder.result.reason);
+        return false;
+    }
+    return RemoveItemIn(engine, *at.folder.item, at.entry.entry, path, toRecycleBin);
+}
+
+bool RemoveItemIn(Engine &engine, Folder &folder, const DirEntry &entry, const std::string &path,
+                  bool toRecycleBin)
 {
     engine.SetActivityText("Removing " + path);
     engine.PumpMessages();
     // Read-only items would refuse the removal; a failure here shows in the removal itself.
-    const auto before = engine.platform.lookUp(path);
-    engine.platform.setAttributes(path, attr::Normal);
-    if (engine.platform.removeItem(path, toRecycleBin)) {
+    const bool isLink = entry.kind == ItemKind::Link;
+    if (!isLink)
+        (void)folder.setAttributes(entry.name, attr::Normal);
+    const OpResult removed = engine.fileOps.remove(folder, entry, toRecycleBin);
+    if (removed) {
         engine.SetActivityText("Removed " + path);
         return true;
     }
     // What stays keeps the attributes it had: a failed removal changes nothing.
-    if (before && !(before->attributes & attr::SymbolicLink)) {
-        const auto after = engine.platform.lookUp(path);
-        if (after && after->attributes != before->attributes)
-            engine.platform.setAttributes(path, before->attributes);
+    if (!isLink) {
+        const LookUpResult after = folder.lookUp(entry.name);
+        if (after.found() && after.entry.kind == entry.kind &&
+            after.entry.attributes != entry.attributes)
+            (void)folder.setAttributes(entry.name, entry.attributes);
     }
     engine.state.errorSeen = true;
-    engine.AddStatusLine("Can not remove " + path, RowImage::Error);
+    engine.AddFailureLine("Can not remove " + path, removed.reason);
     return false;
 }
 
@@ -97,8 +126,30 @@ SpaceCheck CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePa
     }
 }
 
+namespace {
+
+// A copy or move that failed: the stop it met, or "Failed copy" with its reason.
+bool copyFailed(Engine &engine, const std::string &source, const OpResult &why)
+{
+    if (why.kind == FailKind::Stopped)
+        return false; // the walk's stop line follows; the old version is still in place
+    engine.state.errorSeen = true;
+    engine.AddFailureLine("Failed copy " + source, why.reason);
+    ++engine.stats.failedCopies;
+    return false;
+}
+
+void copied(Engine &engine, const std::string &source, const DirEntry &entry)
+{
+    engine.SetActivityText("Copyied " + source);
+    ++engine.stats.copiedFiles;
+    countBytes(engine, &entry);
+}
+
+} // namespace
+
 bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target,
-                    const DirEntry *listed)
+                    const DirEntry *)
 {
     engine.SetActivityText("Copying " + source);
     engine.PumpMessages();
@@ -106,42 +157,70 @@ bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string
     TransferOptions options;
     options.kind = isMoveMode(mode) ? TransferKind::Move : TransferKind::Copy;
     options.collision = isRenameMode(mode) ? CollisionMode::Rename : CollisionMode::Replace;
-    options.sourceListedAsFile = listed && isPlainFile(*listed);
-    if (engine.platform.transfer(source, target, options)) {
-        engine.SetActivityText("Copyied " + source);
-        ++engine.stats.copiedFiles;
-        countBytes(engine, listed);
-        return true;
-    }
-    engine.state.errorSeen = true;
-    engine.AddStatusLine("Failed copy " + source, RowImage::Error);
-    ++engine.stats.failedCopies;
-    return false;
+    if (OpResult done = engine.platform.transfer(source, target, options); !done)
+        return copyFailed(engine, source, done);
+    engine.SetActivityText("Copyied " + source);
+    ++engine.stats.copiedFiles;
+    return true;
+}
+
+bool CopyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+                      const std::string &source, const std::string &target, bool nameSeenFree)
+{
+    (void)target;
+    engine.SetActivityText("Copying " + source);
+    engine.PumpMessages();
+    const RunMode mode = engine.state.runMode;
+    const Collision collision = isRenameMode(mode) ? Collision::Rename
+                                : nameSeenFree     ? Collision::ExpectFree
+                                                   : Collision::Replace;
+    const OpResult done = engine.fileOps.transfer(
+        from, entry, to, entry.name, isMoveMode(mode) ? TransferKind::Move : TransferKind::Copy,
+        collision, engine.host.liveSettings().deleteToBin);
+    if (!done)
+        return copyFailed(engine, source, done);
+    copied(engine, source, entry);
+    return true;
 }
 
 bool ReplaceItem(Engine &engine, const std::string &source, const std::string &target,
-                 bool toRecycleBin, const DirEntry *listed)
+                 bool toRecycleBin, const DirEntry *)
+{
+    Located from = locate(engine, source);
+    Located to = locate(engine, target);
+    if (!from.folder || !from.entry.found() || !to.folder || !to.entry.found()) {
+        engine.SetActivityText("Copying " + source);
+        OpResult why = OpResult::failure(FailKind::NotFound, "", "No such file or directory");
+        if (!from.folder)
+            why = from.folder.result;
+        else if (!to.folder)
+            why = to.folder.result;
+        return copyFailed(engine, source, why);
+    }
+    return ReplaceItemIn(engine, *from.folder.item, from.entry.entry, *to.folder.item,
+                         to.entry.entry, source, target, toRecycleBin);
+}
+
+bool ReplaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+                   const DirEntry &old, const std::string &source, const std::string &target,
+                   bool toRecycleBin)
 {
     engine.SetActivityText("Copying " + source);
     engine.PumpMessages();
-    const ReplaceResult result = engine.platform.replaceFile(source, target, toRecycleBin);
+    const ReplaceResult result =
+        engine.fileOps.replace(from, entry, to, old.name, old, toRecycleBin);
     switch (result.outcome) {
     case ReplaceOutcome::Replaced:
-        engine.SetActivityText("Copyied " + source);
-        ++engine.stats.copiedFiles;
-        countBytes(engine, listed);
+        copied(engine, source, entry);
         return true;
     case ReplaceOutcome::OldKept:
         engine.state.errorSeen = true;
-        engine.AddStatusLine("Can not remove " + target, RowImage::Error);
+        engine.AddFailureLine("Can not remove " + target, result.reason);
         return false;
     case ReplaceOutcome::CopyFailed:
         break;
     }
-    engine.state.errorSeen = true;
-    engine.AddStatusLine("Failed copy " + source, RowImage::Error);
-    ++engine.stats.failedCopies;
-    return false;
+    return copyFailed(engine, source, OpResult::failure(result.kind, result.error, result.reason));
 }
 
 bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime sourceTime,
@@ -169,20 +248,60 @@ void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
     engine.platform.setAttributes(targetPath, wanted);
 }
 
+void CopyAttributesIn(Engine &, uint32_t sourceAttributes, Folder &to, const std::string &name,
+                      uint32_t targetAttributes)
+{
+    // A link's attributes would be set on whatever it points to.
+    if (targetAttributes & attr::SymbolicLink)
+        return;
+    uint32_t wanted = sourceAttributes;
+    if (sourceAttributes & attr::Directory)
+        wanted = writableFolderAttributes(sourceAttributes);
+    if (wanted == targetAttributes)
+        return;
+    (void)to.setAttributes(name, wanted);
+}
+
 void CopyFileIfChanged(Engine &engine, const std::string &sourceFile, const std::string &targetFile)
 {
     engine.forgetFileSystemNames();
-    if (engine.platform.fileExists(targetFile)) {
-        const auto source = engine.platform.lookUp(sourceFile);
-        const auto target = engine.platform.lookUp(targetFile);
-        if (source && target &&
-            IsSameFile(engine, {sourceFile, source->size, source->lastWriteTime},
-                       {targetFile, target->size, target->lastWriteTime})) {
-            CopyAttributesIfDifferent(engine, source->attributes, targetFile, target->attributes);
+    Located from = locate(engine, sourceFile);
+    Located to = locate(engine, targetFile);
+    if (!to.folder && to.folder.result.kind == FailKind::NotFound) {
+        // No target folder yet: the copy makes it.
+        CopyOrMoveItem(engine, sourceFile, targetFile);
+        return;
+    }
+    if (!from.folder || !from.entry.found() || !to.folder) {
+        engine.SetActivityText("Copying " + sourceFile);
+        const OpResult why =
+            !from.folder ? from.folder.result
+            : !to.folder ? to.folder.result
+                         : OpResult::failure(FailKind::NotFound, "",
+                                             from.entry.notFound() ? "No such file or directory"
+                                                                   : from.entry.error);
+        copyFailed(engine, sourceFile, why);
+        return;
+    }
+    const DirEntry &source = from.entry.entry;
+    if (to.entry.found() && to.entry.entry.kind != ItemKind::Folder) {
+        const DirEntry &target = to.entry.entry;
+        if (IsSameFile(engine, {sourceFile, source.size, source.lastWriteTime},
+                       {targetFile, target.size, target.lastWriteTime})) {
+            CopyAttributesIn(engine, source.attributes, *to.folder.item, target.name,
+                             target.attributes);
+            return;
+        }
+        // The old version is put away as a folder task puts it away.
+        if (!isMoveMode(engine.state.runMode) && !isRenameMode(engine.state.runMode) &&
+            source.kind == ItemKind::File) {
+            ReplaceItemIn(engine, *from.folder.item, source, *to.folder.item, target, sourceFile,
+                          targetFile, engine.host.liveSettings().deleteToBin);
             return;
         }
     }
-    CopyOrMoveItem(engine, sourceFile, targetFile);
+    CopyOrMoveItemIn(engine, *from.folder.item, source, *to.folder.item, sourceFile, targetFile,
+                     to.entry.notFound());
 }
 
 } // namespace tarnwick

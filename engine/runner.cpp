@@ -232,10 +232,36 @@ bool Runner::checkTask(int index, const TaskEntry &task, const std::string &plai
 
 bool Runner::nested(const std::string &plainSource, const std::string &plainTarget)
 {
+    Platform &platform = m_engine.platform;
     // Resolved, so that a link or "." does not hide it; what cannot be resolved is refused.
-    const auto source = m_engine.platform.realPath(plainSource);
-    const auto target = m_engine.platform.realPath(plainTarget);
-    return !source || !target || sameOrInside(*source, *target);
+    const auto source = platform.realPath(plainSource);
+    const auto target = platform.realPath(plainTarget);
+    if (!source || !target || sameOrInside(*source, *target))
+        return true;
+    // By identity too, so that a bind mount or another name of the same folder does not
+    // hide it: each folder's ancestors (as ".." leads) are compared with the other.
+    Opened<Folder> from = platform.openFolder(plainSource);
+    if (!from)
+        return false; // the walk reports a source it cannot open
+    Opened<Folder> to = platform.openFolder(plainTarget);
+    if (to)
+        return FileOps::nested(*from.item, *to.item);
+    // A target still to be made lies inside its nearest existing folder.
+    std::string existing = parentOf(withoutTrailingSeparators(plainTarget));
+    for (int level = 0; level < 4096; ++level) {
+        if (Opened<Folder> above = platform.openFolder(existing)) {
+            for (Opened<Folder> up = std::move(above); up; up = up.item->openParent()) {
+                if (up.item->identity().same(from.item->identity()))
+                    return true;
+            }
+            return false;
+        }
+        const std::string next = parentOf(existing);
+        if (next == existing)
+            break;
+        existing = next;
+    }
+    return false;
 }
 
 int Runner::runTask(int index, const TaskEntry &task)

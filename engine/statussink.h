@@ -18,6 +18,15 @@ public:
     // Appends a finished status line (time stamp already in front when it has one) with the
     // picture Info or Error.
     virtual void appendStatusLine(const std::string &text, RowImage image) = 0;
+    // The same for a failure whose reason is known (the system's words: "Permission
+    // denied", "No space left on device"): the line's text stays as it is; the reason is
+    // shown beside it where the sink can (a tooltip, the command line's standard error).
+    virtual void appendFailureLine(const std::string &text, RowImage image,
+                                   const std::string &reason)
+    {
+        (void)reason;
+        appendStatusLine(text, image);
+    }
     virtual void clearStatusList() = 0;
     // What the engine is doing now (the first status bar panel of the window).
     virtual void setActivityText(const std::string &text) = 0;

@@ -10,15 +10,13 @@ namespace tarnwick {
 
 namespace {
 
-// "." and ".." name the folder itself and its parent; every other name is an item.
-bool isSelfOrParent(const std::string &name)
+// A folder copy's attributes: its owner can always list and enter it (its write bit stays
+// as the source has it; WriteAccess lends it while the walk writes into the folder).
+uint32_t enterableFolderAttributes(uint32_t attributes)
 {
-    return name == "." || name == "..";
-}
-
-bool isRealFolder(const std::optional<DirEntry> &entry)
-{
-    return entry && entry->isFolder() && !(entry->attributes & attr::SymbolicLink);
+    if ((attributes & attr::PermissionMask) == 0)
+        return attributes;
+    return attributes | (0500u << attr::PermissionShift);
 }
 
 // What a walk knows of one target folder's items from a listing it took anyway (the first
@@ -63,6 +61,14 @@ private:
     bool m_complete = false;
 };
 
+// One level of a walk on one side: the open folder and its path for the status lines
+// (ending with the separator).
+struct Level
+{
+    Folder &folder;
+    const std::string &path;
+};
+
 // One walk over one task: the options and what every level needs from them.
 class Walk
 {
@@ -78,79 +84,89 @@ public:
     void copyRoot(const std::string &sourceFolder, const std::string &targetFolder);
 
 private:
+    // Opens both roots and notes their identities as folders never entered again; false
+    // (reported) when one cannot be opened or listed.
+    bool openRoots(const std::string &source, const std::string &target);
     // One folder level; listing is the source folder's, opened by the caller before it
     // touched the target folder.
     // targetIsNew: the walk has just created the target folder (it holds nothing).
-    void synchronize(const std::string &source, const std::string &target, int depth,
-                     DirListing &listing, bool targetIsNew);
-    void copy(const std::string &source, const std::string &target, int depth, DirListing &listing,
-              bool targetIsNew);
-    // The listing of a source folder; nullptr, reported, when it cannot be read. A folder
-    // that cannot be read is not an empty one: its target counterpart is left as it is.
-    std::unique_ptr<DirListing> openSource(const std::string &source);
+    void synchronize(Level source, Level target, int depth, DirListing &listing, bool targetIsNew);
+    void copy(Level source, Level target, int depth, DirListing &listing, bool targetIsNew);
+    // The sub-folder entry of source, opened and listed, and the target folder for it
+    // prepared; then walk (synchronize or copy) goes into both, and the target folder gets
+    // the source folder's attributes and times once its contents are done.
+    template <typename Into>
+    void enterFolder(Level source, Level target, const DirEntry &entry, const TargetItems &known,
+                     Into walk);
     // First pass: false when the source could not be looked at (reported; the caller then
     // leaves the folder as it is). What stays in the target is noted in known.
-    bool giveBackTargetOnlyItems(const std::string &source, const std::string &target,
-                                 bool mayRemove, TargetItems &known);
+    bool giveBackTargetOnlyItems(Level source, Level target, bool mayRemove, TargetItems &known);
     // An item of the first pass that the source lacks: removed ([Rem]) or copied back
     // ([Mut]). False after Abort in the space box.
-    bool handleTargetOnly(const DirEntry &entry, const std::string &source,
-                          const std::string &target, bool mutual, bool mayRemove,
-                          TargetItems &known);
-    void synchronizeFile(const std::string &source, const std::string &target,
-                         const DirEntry &entry, const TargetItems &known);
-    // The item name in target folder: from what the walk knows, else from the disk.
-    LookUpResult lookUpTarget(const std::string &target, const std::string &name,
-                              const TargetItems &known);
+    bool handleTargetOnly(const DirEntry &entry, Level source, Level target, bool mutual,
+                          bool mayRemove, TargetItems &known);
+    void synchronizeFile(Level source, Level target, const DirEntry &entry,
+                         const TargetItems &known);
+    // The item name in the target folder: from what the walk knows, else from the disk.
+    LookUpResult lookUpTarget(Folder &target, const std::string &name, const TargetItems &known);
+    // An item of another kind (a folder where the source has a file) in the target: put away
+    // like a removed item under [Rem] and [Mut], so that the source's item can take its
+    // place; otherwise reported with line and left. True when the name is free now.
+    bool clearOtherKind(Level target, const DirEntry &existing, const std::string &line);
     // Hands each entry of an open source listing that takes part to handle, in listing
     // order. The program's own temporary files are no items; a stop request ends the
     // level with its stop line; a listing that broke off is reported at the end.
     template <typename Handle>
-    void forEachSourceEntry(DirListing &listing, const std::string &source,
-                            const std::string &stopLine, int depth, Handle handle);
+    void forEachSourceEntry(DirListing &listing, Level source, const std::string &stopLine,
+                            int depth, Handle handle);
     // The common head of a source entry: false when the entry is skipped.
     bool takesPart(const DirEntry &entry, int depth);
-    // An existing target folder gets the source folder's attributes; a missing one is
-    // created (created tells). False (and reported) when it cannot be created.
-    bool prepareTargetFolder(const DirEntry &entry, const std::string &target,
-                             const TargetItems &known, bool &created);
+    // An existing target folder is opened; a missing one is created with the source
+    // folder's mode (created tells). Nothing (reported) when neither can be done.
+    std::unique_ptr<Folder> prepareTargetFolder(const DirEntry &entry, Level target,
+                                                const TargetItems &known, bool &created);
+    // Sets the source folder's attributes and times on its target counterpart.
+    void finishTargetFolder(Folder &source, Folder &target);
     // Whether entry is one of the program's temporary files; a stale one (its copy was cut
-    // off) in a folder the walk writes to is removed on the way.
-    bool isTemporary(const std::string &folder, const DirEntry &entry, bool written);
-    // Removes the stale temporary files of a folder that no other pass lists, noting its
+    // off) in a folder the walk writes to is put away on the way as any removal is.
+    bool isTemporary(Level folder, const DirEntry &entry, bool written);
+    // Puts away the stale temporary files of a folder that no other pass lists, noting its
     // items in known.
-    void sweepTemporaries(const std::string &folder, TargetItems &known);
-    // Whether folder holds no item at all (only "." and "..", or temporary files).
-    bool holdsNoItem(const std::string &folder);
+    void sweepTemporaries(Level folder, TargetItems &known);
+    // Whether folder holds no item at all (only temporary files).
+    bool holdsNoItem(Folder &folder);
     // One error line for a source folder that cannot be read; the run counts it as an error.
-    void reportUnreadable(const std::string &folder);
+    void reportUnreadable(const std::string &folder, const std::string &reason = {});
     bool deleteToBin() const { return m_engine.host.liveSettings().deleteToBin; }
 
     Engine &m_engine;
     Platform &m_platform;
     const TaskOptions &m_options;
     const AttributeExclusions m_exclusions;
+    std::unique_ptr<Folder> m_sourceRoot;
+    std::unique_ptr<Folder> m_targetRoot;
+    std::unique_ptr<DirListing> m_rootListing;
 };
 
 template <typename Handle>
-void Walk::forEachSourceEntry(DirListing &listing, const std::string &source,
-                              const std::string &stopLine, int depth, Handle handle)
+void Walk::forEachSourceEntry(DirListing &listing, Level source, const std::string &stopLine,
+                              int depth, Handle handle)
 {
     // In a mutual synchronize the source is written to as well.
     const bool written = m_engine.state.runMode == RunMode::SyncMutual;
     DirEntry entry;
     while (listing.next(entry)) {
-        if (isSelfOrParent(entry.name) || isTemporary(source, entry, written))
+        if (isTemporary(source, entry, written))
             continue;
         if (m_engine.state.stopRequested) {
-            m_engine.AddStatusLine(stopLine + source + entry.name, RowImage::Info);
+            m_engine.AddStatusLine(stopLine + source.path + entry.name, RowImage::Info);
             return;
         }
         if (takesPart(entry, depth))
             handle(entry);
     }
     if (listing.failed())
-        reportUnreadable(source);
+        reportUnreadable(source.path);
 }
 
 bool Walk::takesPart(const DirEntry &entry, int depth)
@@ -163,107 +179,213 @@ bool Walk::takesPart(const DirEntry &entry, int depth)
     return PassesNameFilters(m_platform, entry.name, !entry.isFolder(), m_options);
 }
 
-bool Walk::prepareTargetFolder(const DirEntry &entry, const std::string &target,
-                               const TargetItems &known, bool &created)
+std::unique_ptr<Folder> Walk::prepareTargetFolder(const DirEntry &entry, Level target,
+                                                  const TargetItems &known, bool &created)
 {
-    const std::string targetPath = target + entry.name;
+    const std::string targetPath = target.path + entry.name;
     created = false;
-    std::optional<DirEntry> existing;
-    if (const auto memo = known.find(entry.name)) {
-        if (memo->found())
-            existing = memo->entry;
-    } else {
-        existing = m_platform.lookUp(targetPath);
+    LookUpResult existing;
+    if (const auto memo = known.find(entry.name))
+        existing = *memo;
+    else
+        existing = target.folder.lookUp(entry.name);
+    if (existing.found() && existing.entry.kind != ItemKind::Folder) {
+        if (!clearOtherKind(target, existing.entry, "Can not create folder " + targetPath))
+            return nullptr;
+        existing = {};
     }
-    if (isRealFolder(existing)) {
-        CopyAttributesIfDifferent(m_engine, entry.attributes, targetPath, existing->attributes);
-        return true;
+    if (existing.found() && existing.entry.kind == ItemKind::Folder) {
+        Opened<Folder> opened = target.folder.openFolder(entry.name);
+        if (opened && m_engine.fileOps.isProtected(opened.item->identity()))
+            opened = {nullptr,
+                      OpResult::failure(FailKind::Other, "", "it is the task's own source folder")};
+        if (opened)
+            return std::move(opened.item);
+        m_engine.state.errorSeen = true;
+        m_engine.AddFailureLine("Can not create folder " + targetPath, opened.result.reason);
+        return nullptr;
     }
-    if (m_platform.createFolder(targetPath)) {
+    // The source's mode from the start, with its owner's rights while it is filled.
+    const uint32_t mode = (entry.attributes & attr::PermissionMask) >> attr::PermissionShift;
+    Opened<Folder> made = target.folder.createFolder(entry.name, (mode | 0700) & 07777);
+    if (made) {
         created = true;
-        return true;
+        return std::move(made.item);
     }
-    m_engine.AddStatusLine("Can not create folder " + targetPath, RowImage::Error);
+    m_engine.AddFailureLine("Can not create folder " + targetPath, made.result.reason);
+    return nullptr;
+}
+
+void Walk::finishTargetFolder(Folder &source, Folder &target)
+{
+    const LookUpResult from = source.describe();
+    const LookUpResult to = target.describe();
+    if (!from.found() || !to.found())
+        return;
+    const uint32_t wanted = enterableFolderAttributes(from.entry.attributes);
+    if (wanted != to.entry.attributes)
+        (void)target.setOwnAttributes(wanted);
+    if (from.entry.lastWriteTime != to.entry.lastWriteTime ||
+        from.entry.lastWriteTimeRest != to.entry.lastWriteTimeRest)
+        (void)target.setOwnTimes(timesOf(from.entry));
+}
+
+bool Walk::clearOtherKind(Level target, const DirEntry &existing, const std::string &line)
+{
+    const RunMode mode = m_engine.state.runMode;
+    if (mode == RunMode::SyncRemoveExtras || mode == RunMode::SyncMutual)
+        return RemoveItemIn(m_engine, target.folder, existing, target.path + existing.name,
+                            deleteToBin());
+    m_engine.AddFailureLine(line, existing.kind == ItemKind::Folder
+                                      ? "a folder of that name is in the target"
+                                      : "an item that is no folder is in the target");
+    if (existing.kind == ItemKind::Folder) {
+        // A file that cannot be copied is a failed copy; a folder that cannot be made is
+        // reported as it always was.
+        m_engine.state.errorSeen = true;
+        ++m_engine.stats.failedCopies;
+    }
     return false;
 }
 
-LookUpResult Walk::lookUpTarget(const std::string &target, const std::string &name,
-                                const TargetItems &known)
+LookUpResult Walk::lookUpTarget(Folder &target, const std::string &name, const TargetItems &known)
 {
     if (auto memo = known.find(name))
         return std::move(*memo);
-    return m_platform.lookUpItem(target + name);
+    return target.lookUp(name);
 }
 
-bool Walk::isTemporary(const std::string &folder, const DirEntry &entry, bool written)
+bool Walk::isTemporary(Level folder, const DirEntry &entry, bool written)
 {
     if (entry.isFolder() || !m_platform.isTemporaryName(entry.name))
         return false;
-    const std::string path = folder + entry.name;
-    if (written && m_platform.isStaleTemporary(path) && m_platform.removeItem(path, false))
-        m_engine.AddStatusLine("Removed unfinished copy " + path, RowImage::Info);
+    if (written && m_platform.isStaleTemporaryName(entry.name) &&
+        m_engine.fileOps.remove(folder.folder, entry, deleteToBin()))
+        m_engine.AddStatusLine("Removed unfinished copy " + folder.path + entry.name,
+                               RowImage::Info);
     return true;
 }
 
-void Walk::sweepTemporaries(const std::string &folder, TargetItems &known)
+void Walk::sweepTemporaries(Level folder, TargetItems &known)
 {
-    const auto listing = m_platform.listFolder(folder);
+    const auto listing = folder.folder.list();
     if (!listing)
         return;
     DirEntry entry;
     while (listing->next(entry)) {
-        if (!isSelfOrParent(entry.name) && !isTemporary(folder, entry, true))
+        if (!isTemporary(folder, entry, true))
             known.add(entry);
     }
     known.finish(!listing->failed());
 }
 
-bool Walk::holdsNoItem(const std::string &folder)
+bool Walk::holdsNoItem(Folder &folder)
 {
-    const auto listing = m_platform.listFolder(folder);
-    if (!listing)
+    const auto names = folder.listNames();
+    if (!names)
         return false; // what cannot be listed is not known to be empty
-    DirEntry entry;
-    while (listing->next(entry)) {
-        if (!isSelfOrParent(entry.name) &&
-            (entry.isFolder() || !m_platform.isTemporaryName(entry.name)))
+    for (const std::string &name : *names) {
+        if (!m_platform.isTemporaryName(name))
+            return false;
+        // A folder of such a name is an item.
+        const LookUpResult found = folder.lookUp(name);
+        if (!found.found() || found.entry.isFolder())
             return false;
     }
-    return !listing->failed();
+    return true;
 }
 
-std::unique_ptr<DirListing> Walk::openSource(const std::string &source)
+bool Walk::openRoots(const std::string &source, const std::string &target)
 {
-    auto listing = m_platform.listFolder(source);
-    if (!listing)
-        reportUnreadable(source);
-    return listing;
+    Opened<Folder> from = m_platform.openFolder(source);
+    if (!from) {
+        reportUnreadable(source, from.result.reason);
+        return false;
+    }
+    m_rootListing = from.item->list();
+    if (!m_rootListing) {
+        reportUnreadable(source, from.item->listFailure().reason);
+        return false;
+    }
+    Opened<Folder> to = m_platform.openFolder(target);
+    if (!to) {
+        m_engine.state.errorSeen = true;
+        m_engine.AddFailureLine("Can not read folder " + target, to.result.reason);
+        return false;
+    }
+    m_sourceRoot = std::move(from.item);
+    m_targetRoot = std::move(to.item);
+    m_engine.fileOps.setProtectedFolders({m_sourceRoot->identity(), m_targetRoot->identity()});
+    return true;
 }
 
 void Walk::synchronizeRoot(const std::string &sourceFolder, const std::string &targetFolder)
 {
     const std::string source = withTrailingSeparator(sourceFolder);
-    if (const auto listing = openSource(source))
-        synchronize(source, withTrailingSeparator(targetFolder), 0, *listing, false);
+    const std::string target = withTrailingSeparator(targetFolder);
+    if (!openRoots(source, target))
+        return;
+    synchronize({*m_sourceRoot, source}, {*m_targetRoot, target}, 0, *m_rootListing, false);
+    if (!m_engine.state.stopRequested)
+        finishTargetFolder(*m_sourceRoot, *m_targetRoot);
+    m_engine.fileOps.setProtectedFolders({});
 }
 
 void Walk::copyRoot(const std::string &sourceFolder, const std::string &targetFolder)
 {
     const std::string source = withTrailingSeparator(sourceFolder);
-    if (const auto listing = openSource(source))
-        copy(source, withTrailingSeparator(targetFolder), 0, *listing, false);
+    const std::string target = withTrailingSeparator(targetFolder);
+    if (!openRoots(source, target))
+        return;
+    copy({*m_sourceRoot, source}, {*m_targetRoot, target}, 0, *m_rootListing, false);
+    m_engine.fileOps.setProtectedFolders({});
 }
 
-void Walk::reportUnreadable(const std::string &folder)
+void Walk::reportUnreadable(const std::string &folder, const std::string &reason)
 {
     m_engine.state.errorSeen = true;
-    m_engine.AddStatusLine("Can not read folder " + folder, RowImage::Error);
+    m_engine.AddFailureLine("Can not read folder " + folder, reason);
 }
 
-void Walk::synchronize(const std::string &source, const std::string &target, int depth,
-                       DirListing &listing, bool targetIsNew)
+template <typename Into>
+void Walk::enterFolder(Level source, Level target, const DirEntry &entry, const TargetItems &known,
+                       Into walk)
 {
-    m_engine.SetActivityText("Synchronizing " + source);
+    const std::string subSource = source.path + entry.name + kPathSeparator;
+    Opened<Folder> from = source.folder.openFolder(entry.name);
+    if (from && entry.id.known() && !(from.item->identity() == entry.id))
+        from = {nullptr,
+                OpResult::failure(FailKind::Changed, "", "it is no longer what the walk saw")};
+    if (from && m_engine.fileOps.isProtected(from.item->identity()))
+        from = {nullptr,
+                OpResult::failure(FailKind::Other, "", "it is the task's own target folder")};
+    if (!from) {
+        reportUnreadable(subSource, from.result.kind == FailKind::IsALink ? "it is a link now"
+                                                                          : from.result.reason);
+        return;
+    }
+    const auto listing = from.item->list();
+    if (!listing) {
+        reportUnreadable(subSource, from.item->listFailure().reason);
+        return;
+    }
+    bool created = false;
+    const auto to = prepareTargetFolder(entry, target, known, created);
+    if (!to)
+        return;
+    const std::string subTarget = target.path + entry.name + kPathSeparator;
+    {
+        // A folder copied from a read-only one still takes the items of this run.
+        WriteAccess access(*to);
+        walk(Level{*from.item, subSource}, Level{*to, subTarget}, *listing, created);
+    }
+    if (!m_engine.state.stopRequested || created)
+        finishTargetFolder(*from.item, *to);
+}
+
+void Walk::synchronize(Level source, Level target, int depth, DirListing &listing, bool targetIsNew)
+{
+    m_engine.SetActivityText("Synchronizing " + source.path);
 
     TargetItems known;
     const RunMode mode = m_engine.state.runMode;
@@ -272,11 +394,11 @@ void Walk::synchronize(const std::string &source, const std::string &target, int
     } else if (mode == RunMode::SyncRemoveExtras || mode == RunMode::SyncMutual) {
         // An empty task source (a disk not mounted, a wrong path) would empty the target.
         bool mayRemove = true;
-        if (mode == RunMode::SyncRemoveExtras && depth == 0 && holdsNoItem(source) &&
-            !holdsNoItem(target)) {
+        if (mode == RunMode::SyncRemoveExtras && depth == 0 && holdsNoItem(source.folder) &&
+            !holdsNoItem(target.folder)) {
             mayRemove = false;
             m_engine.state.errorSeen = true;
-            m_engine.AddStatusLine("Source folder is empty, nothing removed from " + target,
+            m_engine.AddStatusLine("Source folder is empty, nothing removed from " + target.path,
                                    RowImage::Error);
         }
         if (!giveBackTargetOnlyItems(source, target, mayRemove, known))
@@ -291,22 +413,19 @@ void Walk::synchronize(const std::string &source, const std::string &target, int
                                synchronizeFile(source, target, entry, known);
                                return;
                            }
-                           const std::string subSource = source + entry.name + kPathSeparator;
-                           const auto subListing = openSource(subSource);
-                           bool created = false;
-                           if (subListing && prepareTargetFolder(entry, target, known, created))
-                               synchronize(subSource, target + entry.name + kPathSeparator,
-                                           depth + 1, *subListing, created);
+                           enterFolder(source, target, entry, known,
+                                       [&](Level from, Level to, DirListing &sub, bool created) {
+                                           synchronize(from, to, depth + 1, sub, created);
+                                       });
                        });
 }
 
 // First pass over the target: what only the target holds is removed ([Rem]) or copied back
 // into the source ([Mut]). Only an item the source certainly lacks counts: when the source
 // cannot be looked at, nothing more of this folder is touched.
-bool Walk::giveBackTargetOnlyItems(const std::string &source, const std::string &target,
-                                   bool mayRemove, TargetItems &known)
+bool Walk::giveBackTargetOnlyItems(Level source, Level target, bool mayRemove, TargetItems &known)
 {
-    const auto listing = m_platform.listFolder(target);
+    const auto listing = target.folder.list();
     if (!listing)
         return true;
     const bool mutual = m_engine.state.runMode == RunMode::SyncMutual;
@@ -317,20 +436,19 @@ bool Walk::giveBackTargetOnlyItems(const std::string &source, const std::string 
     bool namesRead = false;
     DirEntry entry;
     while (listing->next(entry)) {
-        if (isSelfOrParent(entry.name) || isTemporary(target, entry, true))
+        if (isTemporary(target, entry, true))
             continue;
         if (!namesRead) {
-            sourceNames = m_platform.listNames(source);
+            sourceNames = source.folder.listNames();
             if (sourceNames)
                 std::sort(sourceNames->begin(), sourceNames->end());
             namesRead = true;
         }
-        const std::string sourcePath = source + entry.name;
         if (!sourceNames ||
             !std::binary_search(sourceNames->begin(), sourceNames->end(), entry.name)) {
-            const LookUpResult inSource = m_platform.lookUpItem(sourcePath);
+            const LookUpResult inSource = source.folder.lookUp(entry.name);
             if (inSource.status == LookUpStatus::Failed) {
-                reportUnreadable(source);
+                reportUnreadable(source.path);
                 return false;
             }
             if (!inSource.found()) {
@@ -345,14 +463,13 @@ bool Walk::giveBackTargetOnlyItems(const std::string &source, const std::string 
     return true;
 }
 
-bool Walk::handleTargetOnly(const DirEntry &entry, const std::string &source,
-                            const std::string &target, bool mutual, bool mayRemove,
-                            TargetItems &known)
+bool Walk::handleTargetOnly(const DirEntry &entry, Level source, Level target, bool mutual,
+                            bool mayRemove, TargetItems &known)
 {
-    const std::string sourcePath = source + entry.name;
-    const std::string targetPath = target + entry.name;
+    const std::string sourcePath = source.path + entry.name;
+    const std::string targetPath = target.path + entry.name;
     if (!mutual) {
-        if (!mayRemove || !RemoveItem(m_engine, targetPath, deleteToBin()))
+        if (!mayRemove || !RemoveItemIn(m_engine, target.folder, entry, targetPath, deleteToBin()))
             known.add(entry);
         return true;
     }
@@ -360,36 +477,44 @@ bool Walk::handleTargetOnly(const DirEntry &entry, const std::string &source,
     // The attribute test first: an item that is left out never asks for space.
     if (!PassesAttributeFilter(entry.attributes, m_exclusions))
         return true;
-    const SpaceCheck space = CheckSpace(m_engine, entry.size, targetPath, source);
+    const SpaceCheck space = CheckSpace(m_engine, entry.size, targetPath, source.path);
     if (space == SpaceCheck::EndRun)
         return false;
     if (space == SpaceCheck::GoOn) {
-        CopyOrMoveItem(m_engine, targetPath, sourcePath, &entry);
+        CopyOrMoveItemIn(m_engine, target.folder, entry, source.folder, targetPath, sourcePath,
+                         true);
         if (entry.isFolder())
             m_engine.forgetFreeSpace(); // a whole folder: its size was not known ahead
     }
     return true;
 }
 
-void Walk::synchronizeFile(const std::string &source, const std::string &target,
-                           const DirEntry &entry, const TargetItems &known)
+void Walk::synchronizeFile(Level source, Level target, const DirEntry &entry,
+                           const TargetItems &known)
 {
-    const std::string sourcePath = source + entry.name;
-    const std::string targetPath = target + entry.name;
-    const LookUpResult inTarget = lookUpTarget(target, entry.name, known);
+    const std::string sourcePath = source.path + entry.name;
+    const std::string targetPath = target.path + entry.name;
+    LookUpResult inTarget = lookUpTarget(target.folder, entry.name, known);
     if (inTarget.status == LookUpStatus::Failed) {
         // What cannot be looked at is not written over.
         m_engine.state.errorSeen = true;
-        m_engine.AddStatusLine("Failed copy " + sourcePath, RowImage::Error);
+        m_engine.AddFailureLine("Failed copy " + sourcePath,
+                                inTarget.error.substr(inTarget.error.rfind(": ") + 2));
         ++m_engine.stats.failedCopies;
         return;
     }
-    if (inTarget.found() && !inTarget.entry.isFolder()) {
+    if (inTarget.found() && inTarget.entry.kind == ItemKind::Folder) {
+        if (!clearOtherKind(target, inTarget.entry, "Failed copy " + sourcePath))
+            return;
+        inTarget = {};
+    }
+    if (inTarget.found()) {
         const DirEntry &existing = inTarget.entry;
         const FileStamp sourceStamp{sourcePath, entry.size, entry.lastWriteTime};
         const FileStamp targetStamp{targetPath, existing.size, existing.lastWriteTime};
         if (IsSameFile(m_engine, sourceStamp, targetStamp)) {
-            CopyAttributesIfDifferent(m_engine, entry.attributes, targetPath, existing.attributes);
+            CopyAttributesIn(m_engine, entry.attributes, target.folder, entry.name,
+                             existing.attributes);
             return;
         }
         // Both sides changed the file: in a mutual synchronize the later one wins.
@@ -401,22 +526,24 @@ void Walk::synchronizeFile(const std::string &source, const std::string &target,
         // in place; the replacement itself puts the old version away only once the new one
         // is complete.
         if (targetIsNewer) {
-            if (CheckSpace(m_engine, existing.size, targetPath, source) == SpaceCheck::GoOn)
-                ReplaceItem(m_engine, targetPath, sourcePath, deleteToBin(), &existing);
+            if (CheckSpace(m_engine, existing.size, targetPath, source.path) == SpaceCheck::GoOn)
+                ReplaceItemIn(m_engine, target.folder, existing, source.folder, entry, targetPath,
+                              sourcePath, deleteToBin());
             return;
         }
-        if (CheckSpace(m_engine, entry.size, sourcePath, target) == SpaceCheck::GoOn)
-            ReplaceItem(m_engine, sourcePath, targetPath, deleteToBin(), &entry);
+        if (CheckSpace(m_engine, entry.size, sourcePath, target.path) == SpaceCheck::GoOn)
+            ReplaceItemIn(m_engine, source.folder, entry, target.folder, existing, sourcePath,
+                          targetPath, deleteToBin());
         return;
     }
-    if (CheckSpace(m_engine, entry.size, sourcePath, target) == SpaceCheck::GoOn)
-        CopyOrMoveItem(m_engine, sourcePath, targetPath, &entry);
+    if (CheckSpace(m_engine, entry.size, sourcePath, target.path) == SpaceCheck::GoOn)
+        CopyOrMoveItemIn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath,
+                         true);
 }
 
-void Walk::copy(const std::string &source, const std::string &target, int depth,
-                DirListing &listing, bool targetIsNew)
+void Walk::copy(Level source, Level target, int depth, DirListing &listing, bool targetIsNew)
 {
-    m_engine.SetActivityText("Copying " + source);
+    m_engine.SetActivityText("Copying " + source.path);
     TargetItems known;
     if (targetIsNew)
         known.markNew();
@@ -425,18 +552,20 @@ void Walk::copy(const std::string &source, const std::string &target, int depth,
 
     forEachSourceEntry(
         listing, source, "Stopped by user when copy ", depth, [&](const DirEntry &entry) {
-            const std::string sourcePath = source + entry.name;
-            const std::string targetPath = target + entry.name;
+            const std::string sourcePath = source.path + entry.name;
+            const std::string targetPath = target.path + entry.name;
             if (entry.isFolder()) {
-                const std::string subSource = sourcePath + kPathSeparator;
-                const auto subListing = openSource(subSource);
-                bool created = false;
-                if (subListing && prepareTargetFolder(entry, target, known, created))
-                    copy(subSource, targetPath + kPathSeparator, depth + 1, *subListing, created);
+                enterFolder(source, target, entry, known,
+                            [&](Level from, Level to, DirListing &sub, bool created) {
+                                copy(from, to, depth + 1, sub, created);
+                            });
                 return;
             }
-            if (CheckSpace(m_engine, entry.size, sourcePath, target) == SpaceCheck::GoOn)
-                CopyOrMoveItem(m_engine, sourcePath, targetPath, &entry);
+            if (CheckSpace(m_engine, entry.size, sourcePath, target.path) != SpaceCheck::GoOn)
+                return;
+            const auto memo = known.find(entry.name);
+            CopyOrMoveItemIn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath,
+                             memo && memo->notFound());
         });
 }
 

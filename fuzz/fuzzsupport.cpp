@@ -39,14 +39,12 @@ std::optional<std::string> MemoryPlatform::realPath(const std::string &path)
     return path;
 }
 
-bool MemoryPlatform::isTemporaryName(const std::string &name)
+Opened<Folder> MemoryPlatform::openFolder(const std::string &path)
 {
-    return m_system->isTemporaryName(name);
-}
-
-bool MemoryPlatform::isStaleTemporary(const std::string &)
-{
-    return false;
+    // Only the program's own files live here; no folder can be opened.
+    return {nullptr,
+            OpResult::failure(FailKind::NotFound,
+                              "Can not open folder: " + path + ": not in memory", "not in memory")};
 }
 
 bool MemoryPlatform::fileExists(const std::string &path)
@@ -81,21 +79,6 @@ OpResult MemoryPlatform::writeFileAtomic(const std::string &path, const std::str
 {
     files[path] = bytes;
     return OpResult::success();
-}
-
-OpResult MemoryPlatform::transfer(const std::string &, const std::string &, const TransferOptions &)
-{
-    return OpResult::failure("not in memory");
-}
-
-OpResult MemoryPlatform::removeItem(const std::string &, bool)
-{
-    return OpResult::failure("not in memory");
-}
-
-ReplaceResult MemoryPlatform::replaceFile(const std::string &, const std::string &, bool)
-{
-    return {ReplaceOutcome::CopyFailed, "not in memory"};
 }
 
 OpResult MemoryPlatform::setAttributes(const std::string &, uint32_t)

@@ -24,23 +24,19 @@ public:
     // The in-memory files by full path; tests put the input here and read the result back.
     std::map<std::string, std::string> files;
 
+    Opened<Folder> openFolder(const std::string &path) override;
+    uint64_t processId() override { return m_system->processId(); }
+    bool processMayBeRunning(uint64_t id) override { return m_system->processMayBeRunning(id); }
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override;
     std::optional<DirEntry> lookUp(const std::string &path) override;
     LookUpResult lookUpItem(const std::string &path) override;
     std::optional<std::string> realPath(const std::string &path) override;
-    bool isTemporaryName(const std::string &name) override;
-    bool isStaleTemporary(const std::string &path) override;
     bool fileExists(const std::string &path) override;
     bool folderExists(const std::string &path) override;
     std::optional<std::string> readFile(const std::string &path) override;
     OpResult createFolder(const std::string &path) override;
     OpResult deleteFile(const std::string &path) override;
     OpResult writeFileAtomic(const std::string &path, const std::string &bytes) override;
-    OpResult transfer(const std::string &source, const std::string &target,
-                      const TransferOptions &options) override;
-    OpResult removeItem(const std::string &path, bool toTrash) override;
-    ReplaceResult replaceFile(const std::string &source, const std::string &target,
-                              bool oldToTrash) override;
     OpResult setAttributes(const std::string &path, uint32_t attributes) override;
     std::optional<uint64_t> freeSpace(const std::string &path) override;
     std::string volumeLabel(const std::string &path) override;

@@ -89,21 +89,7 @@ pid_t ownProcessId()
 
 std::string temporaryName()
 {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned seed = std::random_device{}();
-    return ".tarnwick-" + std::to_string(ownProcessId()) + "-" + std::to_string(seed % 100000) +
-           "-" + std::to_string(counter++) + ".tmp";
-}
-
-std::optional<pid_t> temporaryNameOwner(const std::string &name)
-{
-    const auto pidText = transferTemporaryOwnerDigits(name);
-    if (!pidText || pidText->size() > 9)
-        return std::nullopt;
-    const long pid = std::stol(*pidText);
-    if (pid <= 0)
-        return std::nullopt;
-    return static_cast<pid_t>(pid);
+    return makeTransferTemporaryName(static_cast<uint64_t>(ownProcessId()));
 }
 
 const char *specialKindName(mode_t mode)
@@ -138,6 +124,17 @@ bool keepsTimesAcrossRename(const struct statfs &fs)
 }
 
 } // namespace
+
+FolderFacts folderFactsOf(int fd)
+{
+    struct statfs fs = {};
+    if (fstatfs(fd, &fs) != 0)
+        return {};
+    uint64_t id = 0;
+    static_assert(sizeof fs.f_fsid <= sizeof id);
+    std::memcpy(&id, &fs.f_fsid, sizeof fs.f_fsid);
+    return {true, id, keepsTimesAcrossRename(fs)};
+}
 
 FolderFacts CopyMemory::folderFacts(const std::string &folder)
 {

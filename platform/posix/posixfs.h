@@ -72,11 +72,8 @@ uint32_t attributesOf(const std::string &name, const struct stat &st);
 // This process's id, asked of the system once (and again in a forked child).
 pid_t ownProcessId();
 
-// A hidden name for a temporary file, unique in this process and unlikely to meet another's:
-// ".tarnwick-<pid>-<seed>-<counter>.tmp".
+// A hidden name for a temporary file of this process (makeTransferTemporaryName).
 std::string temporaryName();
-// The process id inside a name made by temporaryName(); nullopt for any other name.
-std::optional<pid_t> temporaryNameOwner(const std::string &name);
 
 // Words for a file type that is neither file, folder nor link ("FIFO", "socket"...).
 const char *specialKindName(mode_t mode);
@@ -90,6 +87,9 @@ struct FolderFacts
     // afterwards; FAT drivers (fusefat among them) stamp a renamed file anew.
     bool keepsTimesAcrossRename = false;
 };
+
+// The facts of the file system that holds the open folder fd.
+FolderFacts folderFactsOf(int fd);
 
 // What the copies learn about the disks as they go, so that not every file finds it out
 // again: the file-system facts of the folder written to last (measured once while the same

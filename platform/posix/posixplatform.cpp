@@ -1,5 +1,6 @@
 #include "posixplatform.h"
 
+#include "posixfolder.h"
 #include "posixfs.h"
 #include "posixvolumes.h"
 
@@ -241,20 +242,22 @@ std::optional<std::string> PosixPlatform::realPath(const std::string &path)
     return resolved == "/" ? (rest.empty() ? resolved : rest) : resolved + rest;
 }
 
-bool PosixPlatform::isTemporaryName(const std::string &name)
+Opened<Folder> PosixPlatform::openFolder(const std::string &path)
 {
-    return temporaryNameOwner(name).has_value();
+    return openFolderAt(path, *m_copyMemory);
 }
 
-bool PosixPlatform::isStaleTemporary(const std::string &path)
+uint64_t PosixPlatform::processId()
 {
-    const auto owner = temporaryNameOwner(baseNameOf(path));
-    if (!owner)
-        return false;
-    if (*owner == ownProcessId())
+    return static_cast<uint64_t>(ownProcessId());
+}
+
+bool PosixPlatform::processMayBeRunning(uint64_t id)
+{
+    if (id == 0 || id > static_cast<uint64_t>(INT_MAX))
         return false;
     // EPERM: a process of that number runs under another user, so it may be the owner.
-    return kill(*owner, 0) != 0 && errno == ESRCH;
+    return !(kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH);
 }
 
 bool PosixPlatform::fileExists(const std::string &path)

@@ -243,29 +243,6 @@ std::wstring volumePathOf(const std::string &path)
     return plain.size() < MAX_PATH ? widen(plain) : buffer;
 }
 
-std::string temporaryName()
-{
-    static std::atomic<unsigned> counter{0};
-    static const unsigned seed = [] {
-        LARGE_INTEGER ticks;
-        QueryPerformanceCounter(&ticks);
-        return static_cast<unsigned>(ticks.QuadPart ^ (ticks.QuadPart >> 32));
-    }();
-    return ".tarnwick-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(seed % 1000) + "-" + std::to_string(counter++) + ".tmp";
-}
-
-std::optional<DWORD> temporaryNameOwner(const std::string &name)
-{
-    const auto pidText = transferTemporaryOwnerDigits(name);
-    if (!pidText || pidText->size() > 10)
-        return std::nullopt;
-    const unsigned long long pid = std::stoull(*pidText);
-    if (pid == 0 || pid > 0xFFFFFFFFull)
-        return std::nullopt;
-    return static_cast<DWORD>(pid);
-}
-
 std::optional<DWORD> attributesAt(const std::string &path, DWORD &err)
 {
     const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());

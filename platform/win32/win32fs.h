@@ -1,7 +1,7 @@
 #pragma once
 
 // Small helpers shared by the Win32 service files: UTF-8 <-> UTF-16 at the system boundary,
-// handles, error texts, path pieces and temporary names.
+// handles, error texts and path pieces.
 
 #include "paths.h"
 #include "platform.h"
@@ -48,6 +48,13 @@ public:
     ~Handle() { reset(); }
     HANDLE get() const { return m_handle; }
     bool valid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
+    // Gives the handle up without closing it.
+    HANDLE release()
+    {
+        HANDLE handle = m_handle;
+        m_handle = nullptr;
+        return handle;
+    }
     void reset()
     {
         if (valid())
@@ -127,12 +134,6 @@ std::wstring systemPath(const std::string &path);
 // volume is mounted in), for the volume services; empty for a relative path or when the
 // system does not know.
 std::wstring volumePathOf(const std::string &path);
-
-// A name for a temporary file, unique in this process and unlikely to meet another's:
-// ".tarnwick-<pid>-<seed>-<counter>.tmp".
-std::string temporaryName();
-// The process id inside a name made by temporaryName(); nullopt for any other name.
-std::optional<DWORD> temporaryNameOwner(const std::string &name);
 
 // Attributes of an item without following a final link; nullopt with err set when it
 // cannot be examined.

@@ -1,5 +1,6 @@
 #include "win32platform.h"
 
+#include "win32folder.h"
 #include "win32formats.h"
 #include "win32fs.h"
 
@@ -141,21 +142,25 @@ std::optional<std::string> Win32Platform::realPath(const std::string &path)
     return rest.empty() ? base : joinPath(base, rest);
 }
 
-bool Win32Platform::isTemporaryName(const std::string &name)
+Opened<Folder> Win32Platform::openFolder(const std::string &path)
 {
-    return temporaryNameOwner(name).has_value();
+    return openFolderAt(path);
 }
 
-bool Win32Platform::isStaleTemporary(const std::string &path)
+uint64_t Win32Platform::processId()
 {
-    const auto owner = temporaryNameOwner(baseNameOf(path));
-    if (!owner || *owner == GetCurrentProcessId())
+    return GetCurrentProcessId();
+}
+
+bool Win32Platform::processMayBeRunning(uint64_t id)
+{
+    if (id == 0 || id > 0xFFFFFFFFull)
         return false;
-    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *owner));
+    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
     if (!process.valid())
-        return GetLastError() == ERROR_INVALID_PARAMETER; // no process of that number
+        return GetLastError() != ERROR_INVALID_PARAMETER; // that error: no such process
     DWORD code = 0;
-    return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
+    return !GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE;
 }
 
 bool Win32Platform::fileExists(const std::string &path)
@@ -228,7 +233,8 @@ OpResult Win32Platform::writeFileAtomic(const std::string &path, const std::stri
     if (existing && (*existing & FILE_ATTRIBUTE_READONLY))
         return OpResult::failure("Can not write: " + path + ": the file is read-only");
 
-    const std::string temp = joinPath(parentOf(finalPath), temporaryName());
+    const std::string temp =
+        joinPath(parentOf(finalPath), makeTransferTemporaryName(GetCurrentProcessId()));
     const std::wstring wideTemp = systemPath(temp);
     Handle file(CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -16,20 +16,15 @@ class Win32Formats;
 // program and UTF-16 at every call into the system.
 //
 // Choices worth knowing:
-// - A file is copied by the shell's file operation to a temporary name in the target folder
-//   and renamed over the target (MoveFileExW) only when whole, so a failed copy never
-//   leaves a truncated file and an old target stays until the new one is complete. A
-//   read-only target is replaced all the same (its read-only flag comes back if the
-//   rename fails).
-// - Rename on collision gives "name (2).ext", "name (3).ext"..., the first free name, as
-//   the shell names a file that meets its namesake.
-// - A folder is copied item by item, merging into an existing folder; the copy goes on past
-//   an item that fails and reports the first failure. A move on one volume is the shell's
-//   move (a rename); across volumes each file is copied as above and then removed.
-// - Removal sets the item's attributes to normal and hands it to the shell's delete, with
-//   undo for the Recycle Bin. Only a fixed drive has a Recycle Bin; elsewhere the shell
-//   would delete for good, so a removal to the bin there fails and nothing is deleted.
-// - The volume services are asked about a path's first three characters (its drive root).
+// - Every change goes through an open folder (see Win32Folder): names are opened relative to
+//   the folder's handle, never through a link. Copy, replace and removal are written once
+//   above these primitives.
+// - A reparse point (junction, symbolic link) is a link: shown as one, never entered.
+// - Paths reach the system in the "\\?\" form, so paths over MAX_PATH work; the shell is
+//   asked only to put an item into the Recycle Bin, with the path's length checked first.
+// - "To the Recycle Bin" never deletes for good (see win32recycle.h).
+// - The volume services are asked about the volume that holds a path (GetVolumePathNameW):
+//   a drive, a share, or a volume mounted in a folder.
 // - Text files are written in the ANSI code page; text that has no place in it is written
 //   in UTF-8 with a byte-order mark instead of losing characters.
 class Win32Platform : public Platform
@@ -40,12 +35,14 @@ public:
     explicit Win32Platform(const std::string &localeName = {});
     ~Win32Platform() override;
 
+    Opened<Folder> openFolder(const std::string &path) override;
+    uint64_t processId() override;
+    bool processMayBeRunning(uint64_t id) override;
+
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override;
     std::optional<DirEntry> lookUp(const std::string &path) override;
     LookUpResult lookUpItem(const std::string &path) override;
     std::optional<std::string> realPath(const std::string &path) override;
-    bool isTemporaryName(const std::string &name) override;
-    bool isStaleTemporary(const std::string &path) override;
     bool fileExists(const std::string &path) override;
     bool folderExists(const std::string &path) override;
     std::optional<std::string> readFile(const std::string &path) override;
@@ -53,11 +50,6 @@ public:
     OpResult createFolder(const std::string &path) override;
     OpResult deleteFile(const std::string &path) override;
     OpResult writeFileAtomic(const std::string &path, const std::string &bytes) override;
-    OpResult transfer(const std::string &source, const std::string &target,
-                      const TransferOptions &options) override;
-    ReplaceResult replaceFile(const std::string &source, const std::string &target,
-                              bool oldToTrash) override;
-    OpResult removeItem(const std::string &path, bool toTrash) override;
     OpResult setAttributes(const std::string &path, uint32_t attributes) override;
 
     std::optional<uint64_t> freeSpace(const std::string &path) override;

@@ -74,10 +74,16 @@ std::string hresultText(HRESULT hr)
                                                   : errorText(static_cast<DWORD>(hr));
 }
 
-Tried recycleByFileOperation(const std::string &path, OpResult &result)
+OpResult refused(const std::string &shown, const std::string &why)
+{
+    return OpResult::failure(FailKind::TrashRefused,
+                             "Can not move to the Recycle Bin: " + shown + ": " + why, why);
+}
+
+Tried recycleByFileOperation(const std::string &path, const std::string &shown, OpResult &result)
 {
     const auto fail = [&](const std::string &why) {
-        result = OpResult::failure("Can not move to the Recycle Bin: " + path + ": " + why);
+        result = refused(shown, why);
         return Tried::Done;
     };
     ComPtr<IFileOperation> operation;
@@ -129,19 +135,17 @@ Tried recycleByFileOperation(const std::string &path, OpResult &result)
 
 // The older shell delete with undo: it deletes for good whatever the bin does not take,
 // without a word, so it is only asked about a file or folder on a fixed drive.
-OpResult recycleByShellDelete(const std::string &path)
+OpResult recycleByShellDelete(const std::string &path, const std::string &shown)
 {
-    const std::string what = "Can not move to the Recycle Bin: " + path + ": ";
     DWORD err = 0;
     const auto raw = attributesAt(path, err);
     if (!raw)
-        return OpResult::failure(failureText("Can not move to the Recycle Bin", path, err));
+        return refused(shown, errorText(err));
     if (isReparsePoint(*raw))
-        return OpResult::failure(what + "this system's shell can not put a link into the "
-                                        "Recycle Bin");
+        return refused(shown, "this system's shell can not put a link into the Recycle Bin");
     const std::wstring root = volumePathOf(path);
     if (root.empty() || GetDriveTypeW(root.c_str()) != DRIVE_FIXED)
-        return OpResult::failure(what + "the drive has no Recycle Bin");
+        return refused(shown, "the drive has no Recycle Bin");
     std::wstring from = widen(path);
     from.push_back(L'\0'); // the list ends with two NULs
     SHFILEOPSTRUCTW operation = {};
@@ -150,30 +154,29 @@ OpResult recycleByShellDelete(const std::string &path)
     operation.fFlags = FOF_ALLOWUNDO | FOF_NOERRORUI | FOF_NOCONFIRMATION | FOF_SILENT;
     const int code = SHFileOperationW(&operation);
     if (code != 0)
-        return OpResult::failure(what + "the shell's file operation failed (code " +
-                                 std::to_string(code) + ")");
+        return refused(shown,
+                       "the shell's file operation failed (code " + std::to_string(code) + ")");
     if (operation.fAnyOperationsAborted)
-        return OpResult::failure(what + "the operation was stopped");
+        return refused(shown, "the operation was stopped");
     return OpResult::success();
 }
 
 } // namespace
 
-OpResult recycle(const std::string &path)
+OpResult recycle(const std::string &path, const std::string &shown)
 {
     const std::string full = plainPath(fullPathOf(path));
     // The shell takes no longer path (and one crashed on it); checked before any call.
     if (full.size() >= MAX_PATH)
-        return OpResult::failure("Can not move to the Recycle Bin: " + path +
-                                 ": the path is too long for the Recycle Bin");
+        return refused(shown, "the path is too long for the Recycle Bin");
     // The shell's file operation wants a single-threaded apartment of its own; a thread of
     // its own leaves the caller's COM state as it was.
-    OpResult result = OpResult::failure("Can not move to the Recycle Bin: " + path);
+    OpResult result = refused(shown, "the shell did not answer");
     std::thread worker([&] {
         const HRESULT init =
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        if (recycleByFileOperation(full, result) == Tried::NotAvailable)
-            result = recycleByShellDelete(full);
+        if (recycleByFileOperation(full, shown, result) == Tried::NotAvailable)
+            result = recycleByShellDelete(full, shown);
         if (SUCCEEDED(init))
             CoUninitialize();
     });
@@ -182,8 +185,9 @@ OpResult recycle(const std::string &path)
         return result;
     const LookUpResult after = lookUpPath(full);
     if (!after.notFound())
-        return OpResult::failure("Can not move to the Recycle Bin: " + path +
-                                 ": it is still there");
+        return OpResult::failure(
+            FailKind::Other, "Can not move to the Recycle Bin: " + shown + ": it is still there",
+            "it is still there");
     return result;
 }
 

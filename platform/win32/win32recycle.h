@@ -90,6 +90,7 @@ std::string refusalReason(const std::string &path);
 // stays, whole, and the failure says why. Where the system has no such file operation
 // (Wine), the shell's older delete with undo stands in for it on fixed drives only, and
 // links are refused there.
-OpResult recycle(const std::string &path);
+// shown is the path for messages. A refusal fails with FailKind::TrashRefused.
+OpResult recycle(const std::string &path, const std::string &shown);
 
 } // namespace tarnwick::win32

@@ -422,14 +422,14 @@ TEST_F(CliHostRun, RemovalsGoToTheTrashWhenTheDaysBeforeTheBinFlagAreBad)
 class EditDuringRunPlatform : public FakePlatform
 {
 public:
-    std::function<void()> beforeFirstTransfer;
-    OpResult transfer(const std::string &source, const std::string &target,
-                      const TransferOptions &options) override
+    EditDuringRunPlatform()
     {
-        if (beforeFirstTransfer)
-            std::exchange(beforeFirstTransfer, nullptr)();
-        return FakePlatform::transfer(source, target, options);
+        onTransfer([this](const std::string &) {
+            if (beforeFirstTransfer)
+                std::exchange(beforeFirstTransfer, nullptr)();
+        });
     }
+    std::function<void()> beforeFirstTransfer;
 };
 
 TEST_F(CliHostRun, ListChangedOnDiskDuringTheRunIsNotWrittenOver)

@@ -277,8 +277,19 @@ TEST_F(CliRun, FoldersTheUserCannotReadAreReportedAndTheirTargetsKept)
         EXPECT_EQ(describeTree(path("t/sub"), {true, true}), targetBefore);
         const std::string line = "Can not read folder " + path(c.lockedRel) + "/";
         const std::string out = output();
-        EXPECT_NE(out.find(line), std::string::npos) << out;
-        EXPECT_EQ(out.find(line), out.rfind(line)) << "one line only\n" << out;
+        // One status line, and on standard error the same line with its reason.
+        int statusLines = 0;
+        int reasonLines = 0;
+        std::istringstream lines(out);
+        for (std::string text; std::getline(lines, text);) {
+            statusLines += text.ends_with(line) ? 1 : 0;
+            reasonLines +=
+                text.starts_with("tarnwick-cli: ") && text.ends_with(line + ": Permission denied")
+                    ? 1
+                    : 0;
+        }
+        EXPECT_EQ(statusLines, 1) << "one line only\n" << out;
+        EXPECT_EQ(reasonLines, 1) << out;
         EXPECT_NE(out.find("Error occurd when copy."), std::string::npos) << out;
         // A target folder the owner can always enter.
         struct stat st = {};

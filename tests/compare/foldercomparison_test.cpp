@@ -453,7 +453,7 @@ TEST_F(Comparison, FatTargetUsesTheEnginesSameTimeRule)
 
 TEST(TemporaryNames, TheNamesTheTransferUsesAreRecognised)
 {
-    EXPECT_TRUE(isTransferTemporaryName(system_fs::temporaryName()));
+    EXPECT_TRUE(isTransferTemporaryName(makeTransferTemporaryName(42)));
     EXPECT_FALSE(isTransferTemporaryName(".tarnwick-.tmp"));
     EXPECT_FALSE(isTransferTemporaryName(".tarnwick-notes.txt"));
     EXPECT_FALSE(isTransferTemporaryName("tarnwick-1.tmp"));

@@ -294,17 +294,22 @@ TEST_F(Safety, AReplacementPutsTheOldVersionInTheBin)
     EXPECT_TRUE(errors().empty());
 }
 
-TEST_F(Safety, TemporaryFilesAreNoItemsAndStaleOnesInATargetAreRemoved)
+TEST_F(Safety, TemporaryFilesAreNoItemsAndStaleOnesInATargetGoWhereRemovalsGo)
 {
     // A pid far above any real one: its process is gone. Our own pid: a copy in progress.
-    const std::string stale = ".tarnwick-999999999-1-0.tmp";
-    const std::string live = ".tarnwick-" + std::to_string(currentProcessId()) + "-1-0.tmp";
+    const std::string stale = ".tarnwick-999999999-0123456789abcdef.tmp";
+    const std::string live = makeTransferTemporaryName(currentProcessId());
+    // A user's own file in the form earlier versions wrote: nothing random in it tells it
+    // from one of ours, so it is never taken away.
+    const std::string older = ".tarnwick-999999-1-1.tmp";
     tree.file("s/a.txt", "a");
     tree.file("s/" + stale, "partial copy in the source");
     tree.file("t/" + stale, "partial copy");
     tree.file("t/" + live, "copy in progress");
+    tree.file("t/" + older, "mine");
     tree.file("t/sub/" + stale, "partial copy");
     tree.folder("s/sub");
+    host.settings.deleteToBin = true;
 
     runTask(tree.path("s"), tree.path("t"), "[Syn][Rem][FD]");
 
@@ -312,6 +317,10 @@ TEST_F(Safety, TemporaryFilesAreNoItemsAndStaleOnesInATargetAreRemoved)
     EXPECT_FALSE(tree.exists("t/" + stale));
     EXPECT_FALSE(tree.exists("t/sub/" + stale));
     EXPECT_EQ(tree.read("t/" + live), "copy in progress");
+    EXPECT_EQ(tree.read("t/" + older), "mine");
+    // To the trash, as the setting says for every removal: a name can always be restored.
+    ASSERT_EQ(fake.trashed().size(), 2u);
+    EXPECT_EQ(fake.inner().readFile(fake.trashed().at(0).trashPath), "partial copy");
     // Never copied, and a source is not cleaned by a one-way run.
     EXPECT_EQ(tree.read("s/" + stale), "partial copy in the source");
     EXPECT_EQ(runner->statistics().copiedFiles, 1);

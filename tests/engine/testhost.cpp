@@ -77,7 +77,12 @@ std::string TestHost::lastActivity() const
 
 void TestHost::appendStatusLine(const std::string &text, RowImage image)
 {
-    lines.push_back({text, image});
+    lines.push_back({text, image, {}});
+}
+
+void TestHost::appendFailureLine(const std::string &text, RowImage image, const std::string &reason)
+{
+    lines.push_back({text, image, reason});
 }
 
 void TestHost::clearStatusList()

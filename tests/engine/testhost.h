@@ -23,6 +23,7 @@ public:
     {
         std::string text; // as appended, time stamp included when it has one
         RowImage image = RowImage::Info;
+        std::string reason; // a failure's reason, when the engine gave one
     };
 
     // --- Recorded output ---
@@ -86,6 +87,8 @@ public:
 
     // --- StatusSink and RunHost ---
     void appendStatusLine(const std::string &text, RowImage image) override;
+    void appendFailureLine(const std::string &text, RowImage image,
+                           const std::string &reason) override;
     void clearStatusList() override;
     void setActivityText(const std::string &text) override;
     void setElapsedText(const std::string &text) override;

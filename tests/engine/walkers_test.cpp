@@ -21,6 +21,7 @@ namespace {
 class SortedListingPlatform : public FakePlatform
 {
 public:
+    SortedListingPlatform() { sortListings(true); }
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override
     {
         auto listing = FakePlatform::listFolder(folder);

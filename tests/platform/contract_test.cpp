@@ -135,6 +135,14 @@ protected:
         ASSERT_TRUE(entryOf(rel).attributes & attr::ReadOnly) << rel;
     }
 
+    // The folder rel of the tree, opened; stops the test when it cannot be.
+    std::unique_ptr<Folder> open(const std::string &rel = {})
+    {
+        Opened<Folder> opened = platform().openFolder(tree.path(rel));
+        EXPECT_TRUE(opened) << rel << ": " << opened.result.error;
+        return std::move(opened.item);
+    }
+
     TempTree tree;
 
 private:
@@ -448,6 +456,206 @@ TEST_P(PlatformContract, FreeSpaceIsThatOfTheVolumeHoldingThePath)
     // Other programs write too: the same volume within a margin.
     const uint64_t margin = uint64_t(256) << 20;
     EXPECT_LT(std::max(*here, *notYet) - std::min(*here, *notYet), margin);
+}
+
+TEST_P(PlatformContract, NoPrimitiveGoesThroughALink)
+{
+    tree.file("real/inside.txt", "inside", kTime);
+    tree.file("file.txt", "file", kTime);
+    auto root = open();
+    ASSERT_TRUE(root);
+    const OpResult linked = root->createLink("toFolder", tree.path("real"), true);
+    if (linked.kind == FailKind::Unsupported || linked.kind == FailKind::Denied)
+        GTEST_SKIP() << "links cannot be made here: " << linked.error;
+    ASSERT_TRUE(linked.ok) << linked.error;
+    ASSERT_TRUE(root->createLink("toFile", tree.path("file.txt"), false).ok);
+    EXPECT_EQ(root->lookUp("toFolder").entry.kind, ItemKind::Link);
+
+    struct Case
+    {
+        const char *what;
+        std::function<OpResult()> act;
+        FailKind kind; // None: succeeds, on the link itself
+    };
+    const Case cases[] = {
+        {"open a linked folder", [&] { return root->openFolder("toFolder").result; },
+         FailKind::IsALink},
+        {"read a linked file", [&] { return root->openRead("toFile").result; }, FailKind::IsALink},
+        {"attributes of a link", [&] { return root->setAttributes("toFile", attr::ReadOnly); },
+         FailKind::IsALink},
+        {"a file where a folder is wanted", [&] { return root->openFolder("file.txt").result; },
+         FailKind::NotAFolder},
+        {"a folder where a file is wanted", [&] { return root->openRead("real").result; },
+         FailKind::IsAFolder},
+        {"nothing there", [&] { return root->openFolder("missing").result; }, FailKind::NotFound},
+        {"a path is no name", [&] { return root->openFolder(joinPath("real", "x")).result; },
+         FailKind::Other},
+        {"times of the link itself",
+         [&] {
+             return root->setTimes("toFile", {kOtherTime, kOtherTime, 0, 0});
+         },
+         FailKind::None},
+        {"a new item on a link's name", [&] { return root->createFile("toFile", 0600).result; },
+         FailKind::Exists},
+        {"the link renamed",
+         [&] { return root->rename("toFile", *root, "moved", RenameMode::NoReplace); },
+         FailKind::None},
+        {"the link removed", [&] { return root->remove("moved", ItemKind::Link); }, FailKind::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OpResult result = c.act();
+        EXPECT_EQ(result.kind, c.kind) << result.error;
+        EXPECT_EQ(result.ok, c.kind == FailKind::None);
+        if (!result.ok) {
+            EXPECT_FALSE(result.reason.empty());
+        }
+    }
+    // What the links pointed to is as it was.
+    EXPECT_EQ(tree.read("file.txt"), "file");
+    EXPECT_EQ(entryOf("file.txt").lastWriteTime, kTime);
+    EXPECT_FALSE(entryOf("file.txt").attributes & attr::ReadOnly);
+    EXPECT_EQ(tree.read(joinPath("real", "inside.txt")), "inside");
+    EXPECT_EQ(root->lookUp("moved").status, LookUpStatus::NotFound);
+}
+
+TEST_P(PlatformContract, AnOpenFolderStaysTheFolderItsPathNamedWhenOpened)
+{
+    tree.folder("a");
+    auto root = open();
+    auto a = open("a");
+    ASSERT_TRUE(root && a);
+    EXPECT_EQ(root->lookUp("a").entry.id, a->identity());
+    // Renamed meanwhile, and something else put under its old name.
+    ASSERT_TRUE(root->rename("a", *root, "b", RenameMode::NoReplace).ok);
+    tree.folder("a");
+    Opened<OutFile> out = a->createFile("new.txt", 0644);
+    ASSERT_TRUE(out) << out.result.error;
+    ASSERT_TRUE(out.item->write("written").ok);
+    ASSERT_TRUE(out.item->finish().ok);
+    EXPECT_EQ(tree.read(joinPath("b", "new.txt")), "written");
+    EXPECT_FALSE(tree.exists(joinPath("a", "new.txt")));
+    // Its parent is the folder that holds it, by identity.
+    Opened<Folder> parent = a->openParent();
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent.item->identity(), root->identity());
+}
+
+TEST_P(PlatformContract, NewItemsAreExclusiveAndRenameAndRemoveKeepToTheirKind)
+{
+    tree.file("taken.txt", "mine");
+    tree.file("other.txt", "other");
+    tree.file("full/x", "x");
+    tree.folder("empty");
+    auto root = open();
+    ASSERT_TRUE(root);
+    struct Case
+    {
+        const char *what;
+        std::function<OpResult()> act;
+        FailKind kind;
+    };
+    const Case cases[] = {
+        {"file on a taken name", [&] { return root->createFile("taken.txt", 0600).result; },
+         FailKind::Exists},
+        {"folder on a taken name", [&] { return root->createFolder("taken.txt", 0700).result; },
+         FailKind::Exists},
+        {"rename onto a taken name",
+         [&] { return root->rename("other.txt", *root, "taken.txt", RenameMode::NoReplace); },
+         FailKind::Exists},
+        {"a folder is never replaced",
+         [&] { return root->rename("other.txt", *root, "empty", RenameMode::Replace); },
+         FailKind::IsAFolder},
+        {"second name on a taken name",
+         [&] { return root->hardLink("other.txt", *root, "taken.txt"); }, FailKind::Exists},
+        {"a folder removed as a file", [&] { return root->remove("empty", ItemKind::File); },
+         FailKind::IsAFolder},
+        {"a file removed as a folder", [&] { return root->remove("taken.txt", ItemKind::Folder); },
+         FailKind::NotAFolder},
+        {"a folder that holds items", [&] { return root->remove("full", ItemKind::Folder); },
+         FailKind::NotEmpty},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OpResult result = c.act();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.kind, c.kind) << result.error;
+    }
+    EXPECT_EQ(tree.read("taken.txt"), "mine");
+    EXPECT_EQ(tree.read("other.txt"), "other");
+    EXPECT_EQ(tree.read(joinPath("full", "x")), "x");
+
+    // And what they do when they may.
+    ASSERT_TRUE(root->rename("other.txt", *root, "taken.txt", RenameMode::Replace).ok);
+    EXPECT_EQ(tree.read("taken.txt"), "other");
+    const OpResult second = root->hardLink("taken.txt", *root, "second.txt");
+    if (second.kind != FailKind::Unsupported) {
+        ASSERT_TRUE(second.ok) << second.error;
+        EXPECT_EQ(root->lookUp("second.txt").entry.id, root->lookUp("taken.txt").entry.id);
+    }
+    EXPECT_TRUE(root->remove("empty", ItemKind::Folder).ok);
+    Opened<Folder> made = root->createFolder("made", 0750);
+    ASSERT_TRUE(made) << made.result.error;
+    EXPECT_EQ(root->lookUp("made").entry.id, made.item->identity());
+#ifndef _WIN32
+    EXPECT_EQ((entryOf("made").attributes & attr::PermissionMask) >> attr::PermissionShift, 0750u)
+        << "exactly the mode asked for, whatever the umask";
+#endif
+}
+
+TEST_P(PlatformContract, AFileIsCopiedInStepsWithItsExactTimes)
+{
+    const std::string data(300000, 'd');
+    tree.file("s/big", data);
+    auto s = open("s");
+    auto t = open();
+    ASSERT_TRUE(s && t);
+    Opened<InFile> in = s->openRead("big");
+    ASSERT_TRUE(in) << in.result.error;
+    EXPECT_EQ(in.item->info().size, data.size());
+    EXPECT_EQ(in.item->info().id, s->lookUp("big").entry.id);
+    Opened<OutFile> out = t->createFile("copy", 0600);
+    ASSERT_TRUE(out);
+    uint64_t total = 0;
+    int steps = 0;
+    for (;; ++steps) {
+        const CopyStep step = out.item->copyFrom(*in.item, 65536);
+        ASSERT_TRUE(step.result.ok) << step.result.error;
+        if (step.bytes == 0)
+            break;
+        EXPECT_LE(step.bytes, step.bytes == data.size() ? data.size() : 65536u);
+        total += step.bytes;
+    }
+    EXPECT_EQ(total, data.size());
+    const ItemTimes times{kOtherTime, kTime, 0, 42};
+    ASSERT_TRUE(out.item->setTimes(times).ok);
+    ASSERT_TRUE(out.item->finish().ok);
+    EXPECT_EQ(tree.read("copy"), data);
+    const DirEntry copy = t->lookUp("copy").entry;
+    EXPECT_EQ(copy.lastWriteTime, kTime);
+#ifndef _WIN32
+    EXPECT_EQ(copy.lastWriteTimeRest, 42u) << "to the nanosecond";
+#endif
+}
+
+TEST_P(PlatformContract, TheTrashTakesOnlyTheItemThatWasSeen)
+{
+    tree.file("t/seen.txt", "seen");
+    tree.file("t/other.txt", "other");
+    auto t = open("t");
+    ASSERT_TRUE(t);
+    const ItemId other = t->lookUp("other.txt").entry.id;
+    const OpResult wrong = t->trash("seen.txt", other);
+    EXPECT_EQ(wrong.kind, FailKind::Changed) << wrong.error;
+    EXPECT_EQ(tree.read(joinPath("t", "seen.txt")), "seen");
+
+    const OpResult trashed = t->trash("seen.txt", t->lookUp("seen.txt").entry.id);
+    ASSERT_TRUE(trashed.ok) << trashed.error;
+    EXPECT_FALSE(tree.exists(joinPath("t", "seen.txt")));
+    const std::string kept =
+        GetParam().trashedCopy(platform(), tree.path(joinPath("t", "seen.txt")));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(platform().readFile(kept), "seen");
 }
 
 std::string subjectName(const ::testing::TestParamInfo<Subject> &info)

@@ -222,14 +222,35 @@ TEST_F(Remove, RealPathResolvesLinksDotsAndMissingTails)
 
 TEST_F(Remove, TemporaryNamesAndTheirStaleness)
 {
-    const std::string own = ".tarnwick-" + std::to_string(getpid()) + "-17-3.tmp";
-    EXPECT_TRUE(platform.isTemporaryName(own));
-    EXPECT_FALSE(platform.isStaleTemporary(tree.path(own)));
-    EXPECT_TRUE(platform.isStaleTemporary(tree.path(".tarnwick-999999999-1-0.tmp")));
-    EXPECT_FALSE(platform.isStaleTemporary(tree.path(".tarnwick-1-1-0.tmp"))); // init runs
-    for (const char *other : {".tarnwick-12-3.tmp", ".tarnwick-a-1-2.tmp", "tarnwick-1-2-3.tmp",
-                              ".tarnwick-1-2-3.tmpx", ".tarnwick--1-2.tmp", ".tarnwick-0-1-2.tmp"})
-        EXPECT_FALSE(platform.isTemporaryName(other)) << other;
+    const std::string own = makeTransferTemporaryName(platform.processId());
+    EXPECT_NE(own, makeTransferTemporaryName(platform.processId())); // a random part each time
+    struct Case
+    {
+        std::string name;
+        bool temporary;
+        bool stale;
+    };
+    const Case cases[] = {
+        {own, true, false},
+        {".tarnwick-999999999-0123456789abcdef.tmp", true, true}, // its process is gone
+        {".tarnwick-1-0123456789abcdef.tmp", true, false},        // init runs
+        // Earlier versions' form: skipped, but never taken for stale (a user may have such a
+        // name: nothing random in it tells it from one).
+        {".tarnwick-999999-1-1.tmp", true, false},
+        {".tarnwick-999999999-0123456789ABCDEF.tmp", false, false},
+        {".tarnwick-999999999-0123456789abcde.tmp", false, false},
+        {".tarnwick-12-3.tmp", false, false},
+        {".tarnwick-a-1-2.tmp", false, false},
+        {"tarnwick-1-2-3.tmp", false, false},
+        {".tarnwick-1-2-3.tmpx", false, false},
+        {".tarnwick--1-2.tmp", false, false},
+        {".tarnwick-0-1-2.tmp", false, false},
+        {".tarnwick-notes.tmp", false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(platform.isTemporaryName(c.name), c.temporary) << c.name;
+        EXPECT_EQ(platform.isStaleTemporaryName(c.name), c.stale) << c.name;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // entered, long and "\\?\" paths, names in UTF-16.
 
 #include "temptree.h"
+#include "win32_links.h"
 #include "win32formats.h"
 #include "win32fs.h"
 #include "win32platform.h"
@@ -327,16 +328,13 @@ TEST(Win32RealPath, ResolvesDotsAndKeepsAMissingTail)
               root + "tarnwick-no-such-folder\\x");
 }
 
-TEST(Win32Temporary, AFileOfAProcessThatEndedIsStale)
+// The stale check of temporary names rests on this: a process that ended is not running.
+TEST(Win32Process, AProcessThatEndedIsNotRunning)
 {
     Win32Platform platform;
-    const auto nameOf = [](DWORD pid) {
-        return "C:\\x\\.tarnwick-" + std::to_string(pid) + "-1-0.tmp";
-    };
-    EXPECT_FALSE(platform.isStaleTemporary(nameOf(GetCurrentProcessId())));
-    EXPECT_TRUE(platform.isStaleTemporary(nameOf(0x7FFFFFF0)));
+    EXPECT_TRUE(platform.processMayBeRunning(platform.processId()));
+    EXPECT_FALSE(platform.processMayBeRunning(0x7FFFFFF0));
 
-    // A child process: its files are in use while it runs and stale once it has ended.
     wchar_t command[] = L"cmd.exe /c exit 0";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -346,10 +344,10 @@ TEST(Win32Temporary, AFileOfAProcessThatEndedIsStale)
         GTEST_SKIP() << "can not start cmd.exe";
     win32::Handle process(child.hProcess);
     win32::Handle thread(child.hThread);
-    EXPECT_FALSE(platform.isStaleTemporary(nameOf(child.dwProcessId)));
+    EXPECT_TRUE(platform.processMayBeRunning(child.dwProcessId));
     ResumeThread(child.hThread);
     ASSERT_EQ(WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
-    EXPECT_TRUE(platform.isStaleTemporary(nameOf(child.dwProcessId)));
+    EXPECT_FALSE(platform.processMayBeRunning(child.dwProcessId));
 }
 
 } // namespace
@@ -387,54 +385,6 @@ TEST(Win32Platform, ADriveWithoutItsMediumRaisesNoBox)
 {
     Win32Platform platform;
     EXPECT_TRUE(GetErrorMode() & SEM_FAILCRITICALERRORS);
-}
-
-// The Unix path of a Windows path under Wine; empty elsewhere.
-std::string unixPathOf(const std::string &path)
-{
-    using UnixName = char *(CDECL *)(const wchar_t *);
-    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void *>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName == nullptr)
-        return {};
-    char *name = unixName(widen(path).c_str());
-    if (name == nullptr)
-        return {};
-    std::string result = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-
-void runAndWait(std::wstring command)
-{
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &child))
-        return;
-    win32::Handle process(child.hProcess);
-    win32::Handle thread(child.hThread);
-    WaitForSingleObject(child.hProcess, 30000);
-}
-
-// Makes link a link to the folder target: under Wine a Unix symbolic link (which Wine shows
-// as a reparse point), on Windows a junction. False when neither can be made.
-bool makeFolderLink(const std::string &link, const std::string &target)
-{
-    const std::string unixLink = unixPathOf(link);
-    const std::string unixTarget = unixPathOf(target);
-    if (!unixLink.empty() && !unixTarget.empty())
-        runAndWait(L"/bin/ln -s \"" + widen(unixTarget) + L"\" \"" + widen(unixLink) + L"\"");
-    else
-        runAndWait(L"cmd.exe /c mklink /J \"" + widen(link) + L"\" \"" + widen(target) + L"\"");
-    // Wine gives no handle to wait on for a Unix process: wait for the link itself.
-    for (const ULONGLONG end = GetTickCount64() + 30000; GetTickCount64() < end; Sleep(10)) {
-        const DWORD made = GetFileAttributesW(widen(link).c_str());
-        if (made != INVALID_FILE_ATTRIBUTES)
-            return win32::isReparsePoint(made);
-    }
-    return false;
 }
 
 // A target tree t/ with a link t/linked to a folder victim/ elsewhere that holds a

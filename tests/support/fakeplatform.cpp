@@ -1,5 +1,8 @@
 #include "fakeplatform.h"
 
+#include "timetext.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -31,46 +34,281 @@ bool startsWith(const std::string &path, const std::string &prefix)
     return path.size() == base.size() || isSeparator(path[base.size()]) || isSeparator(base.back());
 }
 
-// The folder part of a path, ending with the separator.
-std::string parentFolder(const std::string &path)
-{
-    const std::string stripped = withoutTrailingSeparator(path);
-    size_t cut = stripped.size();
-    while (cut > 0 && !isSeparator(stripped[cut - 1]))
-        --cut;
-    return cut == 0 ? std::string(".") + kPathSeparator : stripped.substr(0, cut);
-}
-
-// The names in a folder, "." and ".." left out.
-std::set<std::string> namesIn(Platform &platform, const std::string &folder)
-{
-    std::set<std::string> names;
-    auto listing = platform.listFolder(folder);
-    DirEntry entry;
-    while (listing && listing->next(entry))
-        if (entry.name != "." && entry.name != "..")
-            names.insert(entry.name);
-    return names;
-}
-
-// Rounds the last-write time of an item and everything below it down to an even second.
-void roundDown(Platform &platform, const std::string &path)
-{
-    const auto item = platform.lookUp(path);
-    if (!item)
-        return;
-    if (item->isFolder()) {
-        if (item->attributes & attr::SymbolicLink)
-            return;
-        for (const std::string &name : namesIn(platform, path))
-            roundDown(platform, joinPath(path, name));
-        return;
-    }
-    const UnixTime unix = unixTimeOf(item->lastWriteTime);
-    setItemTime(path, fileTimeFromUnix(unix.seconds - (unix.seconds % 2 + 2) % 2, 0));
-}
-
 } // namespace
+
+// A file read through the fake: the real open file inside.
+class FakeInFile : public InFile
+{
+public:
+    explicit FakeInFile(std::unique_ptr<InFile> inner) : m_inner(std::move(inner)) {}
+    const DirEntry &info() const override { return m_inner->info(); }
+    InFile &inner() { return *m_inner; }
+
+private:
+    std::unique_ptr<InFile> m_inner;
+};
+
+// A new file written through the fake: FAT volumes keep its time rounded.
+class FakeOutFile : public OutFile
+{
+public:
+    FakeOutFile(FakePlatform &fake, std::unique_ptr<OutFile> inner, std::string path)
+        : m_fake(fake), m_inner(std::move(inner)), m_path(std::move(path))
+    {
+    }
+    CopyStep copyFrom(InFile &in, uint64_t maxBytes) override
+    {
+        auto *fakeIn = dynamic_cast<FakeInFile *>(&in);
+        return m_inner->copyFrom(fakeIn ? fakeIn->inner() : in, maxBytes);
+    }
+    OpResult write(const std::string &bytes) override { return m_inner->write(bytes); }
+    OpResult setAttributes(uint32_t attributes) override
+    {
+        return m_inner->setAttributes(attributes);
+    }
+    OpResult setTimes(const ItemTimes &times) override
+    {
+        return m_inner->setTimes(m_fake.keptTimes(m_path, times));
+    }
+    OpResult setOwner(uint32_t owner, uint32_t group) override
+    {
+        return m_inner->setOwner(owner, group);
+    }
+    bool timesSurviveRename() const override { return m_inner->timesSurviveRename(); }
+    OpResult finish() override { return m_inner->finish(); }
+
+private:
+    FakePlatform &m_fake;
+    std::unique_ptr<OutFile> m_inner;
+    std::string m_path;
+};
+
+// A listing in name order, read in full from another.
+class SortedListing : public DirListing
+{
+public:
+    explicit SortedListing(DirListing &from)
+    {
+        DirEntry entry;
+        while (from.next(entry))
+            m_entries.push_back(entry);
+        m_failed = from.failed();
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
+    }
+    bool next(DirEntry &entry) override
+    {
+        if (m_next >= m_entries.size())
+            return false;
+        entry = m_entries[m_next++];
+        return true;
+    }
+    bool failed() const override { return m_failed; }
+
+private:
+    std::vector<DirEntry> m_entries;
+    size_t m_next = 0;
+    bool m_failed = false;
+};
+
+std::unique_ptr<DirListing> sortedListing(DirListing &from)
+{
+    return std::make_unique<SortedListing>(from);
+}
+
+// An open folder of the fake: the real one inside, with the fake's failures, hooks, counts,
+// FAT times and trash laid over.
+class FakeFolder : public Folder
+{
+public:
+    FakeFolder(FakePlatform &fake, std::unique_ptr<Folder> inner)
+        : m_fake(fake), m_inner(std::move(inner))
+    {
+    }
+    Folder &inner() { return *m_inner; }
+
+    const std::string &path() const override { return m_inner->path(); }
+    ItemId identity() const override { return m_inner->identity(); }
+    LookUpResult describe() override { return m_inner->describe(); }
+    OpResult setOwnAttributes(uint32_t attributes) override
+    {
+        m_fake.count(FakePlatform::Op::SetAttributes);
+        if (OpResult refused = m_fake.injected(FakePlatform::Op::SetAttributes, path()); !refused)
+            return refused;
+        return m_inner->setOwnAttributes(attributes);
+    }
+    OpResult setOwnTimes(const ItemTimes &times) override
+    {
+        return m_inner->setOwnTimes(m_fake.keptTimes(path(), times));
+    }
+    OpResult setOwnOwner(uint32_t owner, uint32_t group) override
+    {
+        return m_inner->setOwnOwner(owner, group);
+    }
+    Opened<Folder> openParent() override { return wrap(m_inner->openParent()); }
+    std::optional<uint64_t> freeSpace() override { return m_fake.freeSpace(path()); }
+
+    OpResult listFailure() const override { return m_inner->listFailure(); }
+    std::unique_ptr<DirListing> list() override
+    {
+        m_fake.count(FakePlatform::Op::ListFolder);
+        if (m_fake.failing(FakePlatform::Op::ListFolder, path()))
+            return nullptr;
+        auto listing = m_inner->list();
+        if (!listing || !m_fake.m_sortListings)
+            return listing;
+        return sortedListing(*listing);
+    }
+    std::optional<std::vector<std::string>> listNames() override
+    {
+        m_fake.count(FakePlatform::Op::ListFolder);
+        if (m_fake.failing(FakePlatform::Op::ListFolder, path()))
+            return std::nullopt;
+        return m_inner->listNames();
+    }
+    LookUpResult lookUp(const std::string &name) override
+    {
+        m_fake.count(FakePlatform::Op::LookUp);
+        if (const auto *failure = m_fake.failing(FakePlatform::Op::LookUp, pathOf(name)))
+            return {LookUpStatus::Failed, {}, failure->error};
+        return m_inner->lookUp(name);
+    }
+    Opened<Folder> openFolder(const std::string &name) override
+    {
+        return wrap(m_inner->openFolder(name));
+    }
+    Opened<Folder> createFolder(const std::string &name, uint32_t mode) override
+    {
+        m_fake.count(FakePlatform::Op::CreateFolder);
+        if (OpResult refused = change(FakePlatform::Op::CreateFolder, name); !refused)
+            return {nullptr, refused};
+        if (OpResult refused = m_fake.injected(FakePlatform::Op::Transfer, pathOf(name)); !refused)
+            return {nullptr, refused};
+        return wrap(m_inner->createFolder(name, mode));
+    }
+    Opened<InFile> openRead(const std::string &name) override
+    {
+        source(name);
+        if (OpResult refused = m_fake.injected(FakePlatform::Op::Transfer, pathOf(name)); !refused)
+            return {nullptr, refused};
+        Opened<InFile> opened = m_inner->openRead(name);
+        if (!opened)
+            return opened;
+        return {std::make_unique<FakeInFile>(std::move(opened.item)), opened.result};
+    }
+    Opened<OutFile> createFile(const std::string &name, uint32_t mode) override
+    {
+        m_fake.count(FakePlatform::Op::Transfer);
+        if (OpResult refused = change(FakePlatform::Op::Transfer, name); !refused)
+            return {nullptr, refused};
+        Opened<OutFile> made = m_inner->createFile(name, mode);
+        if (!made)
+            return made;
+        return {std::make_unique<FakeOutFile>(m_fake, std::move(made.item), pathOf(name)),
+                made.result};
+    }
+    std::optional<std::string> readLink(const std::string &name, OpResult &result) override
+    {
+        source(name);
+        if (OpResult refused = m_fake.injected(FakePlatform::Op::Transfer, pathOf(name));
+            !refused) {
+            result = refused;
+            return std::nullopt;
+        }
+        return m_inner->readLink(name, result);
+    }
+    OpResult createLink(const std::string &name, const std::string &text, bool folderLink) override
+    {
+        m_fake.count(FakePlatform::Op::Transfer);
+        if (OpResult refused = change(FakePlatform::Op::Transfer, name); !refused)
+            return refused;
+        return m_inner->createLink(name, text, folderLink);
+    }
+    OpResult rename(const std::string &name, Folder &to, const std::string &newName,
+                    RenameMode mode) override
+    {
+        if (isTransferTemporaryName(newName) == false && !isTransferTemporaryName(name))
+            source(name); // a move (a copy renames its temporary name into place)
+        if (OpResult refused = change(FakePlatform::Op::Transfer, name); !refused)
+            return refused;
+        const std::string target = to.pathOf(newName);
+        if (OpResult refused = m_fake.injected(FakePlatform::Op::Transfer, target); !refused)
+            return refused;
+        if (mode == RenameMode::Replace && !to.lookUp(newName).notFound()) {
+            if (OpResult refused = m_fake.injected(FakePlatform::Op::Remove, target); !refused)
+                return refused;
+        }
+        auto *fakeTo = dynamic_cast<FakeFolder *>(&to);
+        return m_inner->rename(name, fakeTo ? fakeTo->inner() : to, newName, mode);
+    }
+    OpResult hardLink(const std::string &name, Folder &to, const std::string &newName) override
+    {
+        auto *fakeTo = dynamic_cast<FakeFolder *>(&to);
+        return m_inner->hardLink(name, fakeTo ? fakeTo->inner() : to, newName);
+    }
+    OpResult remove(const std::string &name, ItemKind kind) override
+    {
+        if (!isTransferTemporaryName(name)) {
+            if (OpResult refused = change(FakePlatform::Op::Remove, name); !refused)
+                return refused;
+        }
+        return m_inner->remove(name, kind);
+    }
+    OpResult setAttributes(const std::string &name, uint32_t attributes) override
+    {
+        m_fake.count(FakePlatform::Op::SetAttributes);
+        if (OpResult refused = change(FakePlatform::Op::SetAttributes, name); !refused)
+            return refused;
+        return m_inner->setAttributes(name, attributes);
+    }
+    OpResult setTimes(const std::string &name, const ItemTimes &times) override
+    {
+        return m_inner->setTimes(name, m_fake.keptTimes(pathOf(name), times));
+    }
+    OpResult setOwner(const std::string &name, uint32_t owner, uint32_t group) override
+    {
+        return m_inner->setOwner(name, owner, group);
+    }
+    OpResult trash(const std::string &name, const ItemId &expected) override
+    {
+        m_fake.count(FakePlatform::Op::Remove);
+        if (OpResult refused = change(FakePlatform::Op::Remove, name); !refused)
+            return refused;
+        const LookUpResult now = m_inner->lookUp(name);
+        if (!now.found())
+            return OpResult::failure(FailKind::NotFound,
+                                     "Can not move to the trash: " + pathOf(name),
+                                     "No such file or directory");
+        if (expected.known() && !(now.entry.id == expected))
+            return OpResult::failure(FailKind::Changed,
+                                     "Can not move to the trash: " + pathOf(name),
+                                     "the item changed since it was looked at");
+        return m_fake.trashItem(*m_inner, name);
+    }
+
+private:
+    Opened<Folder> wrap(Opened<Folder> opened)
+    {
+        if (!opened)
+            return opened;
+        return {std::make_unique<FakeFolder>(m_fake, std::move(opened.item)), opened.result};
+    }
+    void source(const std::string &name)
+    {
+        if (m_fake.m_transferHook)
+            m_fake.m_transferHook(pathOf(name));
+    }
+    // The hook, then an injected failure of op on the item name.
+    OpResult change(FakePlatform::Op op, const std::string &name)
+    {
+        if (m_fake.m_changeHook)
+            m_fake.m_changeHook(pathOf(name));
+        return m_fake.injected(op, pathOf(name));
+    }
+
+    FakePlatform &m_fake;
+    std::unique_ptr<Folder> m_inner;
+};
 
 FakePlatform::FakePlatform() : FakePlatform(createSystemPlatform()) {}
 
@@ -126,6 +364,11 @@ void FakePlatform::onTransfer(std::function<void(const std::string &source)> hoo
     m_transferHook = std::move(hook);
 }
 
+void FakePlatform::beforeChange(std::function<void(const std::string &path)> hook)
+{
+    m_changeHook = std::move(hook);
+}
+
 void FakePlatform::setExecutableFolder(const std::string &folder)
 {
     m_executableFolder = withTrailingSeparator(folder);
@@ -155,11 +398,42 @@ const FakePlatform::Failure *FakePlatform::failing(Op op, const std::string &pat
     return nullptr;
 }
 
-void FakePlatform::roundTimesForFat(const std::string &path)
+ItemTimes FakePlatform::keptTimes(const std::string &path, ItemTimes times)
 {
     const Volume *volume = volumeOf(path);
-    if (volume != nullptr && volume->fsName.rfind("FAT", 0) == 0)
-        roundDown(*m_inner, path);
+    if (volume == nullptr || volume->fsName.rfind("FAT", 0) != 0)
+        return times;
+    const UnixTime unix = unixTimeOf(times.lastWrite);
+    times.lastWrite = fileTimeFromUnix(unix.seconds - (unix.seconds % 2 + 2) % 2, 0);
+    times.lastWriteRest = 0;
+    return times;
+}
+
+OpResult FakePlatform::injected(Op op, const std::string &path)
+{
+    if (const Failure *failure = failing(op, path))
+        return OpResult::failure(FailKind::Other, failure->error, failure->error);
+    return OpResult::success();
+}
+
+OpResult FakePlatform::trashItem(Folder &folder, const std::string &name)
+{
+    const std::string slot = m_trash.folder(std::to_string(m_trashed.size() + 1));
+    Opened<Folder> bin = m_inner->openFolder(slot);
+    if (!bin)
+        return bin.result;
+    if (OpResult moved = folder.rename(name, *bin.item, name, RenameMode::NoReplace); !moved)
+        return OpResult::failure(FailKind::TrashRefused, moved.error, moved.reason);
+    m_trashed.push_back({folder.pathOf(name), slot + name});
+    return OpResult::success();
+}
+
+Opened<Folder> FakePlatform::openFolder(const std::string &path)
+{
+    Opened<Folder> opened = m_inner->openFolder(path);
+    if (!opened)
+        return opened;
+    return {std::make_unique<FakeFolder>(*this, std::move(opened.item)), opened.result};
 }
 
 std::unique_ptr<DirListing> FakePlatform::listFolder(const std::string &folder)
@@ -192,57 +466,6 @@ std::optional<std::string> FakePlatform::realPath(const std::string &path)
     if (failing(Op::RealPath, path))
         return std::nullopt;
     return m_inner->realPath(path);
-}
-
-bool FakePlatform::isTemporaryName(const std::string &name)
-{
-    return m_inner->isTemporaryName(name);
-}
-
-bool FakePlatform::isStaleTemporary(const std::string &path)
-{
-    return m_inner->isStaleTemporary(path);
-}
-
-ReplaceResult FakePlatform::replaceFile(const std::string &source, const std::string &target,
-                                        bool oldToTrash)
-{
-    count(Op::Replace);
-    if (m_transferHook)
-        m_transferHook(source);
-    const Failure *failure = failing(Op::Transfer, source);
-    if (failure == nullptr)
-        failure = failing(Op::Transfer, target);
-    if (failure != nullptr)
-        return {ReplaceOutcome::CopyFailed, failure->error};
-    if (const Failure *refused = failing(Op::Remove, target))
-        return {ReplaceOutcome::OldKept, refused->error};
-    if (!oldToTrash) {
-        ReplaceResult result = m_inner->replaceFile(source, target, false);
-        if (result.outcome == ReplaceOutcome::Replaced)
-            roundTimesForFat(target);
-        return result;
-    }
-    // The same order as the real thing: new version complete first, then the old one to
-    // this fake's trash, then the new one under the name.
-    const std::string temp = parentFolder(target) + ".tarnwick-" +
-                             std::to_string(currentProcessId()) + "-0-" +
-                             std::to_string(++m_temporaries) + ".tmp";
-    if (OpResult copied = m_inner->transfer(source, temp, {}); !copied) {
-        m_inner->removeItem(temp, false);
-        return {ReplaceOutcome::CopyFailed, copied.error};
-    }
-    const std::string slot = m_trash.folder(std::to_string(m_trashed.size() + 1));
-    const std::string trashPath = slot + baseNameOf(target);
-    if (OpResult moved = m_inner->transfer(target, trashPath, {TransferKind::Move}); !moved) {
-        m_inner->removeItem(temp, false);
-        return {ReplaceOutcome::OldKept, moved.error};
-    }
-    m_trashed.push_back({target, trashPath});
-    if (OpResult renamed = m_inner->transfer(temp, target, {TransferKind::Move}); !renamed)
-        return {ReplaceOutcome::CopyFailed, renamed.error};
-    roundTimesForFat(target);
-    return {ReplaceOutcome::Replaced, {}};
 }
 
 bool FakePlatform::fileExists(const std::string &path)
@@ -287,50 +510,6 @@ OpResult FakePlatform::writeFileAtomic(const std::string &path, const std::strin
     if (const Failure *failure = failing(Op::WriteFile, path))
         return OpResult::failure(failure->error);
     return m_inner->writeFileAtomic(path, bytes);
-}
-
-OpResult FakePlatform::transfer(const std::string &source, const std::string &target,
-                                const TransferOptions &options)
-{
-    count(Op::Transfer);
-    if (m_transferHook)
-        m_transferHook(source);
-    const Failure *failure = failing(Op::Transfer, source);
-    if (failure == nullptr)
-        failure = failing(Op::Transfer, target);
-    if (failure != nullptr)
-        return OpResult::failure(failure->error);
-    // Work out where a renamed item lands (the one new name in its folder), to give it FAT
-    // times afterwards.
-    std::string landing = withoutTrailingSeparator(target);
-    std::optional<std::set<std::string>> before;
-    if (options.collision == CollisionMode::Rename && m_inner->lookUp(landing))
-        before = namesIn(*m_inner, parentFolder(landing));
-    OpResult result = m_inner->transfer(source, target, options);
-    if (result && before) {
-        for (const std::string &name : namesIn(*m_inner, parentFolder(landing)))
-            if (!before->count(name))
-                landing = parentFolder(landing) + name;
-    }
-    if (result)
-        roundTimesForFat(landing);
-    return result;
-}
-
-OpResult FakePlatform::removeItem(const std::string &path, bool toTrash)
-{
-    count(Op::Remove);
-    if (const Failure *failure = failing(Op::Remove, path))
-        return OpResult::failure(failure->error);
-    if (!toTrash)
-        return m_inner->removeItem(path, false);
-    const std::string slot = m_trash.folder(std::to_string(m_trashed.size() + 1));
-    const std::string trashPath = slot + baseNameOf(path);
-    OpResult result =
-        m_inner->transfer(path, trashPath, {TransferKind::Move, CollisionMode::Replace});
-    if (result)
-        m_trashed.push_back({path, trashPath});
-    return result;
 }
 
 OpResult FakePlatform::setAttributes(const std::string &path, uint32_t attributes)

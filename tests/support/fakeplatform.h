@@ -15,24 +15,29 @@
 // - Volumes: paths under a prefix given to addVolume report that label, file-system name
 //   and (when set) free space; the longest matching prefix wins; other paths go to the
 //   real platform. Prefixes match whole path components, with or without a trailing separator.
-// - FAT times: after a transfer into a volume whose name begins with "FAT", the new item's
-//   last-write time (every file and link of a copied folder) is rounded down to an even
-//   second, as Linux's FAT drivers keep it.
+// - Open folders wrap the real ones: every primitive goes to the disk through them, with the
+//   failures, hooks and trash below laid over.
+// - FAT times: a last-write time set on an item under a volume whose name begins with "FAT"
+//   is rounded down to an even second, as Linux's FAT drivers keep it.
 // - Failures: an operation named with failOn fails, without touching the disk, for every
-//   path that begins with the prefix (for Transfer: the source or the target).
+//   path that begins with the prefix. Transfer: reading a file or link under the prefix, or
+//   writing a new item (file, link, folder) or a rename under it. Remove: removing, trashing
+//   or replacing (renaming over) an item under it. LookUp, ListFolder, CreateFolder and
+//   SetAttributes: the primitive of that name, path-based or on an open folder.
 // - Dates and times come out as "yyyy-MM-dd" and "HH:mm:ss" of the UTC time, whatever
 //   the locale and time zone.
 // - lookUpItem: a LookUp failure gives the status Failed ("could not look").
-// - replaceFile: a Transfer failure on the source or target is a failed copy, a Remove
-//   failure on the target an old version that cannot be put away; with the trash the old
-//   version goes to this fake's trash.
-// - onTransfer runs before every transfer and replaceFile (e.g. to take the source away
-//   between the listing and the copy).
-// - removeItem(path, true) moves the item into a trash folder of this fake (removed with
-//   it) and records where it came from, instead of using the desktop trash.
+// - onTransfer runs before a file or link is read for a copy, and before a move's rename,
+//   with the source path (e.g. to take the source away between the listing and the copy).
+// - beforeChange runs before every primitive that changes the disk in an open folder, with
+//   the path of the item it is about to change (e.g. to swap a folder for a link, or to
+//   create a file, between the listing and the action).
+// - The trash of an open folder moves the item into a trash folder of this fake (removed
+//   with it) and records where it came from, instead of using the desktop trash.
+// - sortListings: open folders list in name order.
 // - Places: executableFolder and applicationDataFolder can be set.
 // - The decimal separator is "." unless set, whatever the locale.
-// - Every call is counted per operation.
+// - Every call is counted per operation (Transfer: each new file or link written).
 
 #include "platform.h"
 #include "temptree.h"
@@ -81,7 +86,7 @@ public:
     // One item that removeItem(path, true) took.
     struct TrashedItem
     {
-        std::string originalPath; // as passed to removeItem
+        std::string originalPath; // the open folder's path and the item's name
         std::string trashPath;    // where it now lies, inside trashFolder()
     };
 
@@ -104,10 +109,14 @@ public:
     // Makes op fail for paths beginning with prefix; error is the reported reason.
     void failOn(Op op, const std::string &prefix, const std::string &error = "injected failure");
     void clearFailures();
-    // Runs before every transfer and replaceFile with the source path.
+    // Runs before a file or link is read for a copy, and before a move, with the source path.
     void onTransfer(std::function<void(const std::string &source)> hook);
+    // Runs before every change in an open folder with the path of the item it changes.
+    void beforeChange(std::function<void(const std::string &path)> hook);
     void setExecutableFolder(const std::string &folder);
     void setApplicationDataFolder(const std::string &folder);
+    // Open folders list their entries in name order (a test can then say which comes next).
+    void sortListings(bool sorted) { m_sortListings = sorted; }
     // The decimal separator the user is taken to use; "." until set.
     void setDecimalSeparator(const std::string &separator) { m_decimalSeparator = separator; }
 
@@ -120,23 +129,19 @@ public:
     Platform &inner() { return *m_inner; }
 
     // --- Platform ---
+    Opened<Folder> openFolder(const std::string &path) override;
+    uint64_t processId() override { return m_inner->processId(); }
+    bool processMayBeRunning(uint64_t id) override { return m_inner->processMayBeRunning(id); }
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override;
     std::optional<DirEntry> lookUp(const std::string &path) override;
     LookUpResult lookUpItem(const std::string &path) override;
     std::optional<std::string> realPath(const std::string &path) override;
-    bool isTemporaryName(const std::string &name) override;
-    bool isStaleTemporary(const std::string &path) override;
-    ReplaceResult replaceFile(const std::string &source, const std::string &target,
-                              bool oldToTrash) override;
     bool fileExists(const std::string &path) override;
     bool folderExists(const std::string &path) override;
     std::optional<std::string> readFile(const std::string &path) override;
     OpResult createFolder(const std::string &path) override;
     OpResult deleteFile(const std::string &path) override;
     OpResult writeFileAtomic(const std::string &path, const std::string &bytes) override;
-    OpResult transfer(const std::string &source, const std::string &target,
-                      const TransferOptions &options) override;
-    OpResult removeItem(const std::string &path, bool toTrash) override;
     OpResult setAttributes(const std::string &path, uint32_t attributes) override;
     std::optional<uint64_t> freeSpace(const std::string &path) override;
     std::string volumeLabel(const std::string &path) override;
@@ -151,6 +156,8 @@ public:
     std::string applicationDataFolder() override;
 
 private:
+    friend class FakeFolder;
+    friend class FakeOutFile;
     struct Volume
     {
         std::string prefix;
@@ -169,17 +176,22 @@ private:
     void count(Op op) { ++m_calls[static_cast<size_t>(op)]; }
     Volume *volumeOf(const std::string &path);
     const Failure *failing(Op op, const std::string &path) const;
-    void roundTimesForFat(const std::string &path);
+    // The time a FAT volume under path would keep of lastWrite.
+    ItemTimes keptTimes(const std::string &path, ItemTimes times);
+    OpResult injected(Op op, const std::string &path);
+    // Moves the item name of folder into this fake's trash.
+    OpResult trashItem(Folder &folder, const std::string &name);
 
     std::unique_ptr<Platform> m_inner;
     std::vector<Volume> m_volumes;
     std::vector<Failure> m_failures;
     std::function<void(const std::string &)> m_freeSpaceHook;
     std::function<void(const std::string &)> m_transferHook;
-    int m_temporaries = 0;
+    std::function<void(const std::string &)> m_changeHook;
     std::optional<std::string> m_executableFolder;
     std::optional<std::string> m_applicationDataFolder;
     std::string m_decimalSeparator = ".";
+    bool m_sortListings = false;
     std::array<int, static_cast<size_t>(Op::Count_)> m_calls{};
     TempTree m_trash;
     std::vector<TrashedItem> m_trashed;
