@@ -153,7 +153,7 @@ private slots:
         pickInNextFileDialog(list);
         QCOMPARE(dialogs.openFiles({kTaskListFilter, folder, {}, "tsk", false}), QStringList{list});
         pickInNextFileDialog(folder);
-        QCOMPARE(dialogs.browseFolder("Select a folder"), folder);
+        QCOMPARE(dialogs.browseFolder("Select a folder", folder), folder);
     }
 };
 
