@@ -33,6 +33,10 @@
 #include <QWheelEvent>
 #include <memory>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace tarnwick;
 using tarnwick::test::ctl;
 using tarnwick::test::ScriptedDialogs;
@@ -1081,6 +1085,32 @@ private slots:
         QCOMPARE(ctl<QTabWidget>(form, "PageControl1")->currentWidget(),
                  ctl<QWidget>(form, "TabSheet2"));
     }
+
+#ifndef _WIN32
+    // A failure line keeps the words of the list; its reason is the line's tooltip.
+    void aFailureLineCarriesItsReasonAsTooltip()
+    {
+        TempTree tree;
+        tree.file("src/a.txt", "alpha");
+        QCOMPARE(::mkfifo(tree.path("src/pipe").c_str(), 0644), 0); // never opened, never copied
+        startWith({makeTask("backup", tree.path("src"), tree.path("dst"), "[Syn][FD]")});
+        MainWindow &form = p->form();
+        p->dialogs.answerMessage(Answer::Ok); // the results box
+
+        ctl<QToolButton>(form, "SpeedButton1")->click();
+
+        const auto *list = ctl<QListWidget>(form, "ListView2");
+        int failures = 0;
+        for (int i = 0; i < list->count(); ++i) {
+            const QListWidgetItem *item = list->item(i);
+            const bool failed = item->text().contains(q(tree.path("src/pipe")));
+            QCOMPARE(!item->toolTip().isEmpty(), failed);
+            failures += failed ? 1 : 0;
+        }
+        QCOMPARE(failures, 1);
+        QCOMPARE(tree.read("dst/a.txt"), std::string("alpha"));
+    }
+#endif
 
     void activityTextReachesTheStatusBarAtScreenSpeed()
     {
