@@ -393,7 +393,7 @@ void SettingsDialog::chooseDefaultList()
     // of the list already in the field, else the data folder.
     const QFileInfo current(trimBlanksAndControls(m_defaultListField->text()));
     const QString dataFolder = !current.fileName().isEmpty() && current.absoluteDir().exists()
-                                   ? current.absolutePath()
+                                   ? QDir::toNativeSeparators(current.absolutePath())
                                    : QString::fromStdString(m_ctx.dataFolder);
     std::optional<QString> chosen;
     if (m_ctx.mainWindow) {

@@ -67,8 +67,8 @@ SourceOptionsDialog::SourceOptionsDialog(QWidget *parent) : QDialog(parent)
         grid->addWidget(new QLabel("exclude:", m_filterGroup), row, 3);
         grid->addWidget(exclude, row, 4);
         ++row;
-        if (belowInclude)
-            grid->addWidget(belowInclude, row, 2);
+        if (belowInclude) // may reach under "exclude:", which has nothing below it
+            grid->addWidget(belowInclude, row, 2, 1, 2);
         if (belowExclude)
             grid->addWidget(belowExclude, row, 4);
         ++row;

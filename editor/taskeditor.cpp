@@ -4,6 +4,7 @@
 #include "taskeditorpages.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -51,7 +52,7 @@ QString chooserFolder(const QTreeWidget *list)
     if (selected.isEmpty())
         return {};
     const QFileInfo path(selected.front()->text(0));
-    return path.isDir() ? path.filePath() : path.path();
+    return QDir::toNativeSeparators(path.isDir() ? path.filePath() : path.path());
 }
 
 // Indexes of the selected rows of list.

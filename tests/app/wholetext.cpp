@@ -161,6 +161,10 @@ void checkLabel(const QLabel &label, const QWidget &window, QStringList &found)
                            ? label.heightForWidth(label.width())
                            : int(text.count('\n')) * metrics.lineSpacing() + metrics.height() +
                                  label.height() - contents.height() + 2 * label.margin();
+        // A label at the toolkit's own size hint draws whole, even where a font's line
+        // height counts a pixel more than the hint does.
+        if (!label.wordWrap())
+            neededHeight = std::min(neededHeight, label.sizeHint().height());
     }
     if (neededHeight > label.height()) {
         found << cut(label, text, QString("%1 px high").arg(label.height()),
