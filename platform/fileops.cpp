@@ -64,6 +64,20 @@ uint32_t enterableFolderAttributes(uint32_t attributes)
     return attributes | (0500u << attr::PermissionShift);
 }
 
+// Whether the folder id is outer or inside it, as ".." leads up from inner.
+bool inside(Folder &inner, const ItemId &outer)
+{
+    if (inner.identity().same(outer))
+        return true;
+    Opened<Folder> up = inner.openParent();
+    for (int level = 0; up && level < 4096; ++level) {
+        if (up.item->identity().same(outer))
+            return true;
+        up = up.item->openParent();
+    }
+    return false;
+}
+
 } // namespace
 
 std::string makeTransferTemporaryName(uint64_t processId)
@@ -199,19 +213,7 @@ bool FileOps::isProtected(const ItemId &id) const
 
 bool FileOps::nested(Folder &a, Folder &b)
 {
-    // Walks up from inner (as far as ".." leads) looking for outer.
-    const auto reaches = [](Folder &inner, const ItemId &outer) {
-        if (inner.identity().same(outer))
-            return true;
-        Opened<Folder> up = inner.openParent();
-        for (int level = 0; up && level < 4096; ++level) {
-            if (up.item->identity().same(outer))
-                return true;
-            up = up.item->openParent();
-        }
-        return false;
-    };
-    return reaches(a, b.identity()) || reaches(b, a.identity());
+    return inside(a, b.identity()) || inside(b, a.identity());
 }
 
 std::optional<std::string> FileOps::freeName(Folder &folder, const std::string &name, bool isFolder,
@@ -756,20 +758,6 @@ OpResult makeFolders(Platform &platform, const std::string &path)
     if (OpResult made = platform.createFolder(path); !made && !platform.folderExists(path))
         return made;
     return OpResult::success();
-}
-
-// Whether the folder id is outer or inside it, as ".." leads up from inner.
-bool inside(Folder &inner, const ItemId &outer)
-{
-    if (inner.identity().same(outer))
-        return true;
-    Opened<Folder> up = inner.openParent();
-    for (int level = 0; up && level < 4096; ++level) {
-        if (up.item->identity().same(outer))
-            return true;
-        up = up.item->openParent();
-    }
-    return false;
 }
 
 } // namespace

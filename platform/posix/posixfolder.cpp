@@ -109,6 +109,21 @@ Stamps stampsOf(const ItemTimes &times)
     return stamps;
 }
 
+// Times and owner of whatever the descriptor holds: an open file or an open folder.
+OpResult setTimesOf(int fd, const std::string &path, const ItemTimes &times)
+{
+    if (futimens(fd, stampsOf(times).both) != 0)
+        return failureOf("Can not set the time of", path, errno);
+    return OpResult::success();
+}
+
+OpResult setOwnerOf(int fd, const std::string &path, uint32_t owner, uint32_t group)
+{
+    if (fchown(fd, owner, group) != 0)
+        return failureOf("Can not set the owner of", path, errno);
+    return OpResult::success();
+}
+
 // A bare name of one entry: no separator, not "." or "..", not empty.
 bool isBareName(const std::string &name)
 {
@@ -270,16 +285,12 @@ public:
 
     OpResult setTimes(const ItemTimes &times) override
     {
-        if (futimens(m_fd.get(), stampsOf(times).both) != 0)
-            return failureOf("Can not set the time of", m_path, errno);
-        return OpResult::success();
+        return setTimesOf(m_fd.get(), m_path, times);
     }
 
     OpResult setOwner(uint32_t owner, uint32_t group) override
     {
-        if (fchown(m_fd.get(), owner, group) != 0)
-            return failureOf("Can not set the owner of", m_path, errno);
-        return OpResult::success();
+        return setOwnerOf(m_fd.get(), m_path, owner, group);
     }
 
     bool timesSurviveRename() const override
@@ -390,16 +401,12 @@ public:
 
     OpResult setOwnTimes(const ItemTimes &times) override
     {
-        if (futimens(m_fd.get(), stampsOf(times).both) != 0)
-            return failureOf("Can not set the time of", m_path, errno);
-        return OpResult::success();
+        return setTimesOf(m_fd.get(), m_path, times);
     }
 
     OpResult setOwnOwner(uint32_t owner, uint32_t group) override
     {
-        if (fchown(m_fd.get(), owner, group) != 0)
-            return failureOf("Can not set the owner of", m_path, errno);
-        return OpResult::success();
+        return setOwnerOf(m_fd.get(), m_path, owner, group);
     }
 
     Opened<Folder> openParent() override
