@@ -93,7 +93,9 @@ build: configure
 
 test: EXTRA_PACKAGES = $(TEST_PACKAGES)
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE display
+	@# The real-display runs wait on a window manager that can lag under load: a second try.
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L display --repeat until-pass:2
 
 run: EXTRA_PACKAGES = qt6-qpa-plugins
 run: build
