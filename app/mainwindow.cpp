@@ -60,7 +60,7 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
 
     const std::string programFolder =
         m_ctx.programFolder.empty() ? m_ctx.platform.executableFolder() : m_ctx.programFolder;
-    m_ctx.dataFolder = ChooseDataFolder(m_ctx.platform, programFolder);
+    m_ctx.dataFolder = chooseDataFolder(m_ctx.platform, programFolder);
     m_ctx.settings = std::make_unique<SettingsStore>(m_ctx.platform, m_ctx.dataFolder);
     m_files = std::make_unique<TaskListFiles>(m_ctx, *m_rows, m_commands, [this] {
         applyCommandState();

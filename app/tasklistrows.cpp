@@ -308,7 +308,7 @@ void TaskListRows::sortBy(int column, int direction)
     }
     std::stable_sort(ordered.begin(), ordered.end(),
                      [column, direction](QTreeWidgetItem *a, QTreeWidgetItem *b) {
-                         return CompareTaskText(a->text(column), b->text(column)) * direction < 0;
+                         return compareTaskText(a->text(column), b->text(column)) * direction < 0;
                      });
     m_muted = true;
     m_view->setUpdatesEnabled(false);

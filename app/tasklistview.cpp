@@ -31,7 +31,7 @@ QIcon listImage(RowImage image)
     return images[index];
 }
 
-int CompareTaskText(const QString &a, const QString &b)
+int compareTaskText(const QString &a, const QString &b)
 {
     const qsizetype common = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < common; ++i) {

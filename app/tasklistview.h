@@ -27,7 +27,7 @@ enum TaskColumn {
 // Compares two cell texts without regard to the case of a to z (folded to A to Z); every
 // other character counts by its UTF-16 code, and a text that starts a longer one sorts
 // first. Negative, zero or positive.
-int CompareTaskText(const QString &a, const QString &b);
+int compareTaskText(const QString &a, const QString &b);
 
 // One task row. The row image is the task state; the source and target cells get the
 // desktop's icon of their path, looked up (through the platform) once per cell and kept

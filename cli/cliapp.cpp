@@ -69,7 +69,7 @@ std::optional<std::string> commandDataFolder(const CliArguments &args, Platform 
                                              std::ostream &err)
 {
     if (args.dataDir.empty())
-        return ChooseDataFolder(platform);
+        return chooseDataFolder(platform);
     if (!platform.folderExists(args.dataDir)) {
         fail(err, "no such data folder: " + args.dataDir);
         return std::nullopt;

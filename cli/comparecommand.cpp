@@ -54,7 +54,7 @@ void printDifferences(std::ostream &out, Platform &platform, const std::string &
 {
     out << heading << '\n';
     for (const auto &entry : entries)
-        out << VisibleText(entry.path) << '\t' << entry.writeTime << '\t'
+        out << visibleText(entry.path) << '\t' << entry.writeTime << '\t'
             << FormatSizeText(platform, entry.size) << '\n';
 }
 
@@ -119,8 +119,8 @@ int runCompareCommand(const CliArguments &args, Platform &platform, std::ostream
     }
 
     for (size_t row = 0; row < kCompareRowCaptions.size(); ++row)
-        out << kCompareRowCaptions[row] << '\t' << VisibleText(result->source.texts[row]) << '\t'
-            << VisibleText(result->target.texts[row]) << '\n';
+        out << kCompareRowCaptions[row] << '\t' << visibleText(result->source.texts[row]) << '\t'
+            << visibleText(result->target.texts[row]) << '\n';
     printDifferences(out, platform, "Source different files:", comparison.SourceDifferences());
     printDifferences(out, platform, "Target different files:", comparison.TargetDifferences());
     out.flush();

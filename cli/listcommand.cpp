@@ -58,7 +58,7 @@ int runListCommand(const CliArguments &args, Platform &platform, std::ostream &o
                 out << trimmedRight("  " + row.label) << '\n';
             else
                 out << "  " << row.label << std::string(width - row.label.size() + 2, ' ')
-                    << VisibleText(row.value) << '\n';
+                    << visibleText(row.value) << '\n';
         }
     }
     if (list.skippedRecords > 0)

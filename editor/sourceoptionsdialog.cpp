@@ -139,7 +139,7 @@ std::optional<std::string> SourceOptionsDialog::editAttributes(const std::string
 
 void SourceOptionsDialog::fillFromAttributes(const std::string &attributes)
 {
-    const TaskOptions options = SourceOptionsFromAttributes(attributes);
+    const TaskOptions options = sourceOptionsFromAttributes(attributes);
     m_nameIncludeEdit->setText(q(options.nameInclude.list));
     m_nameIncludeWholeBox->setChecked(options.nameInclude.wholeNameOnly);
     m_nameExcludeEdit->setText(q(options.nameExclude.list));
@@ -168,7 +168,7 @@ void SourceOptionsDialog::Button1Click()
     fields.excludeHidden = m_excludeHiddenBox->isChecked();
     fields.excludeReadOnly = m_excludeReadOnlyBox->isChecked();
 
-    m_attributes = BuildSourceAttributes(m_attributes, fields);
+    m_attributes = buildSourceAttributes(m_attributes, fields);
     // The fields keep their cleaned texts.
     m_nameIncludeEdit->setText(q(fields.nameInclude.list));
     m_nameExcludeEdit->setText(q(fields.nameExclude.list));

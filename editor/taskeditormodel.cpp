@@ -126,7 +126,7 @@ std::optional<CopyTypeChoice> choiceOf(CopyType type)
 
 } // namespace
 
-std::string BuildCopyTypeTokens(const CopyTypePage &page)
+std::string buildCopyTypeTokens(const CopyTypePage &page)
 {
     TaskOptions options;
     options.copyType = copyTypeOf(page.choice);
@@ -136,7 +136,7 @@ std::string BuildCopyTypeTokens(const CopyTypePage &page)
     return EncodeCopyTypeTokens(options);
 }
 
-std::string LastPathComponent(const std::string &path)
+std::string lastPathComponent(const std::string &path)
 {
     const std::string trimmed = withoutEndSeparators(path);
     if (isRootFolder(trimmed))
@@ -145,20 +145,20 @@ std::string LastPathComponent(const std::string &path)
     return std::string(last.base(), trimmed.end());
 }
 
-std::string TaskNameFromPath(const std::string &path)
+std::string taskNameFromPath(const std::string &path)
 {
     const std::string trimmed = withoutEndSeparators(path);
     if (isRootFolder(trimmed))
         return trimmed.substr(0, 1);
-    return LastPathComponent(trimmed);
+    return lastPathComponent(trimmed);
 }
 
-bool HoldsLineBreak(const std::string &path)
+bool holdsLineBreak(const std::string &path)
 {
     return path.find_first_of("\r\n") != std::string::npos;
 }
 
-bool PathsOverlap(const std::string &a, const std::string &b)
+bool pathsOverlap(const std::string &a, const std::string &b)
 {
     if (a.empty() || b.empty())
         return false;
@@ -168,7 +168,7 @@ bool PathsOverlap(const std::string &a, const std::string &b)
     return std::equal(first.begin(), first.begin() + static_cast<long>(common), second.begin());
 }
 
-bool PathTextLess(const std::string &a, const std::string &b)
+bool pathTextLess(const std::string &a, const std::string &b)
 {
     auto fold = [](char c) {
         return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A')
@@ -228,7 +228,7 @@ void TaskEditorModel::fillFromTask(const TaskEntry &task)
 
 void TaskEditorModel::next()
 {
-    m_copyTypeTokens = BuildCopyTypeTokens(m_copyType);
+    m_copyTypeTokens = buildCopyTypeTokens(m_copyType);
     m_onPathsPage = true;
 }
 
@@ -255,17 +255,17 @@ AddOutcome TaskEditorModel::addSource(const std::string &path, const char *attri
 {
     if (path.empty())
         return AddOutcome::Empty;
-    if (HoldsLineBreak(path))
+    if (holdsLineBreak(path))
         return AddOutcome::RefusedLineBreak;
     if (sourceIndex(path) >= 0)
         return AddOutcome::AlreadyListed;
     SourceRow row{path, attributes};
     const auto at = std::upper_bound(
         m_sources.begin(), m_sources.end(), row,
-        [](const SourceRow &a, const SourceRow &b) { return PathTextLess(a.path, b.path); });
+        [](const SourceRow &a, const SourceRow &b) { return pathTextLess(a.path, b.path); });
     m_sources.insert(at, std::move(row));
     if (m_nameFromPath && m_taskName.empty())
-        setTaskName(LastPathComponent(path)); // a folder's or a file's own name
+        setTaskName(lastPathComponent(path)); // a folder's or a file's own name
     return AddOutcome::Added;
 }
 
@@ -283,11 +283,11 @@ AddOutcome TaskEditorModel::addTarget(const std::string &path)
 {
     if (path.empty())
         return AddOutcome::Empty;
-    if (HoldsLineBreak(path))
+    if (holdsLineBreak(path))
         return AddOutcome::RefusedLineBreak;
     if (targetIndex(path) >= 0)
         return AddOutcome::AlreadyListed;
-    m_targets.insert(std::upper_bound(m_targets.begin(), m_targets.end(), path, PathTextLess),
+    m_targets.insert(std::upper_bound(m_targets.begin(), m_targets.end(), path, pathTextLess),
                      path);
     return AddOutcome::Added;
 }
@@ -335,7 +335,7 @@ DoneResult TaskEditorModel::done(Platform &platform, const std::string &editedLa
     }
     for (const SourceRow &source : m_sources) {
         for (const std::string &target : m_targets) {
-            if (!PathsOverlap(source.path, target))
+            if (!pathsOverlap(source.path, target))
                 continue;
             result.check = DoneCheck::SourceTargetOverlap;
             result.overlapSource = source.path;
@@ -350,7 +350,7 @@ DoneResult TaskEditorModel::done(Platform &platform, const std::string &editedLa
             TaskEntry task;
             task.state = TaskState::New;
             task.checked = true;
-            task.name = m_nameFromPath ? TaskNameFromPath(source.path) : m_taskName;
+            task.name = m_nameFromPath ? taskNameFromPath(source.path) : m_taskName;
             task.source = m_addVolumeTag ? AddVolumeTag(platform, source.path) : source.path;
             task.target = m_addVolumeTag ? AddVolumeTag(platform, target) : target;
             task.lastRun = m_editInPlace && result.tasks.empty() ? editedLastRun : std::string();
@@ -387,12 +387,12 @@ std::string NormalizeNameList(const std::string &text)
     return result;
 }
 
-TaskOptions SourceOptionsFromAttributes(const std::string &attributes)
+TaskOptions sourceOptionsFromAttributes(const std::string &attributes)
 {
     return DecodeTaskOptions(attributes);
 }
 
-std::string BuildSourceAttributes(const std::string &currentAttributes, TaskOptions &fields)
+std::string buildSourceAttributes(const std::string &currentAttributes, TaskOptions &fields)
 {
     for (std::string *list :
          {&fields.nameInclude.list, &fields.nameExclude.list, &fields.typeInclude,

@@ -29,7 +29,7 @@ struct CopyTypePage
 
 // "[Syn]", "[Syn][Rem]", "[Mut]", "[Cop]", "[Cop][Ren]", "[Mov]" or "[Mov][Ren]"; only the
 // box of the chosen type counts.
-std::string BuildCopyTypeTokens(const CopyTypePage &page);
+std::string buildCopyTypeTokens(const CopyTypePage &page);
 
 // One row of the source list: a plain path and its attribute text ("[FD]..." or "[FL]").
 struct SourceRow
@@ -64,17 +64,17 @@ struct DoneResult
 
 // The name a task gets from its source path when automatic naming is on: the root folder
 // gives its first character, every other path its last component.
-std::string TaskNameFromPath(const std::string &path);
+std::string taskNameFromPath(const std::string &path);
 // The last component of a path (empty for the root folder), for the name box on adding.
-std::string LastPathComponent(const std::string &path);
+std::string lastPathComponent(const std::string &path);
 // True when path holds a line feed or a carriage return.
-bool HoldsLineBreak(const std::string &path);
+bool holdsLineBreak(const std::string &path);
 // True when a and b are the same folder or one lies inside the other, judged on the path
 // texts with "." and ".." resolved (the runner also compares the real paths).
-bool PathsOverlap(const std::string &a, const std::string &b);
+bool pathsOverlap(const std::string &a, const std::string &b);
 // Order of the editor's lists: letters a to z compare without regard to case, all other
 // bytes by their value; a text that starts a longer one comes first.
-bool PathTextLess(const std::string &a, const std::string &b);
+bool pathTextLess(const std::string &a, const std::string &b);
 
 // The editor's state for as long as its window lives (it is reused for every opening).
 class TaskEditorModel
@@ -111,7 +111,7 @@ public:
     void setAddVolumeTag(bool on) { m_addVolumeTag = on; }
     bool addVolumeTag() const { return m_addVolumeTag; }
 
-    // --- Lists (kept sorted by PathTextLess) ---
+    // --- Lists (kept sorted by pathTextLess) ---
     const std::vector<SourceRow> &sources() const { return m_sources; }
     const std::vector<std::string> &targets() const { return m_targets; }
     // Add folder: a row with "[FD]"; may fill an empty name box with the folder's name.
@@ -154,10 +154,10 @@ std::string NormalizeNameList(const std::string &text);
 
 // The options dialog's fields, as decoded from an attribute text (the copy type part of
 // TaskOptions is not used).
-TaskOptions SourceOptionsFromAttributes(const std::string &attributes);
+TaskOptions sourceOptionsFromAttributes(const std::string &attributes);
 // Cleans every list of fields with NormalizeNameList (fields gets the cleaned texts back)
 // and builds the new attribute text: "[FD]" when currentAttributes holds it, else "[FL]",
 // then the filter tokens in their fixed order.
-std::string BuildSourceAttributes(const std::string &currentAttributes, TaskOptions &fields);
+std::string buildSourceAttributes(const std::string &currentAttributes, TaskOptions &fields);
 
 } // namespace tarnwick

@@ -4,7 +4,7 @@
 
 namespace tarnwick {
 
-std::string VisibleText(const std::string &text)
+std::string visibleText(const std::string &text)
 {
     static const char hex[] = "0123456789abcdef";
     std::string out;
@@ -82,29 +82,29 @@ std::string Engine::stamp() const
 
 void Engine::AddStatusLine(const std::string &message, RowImage image)
 {
-    const std::string text = stamp() + " " + VisibleText(message);
+    const std::string text = stamp() + " " + visibleText(message);
     statusLines.push_back(text);
     if (image == RowImage::Error)
         stats.errorLines.push_back(text);
     status.appendStatusLine(text, image);
 }
 
-void Engine::AddFailureLine(const std::string &message, const std::string &reason, RowImage image)
+void Engine::addFailureLine(const std::string &message, const std::string &reason, RowImage image)
 {
     if (reason.empty()) {
         AddStatusLine(message, image);
         return;
     }
-    const std::string text = stamp() + " " + VisibleText(message);
+    const std::string text = stamp() + " " + visibleText(message);
     statusLines.push_back(text);
     if (image == RowImage::Error)
         stats.errorLines.push_back(text);
-    status.appendFailureLine(text, image, VisibleText(reason));
+    status.appendFailureLine(text, image, visibleText(reason));
 }
 
 void Engine::AddPlainStatusLine(const std::string &message, RowImage image)
 {
-    const std::string text = VisibleText(message);
+    const std::string text = visibleText(message);
     statusLines.push_back(text);
     if (image == RowImage::Error)
         stats.errorLines.push_back(text);

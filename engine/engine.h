@@ -40,7 +40,7 @@ struct SpaceBudget
 // text with its control characters written as visible escapes ("\n", "\t", "\x1b", and
 // "\u009b" for the C1 controls of UTF-8), so that a file name can neither split a status or
 // log line nor send a terminal an escape sequence. Everything else passes unchanged.
-std::string VisibleText(const std::string &text);
+std::string visibleText(const std::string &text);
 
 class Engine
 {
@@ -55,16 +55,16 @@ public:
     std::string stamp() const;
 
     // Appends "<date> <time> message"; error lines are also kept in errorLines.
-    // The message is shown through VisibleText (this sink, the window, the log and the
+    // The message is shown through visibleText (this sink, the window, the log and the
     // command line all see the escaped form).
     void AddStatusLine(const std::string &message, RowImage image);
     // The same for a failure with its reason (empty: none known), which travels to the sink
     // beside the line; the line's text is the same either way.
-    void AddFailureLine(const std::string &message, const std::string &reason,
+    void addFailureLine(const std::string &message, const std::string &reason,
                         RowImage image = RowImage::Error);
     // The same without the time stamp (the run summary).
     void AddPlainStatusLine(const std::string &message, RowImage image);
-    void SetActivityText(const std::string &text) { status.setActivityText(VisibleText(text)); }
+    void SetActivityText(const std::string &text) { status.setActivityText(visibleText(text)); }
     void PumpMessages() { status.pumpMessages(); }
     // Empties the status list and the copy the engine keeps of it.
     void clearStatusList();

@@ -48,16 +48,16 @@ bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin)
     if (!at.folder || !at.entry.found()) {
         engine.SetActivityText("Removing " + path);
         engine.state.errorSeen = true;
-        engine.AddFailureLine(
+        engine.addFailureLine(
             "Can not remove " + path,
             at.folder ? (at.entry.notFound() ? "No such file or directory" : at.entry.error)
                       : at.folder.result.reason);
         return false;
     }
-    return RemoveItemIn(engine, *at.folder.item, at.entry.entry, path, toRecycleBin);
+    return removeItemIn(engine, *at.folder.item, at.entry.entry, path, toRecycleBin);
 }
 
-bool RemoveItemIn(Engine &engine, Folder &folder, const DirEntry &entry, const std::string &path,
+bool removeItemIn(Engine &engine, Folder &folder, const DirEntry &entry, const std::string &path,
                   bool toRecycleBin)
 {
     engine.SetActivityText("Removing " + path);
@@ -79,7 +79,7 @@ bool RemoveItemIn(Engine &engine, Folder &folder, const DirEntry &entry, const s
             (void)folder.setAttributes(entry.name, entry.attributes);
     }
     engine.state.errorSeen = true;
-    engine.AddFailureLine("Can not remove " + path, removed.reason);
+    engine.addFailureLine("Can not remove " + path, removed.reason);
     return false;
 }
 
@@ -134,7 +134,7 @@ bool copyFailed(Engine &engine, const std::string &source, const OpResult &why)
     if (why.kind == FailKind::Stopped)
         return false; // the walk's stop line follows; the old version is still in place
     engine.state.errorSeen = true;
-    engine.AddFailureLine("Failed copy " + source, why.reason);
+    engine.addFailureLine("Failed copy " + source, why.reason);
     ++engine.stats.failedCopies;
     return false;
 }
@@ -164,7 +164,7 @@ bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string
     return true;
 }
 
-bool CopyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+bool copyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
                       const std::string &source, const std::string &target, bool nameSeenFree)
 {
     (void)target;
@@ -183,7 +183,7 @@ bool CopyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folde
     return true;
 }
 
-bool ReplaceItem(Engine &engine, const std::string &source, const std::string &target,
+bool replaceItem(Engine &engine, const std::string &source, const std::string &target,
                  bool toRecycleBin, const DirEntry *)
 {
     Located from = locate(engine, source);
@@ -197,11 +197,11 @@ bool ReplaceItem(Engine &engine, const std::string &source, const std::string &t
             why = to.folder.result;
         return copyFailed(engine, source, why);
     }
-    return ReplaceItemIn(engine, *from.folder.item, from.entry.entry, *to.folder.item,
+    return replaceItemIn(engine, *from.folder.item, from.entry.entry, *to.folder.item,
                          to.entry.entry, source, target, toRecycleBin);
 }
 
-bool ReplaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+bool replaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
                    const DirEntry &old, const std::string &source, const std::string &target,
                    bool toRecycleBin)
 {
@@ -215,7 +215,7 @@ bool ReplaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &
         return true;
     case ReplaceOutcome::OldKept:
         engine.state.errorSeen = true;
-        engine.AddFailureLine("Can not remove " + target, result.reason);
+        engine.addFailureLine("Can not remove " + target, result.reason);
         return false;
     case ReplaceOutcome::CopyFailed:
         break;
@@ -248,7 +248,7 @@ void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
     engine.platform.setAttributes(targetPath, wanted);
 }
 
-void CopyAttributesIn(Engine &, uint32_t sourceAttributes, Folder &to, const std::string &name,
+void copyAttributesIn(Engine &, uint32_t sourceAttributes, Folder &to, const std::string &name,
                       uint32_t targetAttributes)
 {
     // A link's attributes would be set on whatever it points to.
@@ -288,19 +288,19 @@ void CopyFileIfChanged(Engine &engine, const std::string &sourceFile, const std:
         const DirEntry &target = to.entry.entry;
         if (IsSameFile(engine, {sourceFile, source.size, source.lastWriteTime},
                        {targetFile, target.size, target.lastWriteTime})) {
-            CopyAttributesIn(engine, source.attributes, *to.folder.item, target.name,
+            copyAttributesIn(engine, source.attributes, *to.folder.item, target.name,
                              target.attributes);
             return;
         }
         // The old version is put away as a folder task puts it away.
         if (!isMoveMode(engine.state.runMode) && !isRenameMode(engine.state.runMode) &&
             source.kind == ItemKind::File) {
-            ReplaceItemIn(engine, *from.folder.item, source, *to.folder.item, target, sourceFile,
+            replaceItemIn(engine, *from.folder.item, source, *to.folder.item, target, sourceFile,
                           targetFile, engine.host.liveSettings().deleteToBin);
             return;
         }
     }
-    CopyOrMoveItemIn(engine, *from.folder.item, source, *to.folder.item, sourceFile, targetFile,
+    copyOrMoveItemIn(engine, *from.folder.item, source, *to.folder.item, sourceFile, targetFile,
                      to.entry.notFound());
 }
 

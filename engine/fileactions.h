@@ -12,7 +12,7 @@ namespace tarnwick {
 
 bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin);
 // The same for the item entry of an open folder (path names it in the status line).
-bool RemoveItemIn(Engine &engine, Folder &folder, const DirEntry &entry, const std::string &path,
+bool removeItemIn(Engine &engine, Folder &folder, const DirEntry &entry, const std::string &path,
                   bool toRecycleBin);
 // Bytes free to the user on the volume holding path; UINT64_MAX when it cannot be measured.
 uint64_t FreeSpaceOf(Engine &engine, const std::string &path);
@@ -30,7 +30,7 @@ bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string
 // The same for the item entry of the open folder from, to the same name in the open folder
 // to (source and target name them in the status lines). nameSeenFree: the walk saw no item
 // of that name in to; one that appeared since is a changed file, its old version put away.
-bool CopyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+bool copyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
                       const std::string &source, const std::string &target, bool nameSeenFree);
 // Puts a new version of a file in place of its old one (synchronize): the copy is made
 // first and the old version put away (to the bin when toRecycleBin) only once the copy is
@@ -38,10 +38,10 @@ bool CopyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folde
 // (counted as a failed copy), an old version that cannot be put away "Can not remove " +
 // target; in both cases the old version stays. True when replaced (counted as copied).
 // listed: the caller's entry of source, whose size counts to copiedBytes.
-bool ReplaceItem(Engine &engine, const std::string &source, const std::string &target,
+bool replaceItem(Engine &engine, const std::string &source, const std::string &target,
                  bool toRecycleBin, const DirEntry *listed = nullptr);
 // The same for the file entry of the open folder from and its old version old in to.
-bool ReplaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+bool replaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
                    const DirEntry &old, const std::string &source, const std::string &target,
                    bool toRecycleBin);
 bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime sourceTime,
@@ -50,7 +50,7 @@ bool IsSameFile(Engine &engine, const FileStamp &source, const FileStamp &target
 void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
                                const std::string &targetPath, uint32_t targetAttributes);
 // The same for the item name of the open folder to.
-void CopyAttributesIn(Engine &engine, uint32_t sourceAttributes, Folder &to,
+void copyAttributesIn(Engine &engine, uint32_t sourceAttributes, Folder &to,
                       const std::string &name, uint32_t targetAttributes);
 // The single-file task: copies sourceFile to targetFile unless the target is the same file.
 void CopyFileIfChanged(Engine &engine, const std::string &sourceFile,

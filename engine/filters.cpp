@@ -29,7 +29,7 @@ bool matchEntryWith(Platform *platform, const std::string &entry, const std::str
     const std::string entryBase = platform ? BasePart(*platform, entry) : basePartOf(entry, false);
     const std::string nameBase = platform ? BasePart(*platform, name) : basePartOf(name, false);
     return MatchPattern(entryBase, nameBase, wholeNameOnly) &&
-           MatchPattern(ExtensionPart(entry), ExtensionPart(name), wholeNameOnly);
+           MatchPattern(extensionPart(entry), extensionPart(name), wholeNameOnly);
 }
 
 bool matchListWith(Platform *platform, const std::string &list, const std::string &name,
@@ -57,7 +57,7 @@ bool matchFilter(Platform &platform, const NameFilter &filter, const std::string
 // extension part itself ("" or ".").
 std::string typeKey(Platform &platform, const std::string &name)
 {
-    const std::string extension = ExtensionPart(name);
+    const std::string extension = extensionPart(name);
     if (extension.size() > 1)
         return ";" + platform.toLower(extension.substr(1)) + ";";
     return extension;
@@ -204,7 +204,7 @@ std::string BasePart(Platform &platform, const std::string &text)
     return basePartOf(text, hasSeparator && platform.lookUp(text).has_value());
 }
 
-std::string ExtensionPart(const std::string &text)
+std::string extensionPart(const std::string &text)
 {
     // Unlike a file's extension, a leading dot counts here: ".txt" as a filter entry is one.
     const std::string name = baseNameOf(text);

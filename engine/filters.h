@@ -41,6 +41,6 @@ bool PassesNameFilters(Platform &platform, const std::string &name, bool isFile,
 // Base part: last path component of an existing item, then cut before the last ".".
 std::string BasePart(Platform &platform, const std::string &text);
 // Extension part: from the last "." of the last component to the end ("" when none).
-std::string ExtensionPart(const std::string &text);
+std::string extensionPart(const std::string &text);
 
 } // namespace tarnwick

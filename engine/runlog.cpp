@@ -89,7 +89,7 @@ bool WriteRunLog(Engine &engine, const std::string &dataFolder)
     return writeTextFile(engine.platform, path, lines).ok;
 }
 
-std::string RunResultText(const Engine &engine, const std::string &useTime)
+std::string runResultText(const Engine &engine, const std::string &useTime)
 {
     std::string text = engine.state.stopAll ? "User stopped all tasks" : "All tasks ran over";
     text += "\n\n";
@@ -104,7 +104,7 @@ void ShowRunResult(Engine &engine, const std::string &useTime)
 {
     if (!engine.host.liveSettings().showResult)
         return;
-    engine.host.showResults(RunResultText(engine, useTime));
+    engine.host.showResults(runResultText(engine, useTime));
 }
 
 } // namespace tarnwick

@@ -14,7 +14,7 @@ void WriteRunSummary(Engine &engine, const std::string &useTime);
 // written is reported (returns false) and never stops the run's closing steps.
 bool WriteRunLog(Engine &engine, const std::string &dataFolder);
 // The text of the "Results" box.
-std::string RunResultText(const Engine &engine, const std::string &useTime);
+std::string runResultText(const Engine &engine, const std::string &useTime);
 // Shows the result window through the host when the "showresult" setting is on.
 void ShowRunResult(Engine &engine, const std::string &useTime);
 

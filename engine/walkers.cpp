@@ -206,7 +206,7 @@ std::unique_ptr<Folder> Walk::prepareTargetFolder(const DirEntry &entry, Level t
         if (opened)
             return std::move(opened.item);
         m_engine.state.errorSeen = true;
-        m_engine.AddFailureLine("Can not create folder " + targetPath, opened.result.reason);
+        m_engine.addFailureLine("Can not create folder " + targetPath, opened.result.reason);
         return nullptr;
     }
     // The source's mode from the start, with its owner's rights while it is filled.
@@ -216,7 +216,7 @@ std::unique_ptr<Folder> Walk::prepareTargetFolder(const DirEntry &entry, Level t
         created = true;
         return std::move(made.item);
     }
-    m_engine.AddFailureLine("Can not create folder " + targetPath, made.result.reason);
+    m_engine.addFailureLine("Can not create folder " + targetPath, made.result.reason);
     return nullptr;
 }
 
@@ -238,9 +238,9 @@ bool Walk::clearOtherKind(Level target, const DirEntry &existing, const std::str
 {
     const RunMode mode = m_engine.state.runMode;
     if (mode == RunMode::SyncRemoveExtras || mode == RunMode::SyncMutual)
-        return RemoveItemIn(m_engine, target.folder, existing, target.path + existing.name,
+        return removeItemIn(m_engine, target.folder, existing, target.path + existing.name,
                             deleteToBin());
-    m_engine.AddFailureLine(line, existing.kind == ItemKind::Folder
+    m_engine.addFailureLine(line, existing.kind == ItemKind::Folder
                                       ? "a folder of that name is in the target"
                                       : "an item that is no folder is in the target");
     if (existing.kind == ItemKind::Folder) {
@@ -315,7 +315,7 @@ bool Walk::openRoots(const std::string &source, const std::string &target)
     Opened<Folder> to = m_platform.openFolder(target);
     if (!to) {
         m_engine.state.errorSeen = true;
-        m_engine.AddFailureLine("Can not read folder " + target, to.result.reason);
+        m_engine.addFailureLine("Can not read folder " + target, to.result.reason);
         return false;
     }
     m_sourceRoot = std::move(from.item);
@@ -349,7 +349,7 @@ void Walk::copyRoot(const std::string &sourceFolder, const std::string &targetFo
 void Walk::reportUnreadable(const std::string &folder, const std::string &reason)
 {
     m_engine.state.errorSeen = true;
-    m_engine.AddFailureLine("Can not read folder " + folder, reason);
+    m_engine.addFailureLine("Can not read folder " + folder, reason);
 }
 
 template <typename Into>
@@ -479,7 +479,7 @@ bool Walk::handleTargetOnly(const DirEntry &entry, Level source, Level target, b
     const std::string sourcePath = source.path + entry.name;
     const std::string targetPath = target.path + entry.name;
     if (!mutual) {
-        if (!mayRemove || !RemoveItemIn(m_engine, target.folder, entry, targetPath, deleteToBin()))
+        if (!mayRemove || !removeItemIn(m_engine, target.folder, entry, targetPath, deleteToBin()))
             known.add(entry);
         return true;
     }
@@ -491,7 +491,7 @@ bool Walk::handleTargetOnly(const DirEntry &entry, Level source, Level target, b
     if (space == SpaceCheck::EndRun)
         return false;
     if (space == SpaceCheck::GoOn) {
-        CopyOrMoveItemIn(m_engine, target.folder, entry, source.folder, targetPath, sourcePath,
+        copyOrMoveItemIn(m_engine, target.folder, entry, source.folder, targetPath, sourcePath,
                          true);
         if (entry.isFolder())
             m_engine.forgetFreeSpace(); // a whole folder: its size was not known ahead
@@ -508,7 +508,7 @@ void Walk::synchronizeFile(Level source, Level target, const DirEntry &entry,
     if (inTarget.status == LookUpStatus::Failed) {
         // What cannot be looked at is not written over.
         m_engine.state.errorSeen = true;
-        m_engine.AddFailureLine("Failed copy " + sourcePath,
+        m_engine.addFailureLine("Failed copy " + sourcePath,
                                 inTarget.error.substr(inTarget.error.rfind(": ") + 2));
         ++m_engine.stats.failedCopies;
         return;
@@ -523,7 +523,7 @@ void Walk::synchronizeFile(Level source, Level target, const DirEntry &entry,
         const FileStamp sourceStamp{sourcePath, entry.size, entry.lastWriteTime};
         const FileStamp targetStamp{targetPath, existing.size, existing.lastWriteTime};
         if (IsSameFile(m_engine, sourceStamp, targetStamp)) {
-            CopyAttributesIn(m_engine, entry.attributes, target.folder, entry.name,
+            copyAttributesIn(m_engine, entry.attributes, target.folder, entry.name,
                              existing.attributes);
             return;
         }
@@ -537,17 +537,17 @@ void Walk::synchronizeFile(Level source, Level target, const DirEntry &entry,
         // is complete.
         if (targetIsNewer) {
             if (CheckSpace(m_engine, existing.size, targetPath, source.path) == SpaceCheck::GoOn)
-                ReplaceItemIn(m_engine, target.folder, existing, source.folder, entry, targetPath,
+                replaceItemIn(m_engine, target.folder, existing, source.folder, entry, targetPath,
                               sourcePath, deleteToBin());
             return;
         }
         if (CheckSpace(m_engine, entry.size, sourcePath, target.path) == SpaceCheck::GoOn)
-            ReplaceItemIn(m_engine, source.folder, entry, target.folder, existing, sourcePath,
+            replaceItemIn(m_engine, source.folder, entry, target.folder, existing, sourcePath,
                           targetPath, deleteToBin());
         return;
     }
     if (CheckSpace(m_engine, entry.size, sourcePath, target.path) == SpaceCheck::GoOn)
-        CopyOrMoveItemIn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath,
+        copyOrMoveItemIn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath,
                          true);
 }
 
@@ -574,7 +574,7 @@ void Walk::copy(Level source, Level target, int depth, DirListing &listing, bool
             if (CheckSpace(m_engine, entry.size, sourcePath, target.path) != SpaceCheck::GoOn)
                 return;
             const auto memo = known.find(entry.name);
-            CopyOrMoveItemIn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath,
+            copyOrMoveItemIn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath,
                              memo && memo->notFound());
         });
 }

@@ -45,12 +45,12 @@ std::string applicationDataDataFolder(Platform &platform, const std::string &pro
 
 } // namespace
 
-std::string ChooseDataFolder(Platform &platform)
+std::string chooseDataFolder(Platform &platform)
 {
-    return ChooseDataFolder(platform, platform.executableFolder());
+    return chooseDataFolder(platform, platform.executableFolder());
 }
 
-std::string ChooseDataFolder(Platform &platform, const std::string &programFolder)
+std::string chooseDataFolder(Platform &platform, const std::string &programFolder)
 {
     const std::string program = withTrailingSeparator(programFolder);
     if (platform.fileExists(program + "Settings.sts"))

@@ -169,9 +169,9 @@ private slots:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, sign);
-        const int result = CompareTaskText(a, b);
+        const int result = compareTaskText(a, b);
         QCOMPARE((result > 0) - (result < 0), sign);
-        const int reverse = CompareTaskText(b, a);
+        const int reverse = compareTaskText(b, a);
         QCOMPARE((reverse > 0) - (reverse < 0), -sign);
     }
 };

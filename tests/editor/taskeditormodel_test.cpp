@@ -27,7 +27,7 @@ TEST(CopyTypeTokens, OnlyTheChosenTypesBoxCounts)
         {{CopyTypeChoice::Move, false, false, true}, "[Mov][Ren]"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(BuildCopyTypeTokens(c.page), c.tokens) << c.tokens;
+        EXPECT_EQ(buildCopyTypeTokens(c.page), c.tokens) << c.tokens;
 }
 
 TEST(TaskNames, FromPaths)
@@ -57,8 +57,8 @@ TEST(TaskNames, FromPaths)
 #endif
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(TaskNameFromPath(c.path), c.taskName) << c.path;
-        EXPECT_EQ(LastPathComponent(c.path), c.lastComponent) << c.path;
+        EXPECT_EQ(taskNameFromPath(c.path), c.taskName) << c.path;
+        EXPECT_EQ(lastPathComponent(c.path), c.lastComponent) << c.path;
     }
 }
 
@@ -82,11 +82,11 @@ TEST(Paths, OverlapAndLineBreaks)
         {"/data/a", "/data/b", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PathsOverlap(c.a, c.b), c.overlap) << c.a << " / " << c.b;
+        EXPECT_EQ(pathsOverlap(c.a, c.b), c.overlap) << c.a << " / " << c.b;
 
-    EXPECT_TRUE(HoldsLineBreak("/a/b\nc"));
-    EXPECT_TRUE(HoldsLineBreak("/a/b\rc"));
-    EXPECT_FALSE(HoldsLineBreak("/a/b\tc"));
+    EXPECT_TRUE(holdsLineBreak("/a/b\nc"));
+    EXPECT_TRUE(holdsLineBreak("/a/b\rc"));
+    EXPECT_FALSE(holdsLineBreak("/a/b\tc"));
 }
 
 TEST(NormalizeNameList, Steps)
@@ -156,10 +156,10 @@ TEST(SourceOptions, StoredTextsInTokenOrder)
     };
     for (const Case &c : cases) {
         TaskOptions fields = c.fields;
-        const std::string stored = BuildSourceAttributes("[FD][Ti]old", fields);
+        const std::string stored = buildSourceAttributes("[FD][Ti]old", fields);
         EXPECT_EQ(stored, c.stored) << c.name;
         // Reading the text back gives the cleaned fields.
-        const TaskOptions back = SourceOptionsFromAttributes(stored);
+        const TaskOptions back = sourceOptionsFromAttributes(stored);
         EXPECT_EQ(back.nameInclude.list, fields.nameInclude.list) << c.name;
         EXPECT_EQ(back.typeInclude, fields.typeInclude) << c.name;
         EXPECT_EQ(back.folderExclude,
@@ -423,7 +423,7 @@ TEST_F(EditorModelTest, OptionStringsAgreeAcrossDecodingDetailsAndEditor)
         EXPECT_EQ(row("Options"), c.optionText) << c.options;
 
         model.fillFromTask(entry);
-        const TaskOptions written = DecodeTaskOptions(BuildCopyTypeTokens(model.copyTypePage()) +
+        const TaskOptions written = DecodeTaskOptions(buildCopyTypeTokens(model.copyTypePage()) +
                                                       model.sources()[0].attributes);
         EXPECT_EQ(written.copyType, decoded.copyType) << c.options;
         EXPECT_EQ(written.removeExtras, decoded.removeExtras) << c.options;

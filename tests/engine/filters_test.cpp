@@ -68,12 +68,12 @@ TEST(PassesAttributeFilter, LeavesOutOnlyTheExcludedBits)
 
 TEST(FileNameParts, SplitAtTheLastDotOfTheLastComponent)
 {
-    EXPECT_EQ(ExtensionPart("report.doc"), ".doc");
-    EXPECT_EQ(ExtensionPart("archive.tar.gz"), ".gz");
-    EXPECT_EQ(ExtensionPart("readme"), "");
-    EXPECT_EQ(ExtensionPart("ends."), ".");
+    EXPECT_EQ(extensionPart("report.doc"), ".doc");
+    EXPECT_EQ(extensionPart("archive.tar.gz"), ".gz");
+    EXPECT_EQ(extensionPart("readme"), "");
+    EXPECT_EQ(extensionPart("ends."), ".");
     // A dot before the separator does not count.
-    EXPECT_EQ(ExtensionPart(joinPath("v1.0", "readme")), "");
+    EXPECT_EQ(extensionPart(joinPath("v1.0", "readme")), "");
 
     auto platform = createSystemPlatform();
     EXPECT_EQ(BasePart(*platform, ""), "");

@@ -188,11 +188,11 @@ TEST_F(RunLogTest, ALogThatCannotBeWrittenOrReadIsReportedAndKept)
 TEST_F(RunLogTest, ResultTextSaysHowTheRunEnded)
 {
     recordRun();
-    EXPECT_EQ(RunResultText(engine, "Past: 3s"),
+    EXPECT_EQ(runResultText(engine, "Past: 3s"),
               "All tasks ran over\n\nErrors: 1\nUse time: Past: 3s\nCopied file: 1\n"
               "Failed copy: 1\n");
     engine.state.stopAll = true;
-    EXPECT_EQ(RunResultText(engine, ""),
+    EXPECT_EQ(runResultText(engine, ""),
               "User stopped all tasks\n\nErrors: 1\nUse time: \nCopied file: 1\nFailed copy: 1\n");
 
     host.settings.showResult = false;
@@ -200,7 +200,7 @@ TEST_F(RunLogTest, ResultTextSaysHowTheRunEnded)
     EXPECT_TRUE(host.results.empty());
     host.settings.showResult = true;
     ShowRunResult(engine, "");
-    EXPECT_EQ(host.results, (Lines{RunResultText(engine, "")}));
+    EXPECT_EQ(host.results, (Lines{runResultText(engine, "")}));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ struct DataFolder : testing::Test
 TEST_F(DataFolder, SettingsFileInProgramFolderChoosesItWithoutProbing)
 {
     tree.file("program/Settings.sts", "[log]\r\n1\r\n");
-    EXPECT_EQ(ChooseDataFolder(platform), program);
+    EXPECT_EQ(chooseDataFolder(platform), program);
     EXPECT_EQ(platform.calls(FakePlatform::Op::CreateFolder), 0);
     EXPECT_FALSE(tree.exists("home/.local/share/Brenmoor"));
 }
@@ -39,13 +39,13 @@ TEST_F(DataFolder, ExistingProbeFolderChoosesProgramFolderAndStays)
 {
     tree.folder("program/_testwrite");
     makeProgramFolderReadOnly();
-    EXPECT_EQ(ChooseDataFolder(platform), program);
+    EXPECT_EQ(chooseDataFolder(platform), program);
     EXPECT_TRUE(tree.exists("program/_testwrite"));
 }
 
 TEST_F(DataFolder, WritableProgramFolderIsChosenAndProbeRemoved)
 {
-    EXPECT_EQ(ChooseDataFolder(platform), program);
+    EXPECT_EQ(chooseDataFolder(platform), program);
     EXPECT_FALSE(tree.exists("program/_testwrite"));
     EXPECT_FALSE(tree.exists("home/.local/share/Brenmoor"));
 }
@@ -53,17 +53,17 @@ TEST_F(DataFolder, WritableProgramFolderIsChosenAndProbeRemoved)
 TEST_F(DataFolder, ReadOnlyProgramFolderMovesToApplicationData)
 {
     makeProgramFolderReadOnly();
-    EXPECT_EQ(ChooseDataFolder(platform), appDataFolder);
+    EXPECT_EQ(chooseDataFolder(platform), appDataFolder);
     EXPECT_TRUE(tree.exists("home/.local/share/Brenmoor/Tarnwick"));
     // Again, with both folders there already.
-    EXPECT_EQ(ChooseDataFolder(platform), appDataFolder);
+    EXPECT_EQ(chooseDataFolder(platform), appDataFolder);
 }
 
 TEST_F(DataFolder, MissingApplicationDataFolderIsCreated)
 {
     removeTreeForTest(tree.path("home/.local"));
     makeProgramFolderReadOnly();
-    EXPECT_EQ(ChooseDataFolder(platform), appDataFolder);
+    EXPECT_EQ(chooseDataFolder(platform), appDataFolder);
     EXPECT_TRUE(tree.exists("home/.local/share/Brenmoor/Tarnwick"));
 }
 
@@ -71,7 +71,7 @@ TEST_F(DataFolder, ProbeLeftInApplicationDataFolderIsRemoved)
 {
     tree.folder("home/.local/share/Brenmoor/Tarnwick/_testwrite");
     makeProgramFolderReadOnly();
-    EXPECT_EQ(ChooseDataFolder(platform), appDataFolder);
+    EXPECT_EQ(chooseDataFolder(platform), appDataFolder);
     EXPECT_FALSE(tree.exists("home/.local/share/Brenmoor/Tarnwick/_testwrite"));
 }
 
@@ -79,7 +79,7 @@ TEST_F(DataFolder, UnknownApplicationDataFolderUsesProgramFolderBelow)
 {
     platform.setApplicationDataFolder("");
     platform.failOn(FakePlatform::Op::CreateFolder, program + "_testwrite");
-    EXPECT_EQ(ChooseDataFolder(platform),
+    EXPECT_EQ(chooseDataFolder(platform),
               withTrailingSeparator(joinPath(program + "Brenmoor", "Tarnwick")));
     EXPECT_TRUE(tree.exists("program/Brenmoor/Tarnwick"));
 }
@@ -88,18 +88,18 @@ TEST_F(DataFolder, AnyFailureFallsBackToProgramFolder)
 {
     makeProgramFolderReadOnly();
     platform.failOn(FakePlatform::Op::CreateFolder, joinPath(appData + "Brenmoor", "Tarnwick"));
-    EXPECT_EQ(ChooseDataFolder(platform), program);
+    EXPECT_EQ(chooseDataFolder(platform), program);
 }
 
 TEST_F(DataFolder, FileInTheWayOfTheFoldersFallsBackToProgramFolder)
 {
     tree.file("home/.local/share/Brenmoor", "a file in the way");
     makeProgramFolderReadOnly();
-    EXPECT_EQ(ChooseDataFolder(platform), program);
+    EXPECT_EQ(chooseDataFolder(platform), program);
 }
 
 TEST_F(DataFolder, GivenProgramFolderAlwaysEndsWithSeparator)
 {
     const std::string bare = program.substr(0, program.size() - 1);
-    EXPECT_EQ(ChooseDataFolder(platform, bare), program);
+    EXPECT_EQ(chooseDataFolder(platform, bare), program);
 }
