@@ -87,13 +87,12 @@ struct CommandParser
     std::vector<std::string> operands;
 };
 
-} // namespace
+using CommandParsers = std::array<CommandParser, kCommands.size()>;
 
-std::optional<CliArguments> parseArguments(const std::vector<std::string> &args, std::string &error)
+// Declares the options of the program and of every command, bound to parsed.
+void declareOptions(CLI::App &app, CommandParsers &commands, CliArguments &parsed,
+                    std::string &noSpaceText)
 {
-    CliArguments parsed;
-    std::string noSpaceText;
-    CLI::App app{"tarnwick-cli"};
     // The usage text is the program's own (usageText()), so the parser's help is off.
     app.set_help_flag();
     app.allow_extras();
@@ -101,8 +100,6 @@ std::optional<CliArguments> parseArguments(const std::vector<std::string> &args,
     app.require_subcommand(0, 1);
     app.add_flag("-h,--help", parsed.help);
     app.add_flag("--version", parsed.version);
-
-    std::array<CommandParser, kCommands.size()> commands;
     for (size_t i = 0; i < kCommands.size(); ++i) {
         CommandParser &command = commands[i];
         command.spec = &kCommands[i];
@@ -123,6 +120,50 @@ std::optional<CliArguments> parseArguments(const std::vector<std::string> &args,
         }
         command.app->add_option("operands", command.operands);
     }
+}
+
+// Checks the chosen command's options and operands and takes them into parsed; the error
+// when they are wrong. operands holds the command's operands, those after "--" included.
+std::optional<std::string> takeCommand(const CommandParser &command,
+                                       const std::vector<std::string> &operands,
+                                       const std::string &noSpaceText, CliArguments &parsed)
+{
+    const CommandSpec &spec = *command.spec;
+    parsed.command = spec.command;
+    if (!command.app->remaining().empty())
+        return spec.unknownOption + command.app->remaining().front() + kSeeHelp;
+    if (command.dataDir && command.dataDir->count() > 0 && parsed.dataDir.empty())
+        return kDataDir.missing;
+    if (command.noSpace && command.noSpace->count() > 0) {
+        if (noSpaceText.empty())
+            return kNoSpace.missing;
+        const auto answer = spaceAnswerFrom(noSpaceText);
+        if (!answer)
+            return "--no-space takes abort or ignore, not: " + noSpaceText;
+        parsed.noSpace = *answer;
+    }
+    if (operands.size() != spec.operands) {
+        if (*spec.operandError != '\0')
+            return spec.operandError;
+        if (operands.empty())
+            return std::string("no task list given") + kSeeHelp;
+        return "one task list at a time, got: " + operands[0] + " and " + operands[1];
+    }
+    parsed.listFile = operands[0];
+    if (spec.command == Command::Compare)
+        parsed.row = operands[1];
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<CliArguments> parseArguments(const std::vector<std::string> &args, std::string &error)
+{
+    CliArguments parsed;
+    std::string noSpaceText;
+    CLI::App app{"tarnwick-cli"};
+    CommandParsers commands;
+    declareOptions(app, commands, parsed, noSpaceText);
 
     // Everything after "--" is an operand. The parser's own handling of "--" varies with the
     // options before it, so it gets only what comes before.
@@ -154,48 +195,17 @@ std::optional<CliArguments> parseArguments(const std::vector<std::string> &args,
                                            : "unknown command: --" + std::string(kSeeHelp);
         return std::nullopt;
     }
-    const CommandSpec &spec = *chosen->spec;
-    parsed.command = spec.command;
-    if (!chosen->app->remaining().empty()) {
-        error = spec.unknownOption + chosen->app->remaining().front() + kSeeHelp;
-        return std::nullopt;
-    }
     if (const auto missing = emptyAssignment(args)) {
         error = *missing;
         return std::nullopt;
     }
-    if (chosen->dataDir && chosen->dataDir->count() > 0 && parsed.dataDir.empty()) {
-        error = kDataDir.missing;
-        return std::nullopt;
-    }
-    if (chosen->noSpace && chosen->noSpace->count() > 0) {
-        if (noSpaceText.empty()) {
-            error = kNoSpace.missing;
-            return std::nullopt;
-        }
-        const auto answer = spaceAnswerFrom(noSpaceText);
-        if (!answer) {
-            error = "--no-space takes abort or ignore, not: " + noSpaceText;
-            return std::nullopt;
-        }
-        parsed.noSpace = *answer;
-    }
-
-    std::vector<std::string> &operands = chosen->operands;
+    std::vector<std::string> operands = chosen->operands;
     if (endOfOptions != args.end())
         operands.insert(operands.end(), endOfOptions + 1, args.end());
-    if (operands.size() != spec.operands) {
-        if (*spec.operandError != '\0')
-            error = spec.operandError;
-        else if (operands.empty())
-            error = std::string("no task list given") + kSeeHelp;
-        else
-            error = "one task list at a time, got: " + operands[0] + " and " + operands[1];
+    if (auto wrong = takeCommand(*chosen, operands, noSpaceText, parsed)) {
+        error = std::move(*wrong);
         return std::nullopt;
     }
-    parsed.listFile = operands[0];
-    if (spec.command == Command::Compare)
-        parsed.row = operands[1];
     return parsed;
 }
 

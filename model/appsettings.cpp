@@ -3,7 +3,6 @@
 #include "settingsstore.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <stdexcept>
 
@@ -12,7 +11,7 @@ namespace tarnwick {
 namespace {
 
 // Order is the file's: the order the settings dialog has always written the keys in.
-constexpr std::array<SettingKey, 8> kKeys = {{
+constexpr SettingKey kKeys[] = {
     {.name = "Defaultlist",
      .type = SettingType::ListPath,
      .onBad = BadValue::UseDefault,
@@ -45,7 +44,7 @@ constexpr std::array<SettingKey, 8> kKeys = {{
      .type = SettingType::Flag,
      .defaultValue = 1,
      .flag = &AppSettings::showResult},
-}};
+};
 
 bool isBlank(char c)
 {

@@ -1,6 +1,7 @@
 // Window tests of the settings dialog and of copying the stored settings into it.
 
 #include "appcontext.h"
+#include "appsettings.h"
 #include "fakeplatform.h"
 #include "findcontrol.h"
 #include "platform.h"
@@ -112,7 +113,7 @@ class TestSettingsDialog : public QObject
 private slots:
     void designedStatesBeforeTheStoreIsApplied();
     void textIsInTheApplicationFontAndFits();
-    void okWritesTheEightKeysInOrder();
+    void okWritesEveryKeyFromTheControls();
     void okWithEmptyDefaultListStoresTheDataFolderList();
     void okKeepsTheEditsAndTheCurrentListFile();
     void okEndsAModalRun();
@@ -147,7 +148,7 @@ void TestSettingsDialog::designedStatesBeforeTheStoreIsApplied()
     QVERIFY(qAbs(size.width() * 317.0 / size.height() - 338.0) < 3.0);
 }
 
-void TestSettingsDialog::okWritesTheEightKeysInOrder()
+void TestSettingsDialog::okWritesEveryKeyFromTheControls()
 {
     Env env;
     env.form->show();
@@ -159,14 +160,18 @@ void TestSettingsDialog::okWritesTheEightKeysInOrder()
 
     QTest::mouseClick(ctl<QPushButton>(*env.form, "Button1"), Qt::LeftButton);
 
-    QCOMPARE(env.settingsFile(), QByteArray("[Defaultlist]\r\n/home/u/lists/work.tsk\r\n"
-                                            "[log]\r\n1\r\n"
-                                            "[logdays]\r\n45\r\n"
-                                            "[logtype]\r\n0\r\n"
-                                            "[infopanel]\r\n1\r\n"
-                                            "[deletetobin]\r\n0\r\n"
-                                            "[savelist]\r\n1\r\n"
-                                            "[showresult]\r\n0\r\n"));
+    // The file holds what the settings' writer makes of the controls (its bytes are the
+    // writer's test).
+    AppSettings expected;
+    expected.defaultList = "/home/u/lists/work.tsk";
+    expected.logDays = 45;
+    expected.logSummary = false;
+    expected.deleteToBin = false;
+    expected.showResult = false;
+    TempTree other;
+    SettingsStore reference(env.platform, other.path());
+    writeAppSettings(reference, expected);
+    QCOMPARE(env.settingsFile(), QByteArray::fromStdString(other.read("Settings.sts")));
     QCOMPARE(ctl<QLineEdit>(*env.form, "Edit1")->text(), QString("/home/u/lists/work.tsk"));
     QVERIFY(env.form->accepted());
     QVERIFY(!env.form->isVisible());
