@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -87,7 +88,8 @@ void TestCompareCommand::compareShowsTheSelectedTaskWithTheSettingsAttributeSwit
     auto *window = topLevel<CompareWindow>("TForm6");
     QVERIFY(!window->isVisible());
     QSignalSpy finished(window, &CompareWindow::comparisonFinished);
-    auto *resultWindowBox = control<QCheckBox>(topLevel<QWidget>("Form5"), "CheckBox5");
+    QWidget *settings = topLevel<QWidget>("Form5");
+    auto *resultWindowBox = control<QCheckBox>(settings, "CheckBox5");
     auto *table = control<QTreeWidget>(window, "ListView1");
 
     tasks->topLevelItem(1)->setSelected(true);
@@ -98,7 +100,9 @@ void TestCompareCommand::compareShowsTheSelectedTaskWithTheSettingsAttributeSwit
         QString different;
     } cases[] = {{true, "1", "0"}, {false, "0", "1"}};
     for (const auto &c : cases) {
+        // The setting is in force once the settings dialog's OK took it.
         resultWindowBox->setChecked(c.resultWindowTicked);
+        control<QPushButton>(settings, "Button1")->click();
         control<QToolButton>(main, "SpeedButton5")->click();
         QVERIFY(finished.wait(10000));
         QVERIFY(window->isVisible());
