@@ -127,8 +127,7 @@ OpResult setOwnerOf(int fd, const std::string &path, uint32_t owner, uint32_t gr
 // A bare name of one entry: no separator, not "." or "..", not empty.
 bool isBareName(const std::string &name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    return isPlainName(name) && name.find('\0') == std::string::npos;
 }
 
 OpResult notAName(const std::string &name)
@@ -471,20 +470,7 @@ public:
             ::close(copy);
             return std::nullopt;
         }
-        std::vector<std::string> names;
-        for (;;) {
-            errno = 0;
-            const dirent *item = readdir(dir);
-            if (item == nullptr)
-                break;
-            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-                names.emplace_back(item->d_name);
-        }
-        const bool failed = errno != 0;
-        closedir(dir);
-        if (failed)
-            return std::nullopt;
-        return names;
+        return readNamesAndClose(dir);
     }
 
     LookUpResult lookUp(const std::string &name) override

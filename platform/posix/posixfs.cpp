@@ -92,6 +92,24 @@ std::string temporaryName()
     return makeTransferTemporaryName(static_cast<uint64_t>(ownProcessId()));
 }
 
+std::optional<std::vector<std::string>> readNamesAndClose(DIR *dir)
+{
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent *item = readdir(dir);
+        if (item == nullptr)
+            break;
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+            names.emplace_back(item->d_name);
+    }
+    const bool failed = errno != 0;
+    closedir(dir);
+    if (failed)
+        return std::nullopt;
+    return names;
+}
+
 const char *specialKindName(mode_t mode)
 {
     if (S_ISFIFO(mode))

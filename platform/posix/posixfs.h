@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <dirent.h>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -74,6 +75,10 @@ pid_t ownProcessId();
 
 // A hidden name for a temporary file of this process (makeTransferTemporaryName).
 std::string temporaryName();
+
+// The names in an open folder stream, "." and ".." left out; closes dir. nullopt when the
+// folder could not be read to its end.
+std::optional<std::vector<std::string>> readNamesAndClose(DIR *dir);
 
 // Words for a file type that is neither file, folder nor link ("FIFO", "socket"...).
 const char *specialKindName(mode_t mode);

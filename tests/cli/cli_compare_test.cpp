@@ -26,36 +26,14 @@ const FileTime kWritten = fileTimeFromLocalText("2012-03-05 07:05:09");
 class InterruptingPlatform : public FakePlatform
 {
 public:
+    InterruptingPlatform() { sortListings(true); }
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override
     {
         if (!trigger.empty() && folder.find(trigger) != std::string::npos)
             std::raise(SIGINT);
-        auto listing = FakePlatform::listFolder(folder);
-        if (!listing)
-            return nullptr;
-        auto sorted = std::make_unique<Sorted>();
-        DirEntry entry;
-        while (listing->next(entry))
-            sorted->entries.push_back(entry);
-        std::sort(sorted->entries.begin(), sorted->entries.end(),
-                  [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
-        return sorted;
+        return FakePlatform::listFolder(folder);
     }
     std::string trigger;
-
-private:
-    struct Sorted : DirListing
-    {
-        std::vector<DirEntry> entries;
-        size_t position = 0;
-        bool next(DirEntry &entry) override
-        {
-            if (position >= entries.size())
-                return false;
-            entry = entries[position++];
-            return true;
-        }
-    };
 };
 
 struct Outcome
