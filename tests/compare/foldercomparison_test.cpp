@@ -35,33 +35,7 @@ std::string relativeOf(const std::string &path, const std::string &root)
 class SortedListingPlatform : public FakePlatform
 {
 public:
-    std::unique_ptr<DirListing> listFolder(const std::string &folder) override
-    {
-        auto listing = FakePlatform::listFolder(folder);
-        if (!listing)
-            return nullptr;
-        auto sorted = std::make_unique<Sorted>();
-        DirEntry entry;
-        while (listing->next(entry))
-            sorted->entries.push_back(entry);
-        std::sort(sorted->entries.begin(), sorted->entries.end(),
-                  [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
-        return sorted;
-    }
-
-private:
-    struct Sorted : DirListing
-    {
-        std::vector<DirEntry> entries;
-        size_t position = 0;
-        bool next(DirEntry &entry) override
-        {
-            if (position >= entries.size())
-                return false;
-            entry = entries[position++];
-            return true;
-        }
-    };
+    SortedListingPlatform() { sortListings(true); }
 };
 
 // Records what the comparison asks of its window.
@@ -292,6 +266,18 @@ TEST(SizeText, RoundsHalfToEvenInTheShortestForm)
     fake.setDecimalSeparator(",");
     EXPECT_EQ(FormatSizeText(fake, 1152), "1,12KB");
     EXPECT_EQ(FormatSizeText(fake, 1000), "1000Bytes");
+}
+
+// The progress line's style: binary units, one place kept even when it is zero.
+TEST(SizeText, ProgressStyleKeepsOnePlace)
+{
+    const double tib = 1024.0 * 1024 * 1024 * 1024;
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0, "0 B"},        {1023.9, "1023 B"},       {1024, "1.0 KiB"},
+        {1536, "1.5 KiB"}, {1.25 * 1024, "1.2 KiB"}, {1.5 * 1024 * tib, "1536.0 TiB"},
+    };
+    for (const auto &[bytes, text] : cases)
+        EXPECT_EQ(sizeText(bytes, progressSizeStyle(), "."), text) << bytes;
 }
 
 TEST_F(Comparison, SingleFileSourceWithAnIdenticalTwin)
