@@ -92,20 +92,27 @@ std::string temporaryName()
     return makeTransferTemporaryName(static_cast<uint64_t>(ownProcessId()));
 }
 
-std::optional<std::vector<std::string>> readNamesAndClose(DIR *dir)
+NamesRead readNames(DIR *dir, size_t most, std::vector<std::string> &names)
 {
-    std::vector<std::string> names;
-    for (;;) {
+    for (size_t added = 0; added < most;) {
         errno = 0;
         const dirent *item = readdir(dir);
         if (item == nullptr)
-            break;
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-            names.emplace_back(item->d_name);
+            return {true, errno != 0};
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+            continue;
+        names.emplace_back(item->d_name);
+        ++added;
     }
-    const bool failed = errno != 0;
+    return {};
+}
+
+std::optional<std::vector<std::string>> readNamesAndClose(DIR *dir)
+{
+    std::vector<std::string> names;
+    const NamesRead read = readNames(dir, SIZE_MAX, names);
     closedir(dir);
-    if (failed)
+    if (read.failed)
         return std::nullopt;
     return names;
 }

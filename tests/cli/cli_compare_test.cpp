@@ -21,17 +21,17 @@ namespace {
 
 const FileTime kWritten = fileTimeFromLocalText("2012-03-05 07:05:09");
 
-// Lists folders in name order ("." and ".." first) and raises SIGINT when the walk opens a
-// folder whose path contains trigger.
+// Lists folders in name order and raises SIGINT when the walk opens a folder whose path
+// contains trigger.
 class InterruptingPlatform : public FakePlatform
 {
 public:
     InterruptingPlatform() { sortListings(true); }
-    std::unique_ptr<DirListing> listFolder(const std::string &folder) override
+    Opened<Folder> openFolder(const std::string &path) override
     {
-        if (!trigger.empty() && folder.find(trigger) != std::string::npos)
+        if (!trigger.empty() && path.find(trigger) != std::string::npos)
             std::raise(SIGINT);
-        return FakePlatform::listFolder(folder);
+        return FakePlatform::openFolder(path);
     }
     std::string trigger;
 };

@@ -30,8 +30,8 @@ std::string relativeOf(const std::string &path, const std::string &root)
     return rel;
 }
 
-// Lists folders in name order ("." and ".." first), so a test knows which entry comes next
-// and in which order different files are found.
+// Lists folders in name order, so a test knows which entry comes next and in which order
+// different files are found.
 class SortedListingPlatform : public FakePlatform
 {
 public:
@@ -382,7 +382,7 @@ TEST_F(Comparison, StopDuringTheSourceWalkPublishesPartialCountsAndSkipsTheTarge
     EXPECT_EQ(again.target.texts[3], "1");
 }
 
-TEST_F(Comparison, OneStepAndPumpPerEntryAndOneLookUpPerTwin)
+TEST_F(Comparison, OneStepAndPumpPerEntryAndTwinsFromTheTwinFoldersListing)
 {
     for (const char *side : {"s", "t"}) {
         tree.file(std::string(side) + "/a.txt", "a", kNoon);
@@ -399,8 +399,30 @@ TEST_F(Comparison, OneStepAndPumpPerEntryAndOneLookUpPerTwin)
     EXPECT_EQ(host.steps, 16);
     EXPECT_EQ(host.pumps, 16 + 1); // and once between the sides
     EXPECT_EQ(host.resetAtStep, 16);
-    EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 6);
-    EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 4);
+    // Each side lists each of its folders and the twin folder once; no twin is looked up.
+    EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 0);
+    EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 8);
+}
+
+TEST_F(Comparison, ATwinFolderThatCannotBeListedHasItsTwinsLookedUpOneByOne)
+{
+    for (const char *side : {"s", "t"}) {
+        tree.file(std::string(side) + "/a.txt", "a", kNoon);
+        tree.file(std::string(side) + "/sub/c.txt", "c", kNoon);
+    }
+    tree.file("t/sub/d.txt", "d", kNoon);
+    tree.file("s/sub/c.txt", "changed", kNoon);
+    fake.failOn(FakePlatform::Op::ListFolder, tree.path("t"));
+    fake.resetCalls();
+
+    const auto result = compare(tree.path("s"), tree.path("t"));
+
+    // The source side still finds a.txt identical and c.txt different through look-ups;
+    // the target, unreadable, counts as empty.
+    EXPECT_EQ(result.source.texts, (Texts{"Folder", "8Bytes", "1", "2", "1", "1"}));
+    EXPECT_EQ(paths(comparison.SourceDifferences()), (std::vector<std::string>{"s/sub/c.txt"}));
+    EXPECT_EQ(result.target.texts, (Texts{"Folder", "0Bytes", "0", "0", "0", "0"}));
+    EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 2);
 }
 
 TEST_F(Comparison, AComparisonAskedForFromInsideAPumpDoesNotNest)
