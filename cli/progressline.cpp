@@ -1,31 +1,12 @@
 #include "progressline.h"
 
-#include <cstdio>
+#include "sizetext.h"
 
 namespace tarnwick::cli {
 
 namespace {
 
 constexpr int64_t kRedrawMilliseconds = 100;
-
-// Bytes in the largest binary unit that leaves a whole part, with one decimal.
-std::string sizeText(double bytes, const std::string &separator)
-{
-    static const char *const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-    size_t unit = 0;
-    while (bytes >= 1024.0 && unit + 1 < std::size(units)) {
-        bytes /= 1024.0;
-        ++unit;
-    }
-    if (unit == 0)
-        return std::to_string(static_cast<uint64_t>(bytes)) + " B";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", bytes);
-    std::string number = buffer;
-    if (const auto dot = number.find('.'); dot != std::string::npos)
-        number.replace(dot, 1, separator);
-    return number + " " + units[unit];
-}
 
 } // namespace
 
@@ -39,8 +20,8 @@ std::string ProgressLine::text(int files, uint64_t bytes, double seconds,
 {
     const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0.0;
     return std::to_string(files) + (files == 1 ? " file, " : " files, ") +
-           sizeText(static_cast<double>(bytes), decimalSeparator) + ", " +
-           sizeText(rate, decimalSeparator) + "/s";
+           sizeText(static_cast<double>(bytes), progressSizeStyle(), decimalSeparator) + ", " +
+           sizeText(rate, progressSizeStyle(), decimalSeparator) + "/s";
 }
 
 void ProgressLine::start(int64_t nowMs)

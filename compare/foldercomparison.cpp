@@ -3,7 +3,6 @@
 #include "volumetag.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace tarnwick {
@@ -23,19 +22,6 @@ const char *kindText(CompareKind kind)
         return "Error of disk volume name";
     }
     return "Not Found";
-}
-
-// The folder part of a path, up to and including its last separator; empty for a bare name.
-std::string folderPartOf(const std::string &path)
-{
-    const auto cut = path.rfind(kPathSeparator);
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string namePartOf(const std::string &path)
-{
-    const auto cut = path.rfind(kPathSeparator);
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 // Clears the running mark however RunComparison is left.
@@ -89,7 +75,7 @@ std::optional<ComparisonResult> FolderComparison::RunComparison(const std::strin
         m_counters.files = 1;
         const std::string twin = targetPath.empty()
                                      ? std::string()
-                                     : withTrailingSeparator(targetPath) + namePartOf(sourcePath);
+                                     : withTrailingSeparator(targetPath) + baseNameOf(sourcePath);
         if (file && isIdentical(sourcePath, *file, twin, Twins{})) {
             ++m_counters.identical;
         } else {
@@ -115,7 +101,8 @@ std::optional<ComparisonResult> FolderComparison::RunComparison(const std::strin
     if (!VolumeTagMatches(m_platform, target)) {
         result.target = emptySide(CompareKind::VolumeMismatch);
     } else if (m_platform.folderExists(targetPath)) {
-        walk(targetPath, m_singleFileMode ? folderPartOf(sourcePath) : sourcePath);
+        walk(targetPath,
+             m_singleFileMode ? withTrailingSeparator(parentOf(sourcePath)) : sourcePath);
         if (m_singleFileMode) {
             // A walk cut short may have met fewer files than the twin already counted.
             m_counters.different = m_counters.files > m_counters.identical
@@ -257,40 +244,6 @@ CompareSideResult FolderComparison::emptySide(CompareKind kind)
     side.kind = kind;
     side.texts[0] = kindText(kind);
     return side;
-}
-
-std::string FormatSizeText(uint64_t bytes, const std::string &decimalSeparator)
-{
-    if (bytes < 1024)
-        return std::to_string(bytes) + "Bytes";
-    const double kilo = static_cast<double>(bytes) / 1024.0;
-    double value = kilo;
-    const char *unit = "KB";
-    if (kilo >= 1048576.0) {
-        value = kilo / 1048576.0;
-        unit = "GB";
-    } else if (kilo >= 1024.0) {
-        value = kilo / 1024.0;
-        unit = "MB";
-    }
-    // Hundredths, halves to the even neighbour (the default rounding mode of nearbyint).
-    const auto hundredths = static_cast<uint64_t>(std::nearbyint(value * 100.0));
-    std::string text = std::to_string(hundredths / 100);
-    const uint64_t fraction = hundredths % 100;
-    if (fraction != 0) {
-        text += decimalSeparator;
-        text += static_cast<char>('0' + fraction / 10);
-        if (fraction % 10 != 0)
-            text += static_cast<char>('0' + fraction % 10);
-    }
-    return text + unit;
-}
-
-std::string FormatSizeText(Platform &platform, uint64_t bytes)
-{
-    if (bytes < 1024)
-        return FormatSizeText(bytes, {});
-    return FormatSizeText(bytes, platform.decimalSeparator());
 }
 
 std::string FormatWriteTime(Platform &platform, FileTime time)

@@ -8,6 +8,7 @@
 
 #include "platform.h"
 #include "samefilerule.h"
+#include "sizetext.h"
 
 #include <array>
 #include <cstdint>
@@ -141,11 +142,6 @@ private:
     std::deque<DifferentFileEntry> m_targetDifferences;
 };
 
-// Size text of a byte count: "1023Bytes", "1KB", "1.12KB", "6GB", "10240GB" (two decimals
-// at most, rounded half to even, trailing zeros dropped, with decimalSeparator).
-std::string FormatSizeText(uint64_t bytes, const std::string &decimalSeparator);
-// The same with the user's decimal separator.
-std::string FormatSizeText(Platform &platform, uint64_t bytes);
 // Write-time text of a last-write time, in local time: "2012/3/5 7:05:09".
 std::string FormatWriteTime(Platform &platform, FileTime time);
 

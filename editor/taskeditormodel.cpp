@@ -5,38 +5,11 @@
 #include "volumetag.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 namespace tarnwick {
 
 namespace {
-
-bool isSeparator(char c)
-{
-#ifdef _WIN32
-    return c == '\\' || c == '/' || c == ':';
-#else
-    return c == kPathSeparator;
-#endif
-}
-
-// The path without separators at its end; the root folder stays as it is.
-std::string withoutEndSeparators(std::string path)
-{
-    while (path.size() > 1 && isSeparator(path.back()))
-        path.pop_back();
-    return path;
-}
-
-bool isRootFolder(const std::string &path)
-{
-#ifdef _WIN32
-    return !path.empty() && path.size() <= 3; // "C:\", "C:", "C"
-#else
-    return path.size() == 1 && path.front() == kPathSeparator;
-#endif
-}
 
 // Replaces every occurrence of from by to, left to right without overlap, as long as from
 // occurs (each round over the whole text).
@@ -86,16 +59,6 @@ template <typename Row> void removeIndexes(std::vector<Row> &rows, std::vector<i
             rows.erase(rows.begin() + index);
 }
 
-// The components of a path with "." and ".." resolved and no empty last component.
-std::vector<std::string> normalComponents(const std::string &path)
-{
-    std::vector<std::string> parts;
-    for (const auto &part : std::filesystem::path(path).lexically_normal())
-        if (!part.empty())
-            parts.push_back(part.string());
-    return parts;
-}
-
 } // namespace
 
 namespace {
@@ -138,19 +101,14 @@ std::string buildCopyTypeTokens(const CopyTypePage &page)
 
 std::string lastPathComponent(const std::string &path)
 {
-    const std::string trimmed = withoutEndSeparators(path);
-    if (isRootFolder(trimmed))
-        return {};
-    const auto last = std::find_if(trimmed.rbegin(), trimmed.rend(), isSeparator);
-    return std::string(last.base(), trimmed.end());
+    return baseNameOf(path);
 }
 
 std::string taskNameFromPath(const std::string &path)
 {
-    const std::string trimmed = withoutEndSeparators(path);
-    if (isRootFolder(trimmed))
-        return trimmed.substr(0, 1);
-    return lastPathComponent(trimmed);
+    // A root has no last component: it names the task by its first character ("C", "/").
+    const std::string name = baseNameOf(path);
+    return name.empty() ? path.substr(0, 1) : name;
 }
 
 bool holdsLineBreak(const std::string &path)
@@ -162,10 +120,7 @@ bool pathsOverlap(const std::string &a, const std::string &b)
 {
     if (a.empty() || b.empty())
         return false;
-    const auto first = normalComponents(a);
-    const auto second = normalComponents(b);
-    const size_t common = std::min(first.size(), second.size());
-    return std::equal(first.begin(), first.begin() + static_cast<long>(common), second.begin());
+    return areSameOrNested(normalPath(a), normalPath(b));
 }
 
 bool pathTextLess(const std::string &a, const std::string &b)

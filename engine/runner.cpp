@@ -67,15 +67,6 @@ bool isFolderSource(Platform &platform, const std::string &path)
     return target && target->isFolder() && !(target->attributes & attr::SymbolicLink);
 }
 
-// Whether one of two resolved paths is the other or lies inside it.
-bool sameOrInside(const std::string &a, const std::string &b)
-{
-    const std::string first = withTrailingSeparator(a);
-    const std::string second = withTrailingSeparator(b);
-    const size_t shorter = std::min(first.size(), second.size());
-    return first.compare(0, shorter, second, 0, shorter) == 0;
-}
-
 } // namespace
 
 Runner::Runner(Platform &platform, Clock &clock, StatusSink &status, RunHost &host,
@@ -236,7 +227,7 @@ bool Runner::nested(const std::string &plainSource, const std::string &plainTarg
     // Resolved, so that a link or "." does not hide it; what cannot be resolved is refused.
     const auto source = platform.realPath(plainSource);
     const auto target = platform.realPath(plainTarget);
-    if (!source || !target || sameOrInside(*source, *target))
+    if (!source || !target || areSameOrNested(*source, *target))
         return true;
     // By identity too, so that a bind mount or another name of the same folder does not
     // hide it: each folder's ancestors (as ".." leads) are compared with the other.

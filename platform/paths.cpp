@@ -1,5 +1,8 @@
 #include "paths.h"
 
+#include <cctype>
+#include <vector>
+
 namespace tarnwick {
 
 namespace {
@@ -93,7 +96,8 @@ std::string baseNameOf(const std::string &path)
 {
     const std::string stripped = withoutTrailingSeparators(path);
     const auto cut = lastSeparator(stripped);
-    return cut == std::string::npos ? stripped : stripped.substr(cut + 1);
+    // Without a separator only a drive ("C:name") comes before the name.
+    return stripped.substr(cut == std::string::npos ? rootLengthOf(stripped) : cut + 1);
 }
 
 std::string extensionOf(const std::string &path)
@@ -101,6 +105,104 @@ std::string extensionOf(const std::string &path)
     const std::string name = baseNameOf(path);
     const auto dot = extensionDot(name);
     return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+size_t rootLengthOf(const std::string &path)
+{
+#ifdef _WIN32
+    const auto letter = [&](size_t at) {
+        return at + 1 < path.size() && std::isalpha(static_cast<unsigned char>(path[at])) &&
+               path[at + 1] == ':';
+    };
+    const auto separatorAt = [&](size_t at) {
+        return at < path.size() && isPathSeparator(path[at]);
+    };
+    // The end of "server\share\" from at: two components and the separator after them.
+    const auto shareEnd = [&](size_t at) {
+        for (int component = 0; component < 2; ++component) {
+            while (at < path.size() && !isPathSeparator(path[at]))
+                ++at;
+            if (component == 0 && at < path.size())
+                ++at;
+        }
+        return separatorAt(at) ? at + 1 : at;
+    };
+    size_t start = 0;
+    if (path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\")) {
+        start = 4;
+        if (path.compare(start, 4, "UNC\\") == 0)
+            return shareEnd(start + 4);
+    } else if (separatorAt(0) && separatorAt(1)) {
+        return shareEnd(2);
+    }
+    if (letter(start))
+        return separatorAt(start + 2) ? start + 3 : start + 2;
+    if (start == 0 && separatorAt(0))
+        return 1;
+    return start;
+#else
+    return !path.empty() && path[0] == '/' ? 1 : 0;
+#endif
+}
+
+std::string normalPath(const std::string &path)
+{
+    const size_t root = rootLengthOf(path);
+    std::vector<std::string> parts;
+    size_t leadingUp = 0; // ".." a relative path keeps
+    for (size_t start = root; start <= path.size();) {
+        size_t end = start;
+        while (end < path.size() && !isPathSeparator(path[end]))
+            ++end;
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            else if (root == 0)
+                ++leadingUp;
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string rest;
+    for (size_t i = 0; i < leadingUp; ++i)
+        rest = joinPath(rest, "..");
+    for (const std::string &part : parts)
+        rest = joinPath(rest, part);
+    if (root == 0 && rest.empty())
+        return path.empty() ? std::string() : std::string(".");
+    return path.substr(0, root) + rest; // a root keeps its own form ("C:" stays drive-relative)
+}
+
+bool isSameOrInside(const std::string &path, const std::string &folder)
+{
+    const std::string base = withoutTrailingSeparators(folder);
+    if (base.empty() || path.size() < base.size())
+        return false;
+    for (size_t i = 0; i < base.size(); ++i) {
+        const bool same =
+            path[i] == base[i] || (isPathSeparator(path[i]) && isPathSeparator(base[i]));
+        if (!same)
+            return false;
+    }
+    return path.size() == base.size() || isPathSeparator(base.back()) ||
+           isPathSeparator(path[base.size()]);
+}
+
+bool areSameOrNested(const std::string &a, const std::string &b)
+{
+    return isSameOrInside(a, b) || isSameOrInside(b, a);
+}
+
+bool isPlainName(const std::string &name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name)
+        if (isPathSeparator(c))
+            return false;
+    return true;
 }
 
 std::string collisionName(const std::string &name, int number, bool isFolder)

@@ -120,6 +120,29 @@ public:
     virtual void describeTogether(DirListing &other) { (void)other; }
 };
 
+// A listing of entries read before: a snapshot, or another listing put in order.
+class EntriesListing : public DirListing
+{
+public:
+    EntriesListing(std::vector<DirEntry> entries, bool failed)
+        : m_entries(std::move(entries)), m_failed(failed)
+    {
+    }
+    bool next(DirEntry &entry) override
+    {
+        if (m_next >= m_entries.size())
+            return false;
+        entry = m_entries[m_next++];
+        return true;
+    }
+    bool failed() const override { return m_failed; }
+
+private:
+    std::vector<DirEntry> m_entries;
+    size_t m_next = 0;
+    bool m_failed;
+};
+
 // The answer of a single look-up: only NotFound says that nothing is at the path; Failed
 // means the path could not be examined (no permission on a folder above it, an I/O error).
 enum class LookUpStatus { Found, NotFound, Failed };

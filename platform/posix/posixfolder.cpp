@@ -130,8 +130,7 @@ OpResult setOwnerOf(int fd, const std::string &path, uint32_t owner, uint32_t gr
 // A bare name of one entry: no separator, not "." or "..", not empty.
 bool isBareName(const std::string &name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    return isPlainName(name) && name.find('\0') == std::string::npos;
 }
 
 OpResult notAName(const std::string &name)
@@ -390,16 +389,10 @@ private:
         m_names.clear();
         m_requests.clear();
         m_at = 0;
-        while (!m_end && m_names.size() < kBatch) {
-            errno = 0;
-            const dirent *item = readdir(m_dir);
-            if (item == nullptr) {
-                m_failed = m_failed || errno != 0;
-                m_end = true;
-                break;
-            }
-            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-                m_names.emplace_back(item->d_name);
+        if (!m_end) {
+            const NamesRead read = posix::readNames(m_dir, kBatch, m_names);
+            m_end = read.end;
+            m_failed = m_failed || read.failed;
         }
         m_requests.resize(m_names.size());
         for (size_t i = 0; i < m_names.size(); ++i) {
@@ -537,20 +530,7 @@ public:
             ::close(copy);
             return std::nullopt;
         }
-        std::vector<std::string> names;
-        for (;;) {
-            errno = 0;
-            const dirent *item = readdir(dir);
-            if (item == nullptr)
-                break;
-            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-                names.emplace_back(item->d_name);
-        }
-        const bool failed = errno != 0;
-        closedir(dir);
-        if (failed)
-            return std::nullopt;
-        return names;
+        return readNamesAndClose(dir);
     }
 
     LookUpResult lookUp(const std::string &name) override

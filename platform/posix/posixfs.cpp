@@ -92,6 +92,31 @@ std::string temporaryName()
     return makeTransferTemporaryName(static_cast<uint64_t>(ownProcessId()));
 }
 
+NamesRead readNames(DIR *dir, size_t most, std::vector<std::string> &names)
+{
+    for (size_t added = 0; added < most;) {
+        errno = 0;
+        const dirent *item = readdir(dir);
+        if (item == nullptr)
+            return {true, errno != 0};
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+            continue;
+        names.emplace_back(item->d_name);
+        ++added;
+    }
+    return {};
+}
+
+std::optional<std::vector<std::string>> readNamesAndClose(DIR *dir)
+{
+    std::vector<std::string> names;
+    const NamesRead read = readNames(dir, SIZE_MAX, names);
+    closedir(dir);
+    if (read.failed)
+        return std::nullopt;
+    return names;
+}
+
 const char *specialKindName(mode_t mode)
 {
     if (S_ISFIFO(mode))

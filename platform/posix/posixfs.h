@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <dirent.h>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -74,6 +75,20 @@ pid_t ownProcessId();
 
 // A hidden name for a temporary file of this process (makeTransferTemporaryName).
 std::string temporaryName();
+
+// What one reading of names from a folder stream came to.
+struct NamesRead
+{
+    bool end = false;    // the stream has no more names
+    bool failed = false; // a read error ended it
+};
+
+// Appends up to most of the next names in dir to names, "." and ".." left out.
+NamesRead readNames(DIR *dir, size_t most, std::vector<std::string> &names);
+
+// All the names in an open folder stream, "." and ".." left out; closes dir. nullopt when
+// the folder could not be read to its end.
+std::optional<std::vector<std::string>> readNamesAndClose(DIR *dir);
 
 // Words for a file type that is neither file, folder nor link ("FIFO", "socket"...).
 const char *specialKindName(mode_t mode);

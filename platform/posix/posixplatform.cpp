@@ -181,20 +181,7 @@ std::optional<std::vector<std::string>> PosixPlatform::listNames(const std::stri
         closedir(dir);
         return std::nullopt;
     }
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent *item = readdir(dir);
-        if (item == nullptr)
-            break;
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-            names.emplace_back(item->d_name);
-    }
-    const bool failed = errno != 0;
-    closedir(dir);
-    if (failed)
-        return std::nullopt;
-    return names;
+    return readNamesAndClose(dir);
 }
 
 std::optional<DirEntry> PosixPlatform::lookUp(const std::string &path)

@@ -211,14 +211,6 @@ std::string udevLabel(unsigned major, unsigned minor)
     return label;
 }
 
-bool underMountPoint(const std::string &path, const std::string &mountPoint)
-{
-    if (mountPoint == "/")
-        return true;
-    return path.compare(0, mountPoint.size(), mountPoint) == 0 &&
-           (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
-}
-
 } // namespace
 
 std::vector<MountEntry> parseMountInfo(const std::string &text)
@@ -279,7 +271,7 @@ const MountEntry *MountTable::findLocked(const std::string &path) const
     const MountEntry *best = nullptr;
     for (const MountEntry &mount : m_mounts) {
         // Later lines are mounted over earlier ones on the same point: take the last.
-        if (underMountPoint(wanted, mount.mountPoint) &&
+        if (isSameOrInside(wanted, mount.mountPoint) &&
             (best == nullptr || mount.mountPoint.size() >= best->mountPoint.size()))
             best = &mount;
     }
@@ -348,31 +340,11 @@ std::optional<uint64_t> freeSpaceAt(const std::string &path)
 
 std::string normalizedPath(const std::string &path)
 {
-    std::string absolute = path;
-    if (absolute.empty() || absolute[0] != '/') {
-        char cwd[PATH_MAX];
-        const std::string base = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
-        absolute = joinPath(base, absolute);
-    }
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= absolute.size()) {
-        size_t end = absolute.find('/', start);
-        if (end == std::string::npos)
-            end = absolute.size();
-        const std::string part = absolute.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out;
-    for (const std::string &part : parts)
-        out += "/" + part;
-    return out.empty() ? std::string("/") : out;
+    if (!path.empty() && path[0] == '/')
+        return normalPath(path);
+    char cwd[PATH_MAX];
+    const std::string base = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+    return normalPath(joinPath(base, path));
 }
 
 } // namespace tarnwick

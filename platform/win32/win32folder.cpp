@@ -114,8 +114,7 @@ bool isTooLong(const std::string &name)
 // A bare name of an entry: no separator, not "." or "..", nothing a pattern would read.
 bool isEntryName(const std::string &name)
 {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("\\/*?<>\"") == std::string::npos;
+    return isPlainName(name) && name.find_first_of("*?<>\"") == std::string::npos;
 }
 
 struct NtName
@@ -228,29 +227,6 @@ bool readEntries(HANDLE folder, const std::string &mask, uint64_t volume,
         }
     }
 }
-
-// A snapshot listing.
-class SnapshotListing : public DirListing
-{
-public:
-    SnapshotListing(std::vector<DirEntry> entries, bool failed)
-        : m_entries(std::move(entries)), m_failed(failed)
-    {
-    }
-    bool next(DirEntry &entry) override
-    {
-        if (m_next >= m_entries.size())
-            return false;
-        entry = m_entries[m_next++];
-        return true;
-    }
-    bool failed() const override { return m_failed; }
-
-private:
-    std::vector<DirEntry> m_entries;
-    size_t m_next = 0;
-    bool m_failed;
-};
 
 class Win32InFile : public InFile
 {
@@ -483,7 +459,7 @@ std::unique_ptr<DirListing> Win32Folder::list()
         whole ? OpResult::success() : statusFailure("Can not read folder", m_path, failure);
     if (!whole && entries.empty())
         return nullptr;
-    return std::make_unique<SnapshotListing>(std::move(entries), !whole);
+    return std::make_unique<EntriesListing>(std::move(entries), !whole);
 }
 
 LookUpResult Win32Folder::lookUp(const std::string &name)

@@ -268,6 +268,18 @@ TEST(SizeText, RoundsHalfToEvenInTheShortestForm)
     EXPECT_EQ(FormatSizeText(fake, 1000), "1000Bytes");
 }
 
+// The progress line's style: binary units, one place kept even when it is zero.
+TEST(SizeText, ProgressStyleKeepsOnePlace)
+{
+    const double tib = 1024.0 * 1024 * 1024 * 1024;
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0, "0 B"},        {1023.9, "1023 B"},       {1024, "1.0 KiB"},
+        {1536, "1.5 KiB"}, {1.25 * 1024, "1.2 KiB"}, {1.5 * 1024 * tib, "1536.0 TiB"},
+    };
+    for (const auto &[bytes, text] : cases)
+        EXPECT_EQ(sizeText(bytes, progressSizeStyle(), "."), text) << bytes;
+}
+
 TEST_F(Comparison, SingleFileSourceWithAnIdenticalTwin)
 {
     tree.file("s/doc.txt", std::string(1536, 'd'), kNoon);

@@ -2,12 +2,7 @@
 // seem: a folder swapped for a link, a name taken since the listing, the same folder under
 // two names, an item that changed its kind. Every file the user had stays in place.
 
-#include "runner.h"
-
-#include "fakeplatform.h"
-#include "temptree.h"
-#include "testclock.h"
-#include "testhost.h"
+#include "taskrun.h"
 
 #include <gtest/gtest.h>
 
@@ -27,39 +22,15 @@
 namespace tarnwick {
 namespace {
 
-constexpr const char *kStamp = "2024-03-10 09:30:00 ";
-
-class Races : public ::testing::Test
+// Runs over a disk that others change: listings in name order, so each race hits the same
+// item every time.
+class Races : public ::testing::Test, protected TaskRun
 {
 protected:
-    Races()
-    {
-        host.settings.log = false;
-        host.settings.deleteToBin = true;
-        fake.sortListings(true);
-        runner = std::make_unique<Runner>(fake, clock, host, host, data.path());
-    }
+    Races() : TaskRun({.deleteToBin = true, .sortedListings = true}) {}
 
-    void runTask(const std::string &source, const std::string &target, const std::string &options)
-    {
-        TaskEntry entry;
-        entry.name = "T";
-        entry.source = source;
-        entry.target = target;
-        entry.options = options;
-        entry.checked = true;
-        host.addRow(entry);
-        runner->run();
-    }
     // Error lines without their stamp, each with its reason after " | ".
-    std::vector<std::string> errors() const
-    {
-        std::vector<std::string> texts;
-        for (const auto &line : host.lines)
-            if (line.image == RowImage::Error)
-                texts.push_back(line.text.substr(std::string(kStamp).size()) + " | " + line.reason);
-        return texts;
-    }
+    std::vector<std::string> errors() const { return errorLines(true); }
     std::string trashedFrom(const std::string &rel) const
     {
         for (const auto &item : fake.trashed())
@@ -67,13 +38,6 @@ protected:
                 return item.trashPath;
         return {};
     }
-
-    TempTree data;
-    TempTree tree;
-    FakePlatform fake;
-    TestClock clock{"2024-03-10 09:30:00"};
-    TestHost host;
-    std::unique_ptr<Runner> runner;
 };
 
 #ifndef _WIN32
@@ -93,13 +57,13 @@ TEST_F(Races, AFolderSwappedForALinkDuringTheRunIsNeverFollowed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.side);
-        TempTree t;
+        TaskRun run({.deleteToBin = false, .sortedListings = true});
+        TempTree &t = run.tree;
+        FakePlatform &f = run.fake;
         t.file("s/bb", "listed first");
         t.file("s/sub/s.txt", "from the source");
         t.file("t/sub/kept.txt", "the target's own");
         t.file("victim/p", "elsewhere");
-        FakePlatform f;
-        f.sortListings(true);
         f.onTransfer([&](const std::string &source) {
             if (source != t.path("s/bb"))
                 return;
@@ -107,18 +71,7 @@ TEST_F(Races, AFolderSwappedForALinkDuringTheRunIsNeverFollowed)
                       0);
             ASSERT_EQ(symlink(t.path("victim").c_str(), t.path(c.swapped).c_str()), 0);
         });
-        TestHost h;
-        h.settings.log = false;
-        h.settings.deleteToBin = false;
-        Runner r(f, clock, h, h, data.path());
-        TaskEntry entry{};
-        entry.name = "T";
-        entry.source = t.path("s");
-        entry.target = t.path("t");
-        entry.options = "[Syn][Rem][FD]";
-        entry.checked = true;
-        h.addRow(entry);
-        r.run();
+        run.runTask(t.path("s"), t.path("t"), "[Syn][Rem][FD]");
 
         EXPECT_EQ(t.read("victim/p"), "elsewhere");
         EXPECT_FALSE(t.exists("victim/s.txt"));
@@ -128,11 +81,7 @@ TEST_F(Races, AFolderSwappedForALinkDuringTheRunIsNeverFollowed)
             c.side == std::string("target") ? "the target's own" : "from the source");
         std::string expected = c.error;
         expected.replace(expected.find('%'), 1, withoutTrailingSeparators(t.path("")));
-        std::vector<std::string> seen;
-        for (const auto &line : h.lines)
-            if (line.image == RowImage::Error)
-                seen.push_back(line.text.substr(std::string(kStamp).size()) + " | " + line.reason);
-        EXPECT_EQ(seen, std::vector<std::string>{expected});
+        EXPECT_EQ(run.errorLines(true), std::vector<std::string>{expected});
     }
 }
 #endif
@@ -178,24 +127,14 @@ TEST_F(Races, AnItemThatChangedItsKindIsCarriedOverOnlyWhereRemovalsAre)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options);
-        TempTree t;
+        TaskRun run({.sortedListings = true});
+        TempTree &t = run.tree;
+        FakePlatform &f = run.fake;
         t.file("s/x", "now a file");
         t.file("s/y/inside.txt", "now a folder");
         t.file("t/x/old.txt", "was a folder");
         t.file("t/y", "was a file");
-        FakePlatform f;
-        f.sortListings(true);
-        TestHost h;
-        h.settings.log = false;
-        Runner r(f, clock, h, h, data.path());
-        TaskEntry entry{};
-        entry.name = "T";
-        entry.source = t.path("s");
-        entry.target = t.path("t");
-        entry.options = c.options;
-        entry.checked = true;
-        h.addRow(entry);
-        r.run();
+        run.runTask(t.path("s"), t.path("t"), c.options);
 
         if (c.carried) {
             EXPECT_EQ(t.read("t/x"), "now a file");
@@ -213,11 +152,7 @@ TEST_F(Races, AnItemThatChangedItsKindIsCarriedOverOnlyWhereRemovalsAre)
             expected.push_back(
                 line.replace(line.find('%'), 1, withoutTrailingSeparators(t.path(""))));
         }
-        std::vector<std::string> seen;
-        for (const auto &line : h.lines)
-            if (line.image == RowImage::Error)
-                seen.push_back(line.text.substr(std::string(kStamp).size()) + " | " + line.reason);
-        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(run.errorLines(true), expected);
     }
 }
 
@@ -353,7 +288,9 @@ TEST_F(Races, FolderModesAndTimesAreCarriedInEveryMode)
 {
     for (const char *options : {"[Syn][FD]", "[Syn][Rem][FD]", "[Mut][FD]", "[Cop][FD]"}) {
         SCOPED_TRACE(options);
-        TempTree t;
+        TaskRun run;
+        TempTree &t = run.tree;
+        FakePlatform &f = run.fake;
         t.file("s/p/secret.txt", "private", "2024-01-01 08:00:00");
         t.file("s/ro/r.txt", "read only", "2024-01-01 08:00:00");
         t.folder("t");
@@ -365,7 +302,6 @@ TEST_F(Races, FolderModesAndTimesAreCarriedInEveryMode)
         ASSERT_EQ(chmod(t.path("s/ro").c_str(), 0555), 0);
         mode_t whileFilled = 0;
 #endif
-        FakePlatform f;
         f.onTransfer([&](const std::string &source) {
 #ifndef _WIN32
             struct stat st = {};
@@ -374,19 +310,9 @@ TEST_F(Races, FolderModesAndTimesAreCarriedInEveryMode)
 #endif
             (void)source;
         });
-        TestHost h;
-        h.settings.log = false;
-        Runner r(f, clock, h, h, data.path());
-        TaskEntry entry{};
-        entry.name = "T";
-        entry.source = t.path("s");
-        entry.target = t.path("t");
-        entry.options = options;
-        entry.checked = true;
-        h.addRow(entry);
-        r.run();
+        run.runTask(t.path("s"), t.path("t"), options);
 
-        EXPECT_TRUE(h.linesWithImage(RowImage::Error).empty());
+        EXPECT_TRUE(run.host.linesWithImage(RowImage::Error).empty());
         for (const char *rel : {"p", "ro"}) {
             const auto source = f.lookUp(t.path(std::string("s/") + rel));
             const auto target = f.lookUp(t.path(std::string("t/") + rel));

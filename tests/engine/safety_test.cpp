@@ -6,10 +6,7 @@
 #include "runner.h"
 #include "walkers.h"
 
-#include "fakeplatform.h"
-#include "temptree.h"
-#include "testclock.h"
-#include "testhost.h"
+#include "taskrun.h"
 #include "treecompare.h"
 
 #include <gtest/gtest.h>
@@ -26,44 +23,15 @@ namespace {
 
 constexpr TaskState kStopped = TaskState::Stopped;
 constexpr TaskState kRanOver = TaskState::RanOver;
-constexpr const char *kStamp = "2024-03-10 09:30:00 ";
+constexpr const char *kStamp = TaskRun::kStamp;
 
 // One task run by the runner over a temporary tree ("s" and "t" unless a case says other).
-class Safety : public ::testing::Test
+class Safety : public ::testing::Test, protected TaskRun
 {
 protected:
-    Safety()
-    {
-        host.settings.log = false;
-        host.settings.deleteToBin = false;
-        runner = std::make_unique<Runner>(fake, clock, host, host, data.path());
-    }
+    Safety() : TaskRun({.deleteToBin = false}) {}
 
-    void runTask(const std::string &source, const std::string &target, const std::string &options)
-    {
-        TaskEntry entry;
-        entry.name = "T";
-        entry.source = source;
-        entry.target = target;
-        entry.options = options;
-        entry.checked = true;
-        host.addRow(entry);
-        runner->run();
-    }
-    std::vector<std::string> errors() const
-    {
-        std::vector<std::string> texts;
-        for (const auto &text : host.linesWithImage(RowImage::Error))
-            texts.push_back(text.substr(std::string(kStamp).size()));
-        return texts;
-    }
-
-    TempTree data;
-    TempTree tree;
-    FakePlatform fake;
-    TestClock clock{"2024-03-10 09:30:00"};
-    TestHost host;
-    std::unique_ptr<Runner> runner;
+    std::vector<std::string> errors() const { return errorLines(false); }
 };
 
 // A source that cannot be read or is empty, and folders that lie inside each other: each
@@ -141,23 +109,14 @@ TEST_F(Safety, UnreadableEmptyOrNestedFoldersLoseNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TempTree caseTree;
-        FakePlatform caseFake;
-        TestHost caseHost;
-        caseHost.settings.log = false;
-        caseHost.settings.deleteToBin = false;
+        TaskRun run({.deleteToBin = false});
+        TempTree &caseTree = run.tree;
+        FakePlatform &caseFake = run.fake;
+        TestHost &caseHost = run.host;
         c.arrange(caseTree, caseFake);
         const std::vector<std::string> before = describeTree(caseTree.path(), {true, true});
-        Runner caseRunner(caseFake, clock, caseHost, caseHost, data.path());
-        TaskEntry entry;
-        entry.name = "T";
-        entry.source = caseTree.path(c.source);
-        entry.target = caseTree.path(c.target);
-        entry.options = c.options;
-        entry.checked = true;
-        caseHost.addRow(entry);
 
-        caseRunner.run();
+        run.runTask(caseTree.path(c.source), caseTree.path(c.target), c.options);
 
         EXPECT_EQ(describeTree(caseTree.path(), {true, true}), before);
         std::string error = c.error;
@@ -241,23 +200,14 @@ TEST_F(Safety, AFailedReplacementKeepsTheOldVersion)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TempTree caseTree;
-        FakePlatform caseFake;
-        TestHost caseHost;
-        caseHost.settings.log = false;
-        caseHost.settings.deleteToBin = c.toBin;
+        TaskRun run({.deleteToBin = c.toBin});
+        TempTree &caseTree = run.tree;
+        FakePlatform &caseFake = run.fake;
+        TestHost &caseHost = run.host;
         c.arrange(caseTree, caseFake);
         std::vector<std::string> before = describeTree(caseTree.path(), {true, true});
-        Runner caseRunner(caseFake, clock, caseHost, caseHost, data.path());
-        TaskEntry entry;
-        entry.name = "T";
-        entry.source = caseTree.path("s");
-        entry.target = caseTree.path("t");
-        entry.options = c.options;
-        entry.checked = true;
-        caseHost.addRow(entry);
 
-        caseRunner.run();
+        run.runTask(caseTree.path("s"), caseTree.path("t"), c.options);
 
         std::vector<std::string> after = describeTree(caseTree.path(), {true, true});
         if (std::string(c.name) == "source vanishes between listing and copy")
@@ -274,7 +224,7 @@ TEST_F(Safety, AFailedReplacementKeepsTheOldVersion)
         std::replace(error.begin(), error.end(), '/', kPathSeparator);
         EXPECT_EQ(caseHost.linesWithImage(RowImage::Error),
                   std::vector<std::string>{kStamp + error});
-        EXPECT_EQ(caseRunner.statistics().failedCopies, c.failedCopies);
+        EXPECT_EQ(run.runner->statistics().failedCopies, c.failedCopies);
         EXPECT_TRUE(caseHost.hasLineEndingWith("Error occurd when copy."));
     }
 }

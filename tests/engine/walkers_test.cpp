@@ -22,33 +22,6 @@ class SortedListingPlatform : public FakePlatform
 {
 public:
     SortedListingPlatform() { sortListings(true); }
-    std::unique_ptr<DirListing> listFolder(const std::string &folder) override
-    {
-        auto listing = FakePlatform::listFolder(folder);
-        if (!listing)
-            return nullptr;
-        auto sorted = std::make_unique<Sorted>();
-        DirEntry entry;
-        while (listing->next(entry))
-            sorted->entries.push_back(entry);
-        std::sort(sorted->entries.begin(), sorted->entries.end(),
-                  [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
-        return sorted;
-    }
-
-private:
-    struct Sorted : DirListing
-    {
-        std::vector<DirEntry> entries;
-        size_t next_ = 0;
-        bool next(DirEntry &entry) override
-        {
-            if (next_ >= entries.size())
-                return false;
-            entry = entries[next_++];
-            return true;
-        }
-    };
 };
 
 class Walkers : public ::testing::Test

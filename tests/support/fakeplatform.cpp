@@ -8,34 +8,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-bool isSeparator(char c)
-{
-    return c == kPathSeparator || c == '/';
-}
-
-std::string withoutTrailingSeparator(std::string path)
-{
-    while (path.size() > 1 && isSeparator(path.back()) && !(path.size() == 3 && path[1] == ':'))
-        path.pop_back();
-    return path;
-}
-
-// Whether path is prefix or lies below it, by whole path components ("/a/usb" does not
-// take in "/a/usb2").
-bool startsWith(const std::string &path, const std::string &prefix)
-{
-    const std::string base = withoutTrailingSeparator(prefix);
-    if (base.size() == 1 && isSeparator(base[0]))
-        return !path.empty() && isSeparator(path[0]);
-    if (path.compare(0, base.size(), base) != 0)
-        return false;
-    return path.size() == base.size() || isSeparator(path[base.size()]) || isSeparator(base.back());
-}
-
-} // namespace
-
 // A file read through the fake: the real open file inside.
 class FakeInFile : public InFile
 {
@@ -84,36 +56,15 @@ private:
 };
 
 // A listing in name order, read in full from another.
-class SortedListing : public DirListing
-{
-public:
-    explicit SortedListing(DirListing &from)
-    {
-        DirEntry entry;
-        while (from.next(entry))
-            m_entries.push_back(entry);
-        m_failed = from.failed();
-        std::sort(m_entries.begin(), m_entries.end(),
-                  [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
-    }
-    bool next(DirEntry &entry) override
-    {
-        if (m_next >= m_entries.size())
-            return false;
-        entry = m_entries[m_next++];
-        return true;
-    }
-    bool failed() const override { return m_failed; }
-
-private:
-    std::vector<DirEntry> m_entries;
-    size_t m_next = 0;
-    bool m_failed = false;
-};
-
 std::unique_ptr<DirListing> sortedListing(DirListing &from)
 {
-    return std::make_unique<SortedListing>(from);
+    std::vector<DirEntry> entries;
+    DirEntry entry;
+    while (from.next(entry))
+        entries.push_back(entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
+    return std::make_unique<EntriesListing>(std::move(entries), from.failed());
 }
 
 // An open folder of the fake: the real one inside, with the fake's failures, hooks, counts,
@@ -383,7 +334,7 @@ FakePlatform::Volume *FakePlatform::volumeOf(const std::string &path)
 {
     Volume *best = nullptr;
     for (Volume &volume : m_volumes) {
-        if (startsWith(path, volume.prefix) &&
+        if (isSameOrInside(path, volume.prefix) &&
             (best == nullptr || volume.prefix.size() > best->prefix.size()))
             best = &volume;
     }
@@ -393,7 +344,7 @@ FakePlatform::Volume *FakePlatform::volumeOf(const std::string &path)
 const FakePlatform::Failure *FakePlatform::failing(Op op, const std::string &path) const
 {
     for (const Failure &failure : m_failures)
-        if (failure.op == op && startsWith(path, failure.prefix))
+        if (failure.op == op && isSameOrInside(path, failure.prefix))
             return &failure;
     return nullptr;
 }
@@ -441,7 +392,10 @@ std::unique_ptr<DirListing> FakePlatform::listFolder(const std::string &folder)
     count(Op::ListFolder);
     if (failing(Op::ListFolder, folder))
         return nullptr;
-    return m_inner->listFolder(folder);
+    std::unique_ptr<DirListing> listing = m_inner->listFolder(folder);
+    if (!listing || !m_sortListings)
+        return listing;
+    return sortedListing(*listing);
 }
 
 std::optional<DirEntry> FakePlatform::lookUp(const std::string &path)

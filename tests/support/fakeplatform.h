@@ -34,7 +34,7 @@
 //   create a file, between the listing and the action).
 // - The trash of an open folder moves the item into a trash folder of this fake (removed
 //   with it) and records where it came from, instead of using the desktop trash.
-// - sortListings: open folders list in name order.
+// - sortListings: folders list in name order (open ones and those listed by path).
 // - Places: executableFolder and applicationDataFolder can be set.
 // - The decimal separator is "." unless set, whatever the locale.
 // - Every call is counted per operation (Transfer: each new file or link written).
