@@ -1,6 +1,6 @@
 #include "posixfolder.h"
 
-#include <gio/gio.h>
+#include "posixtrash.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -766,14 +766,10 @@ public:
         if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
             (void)fchmodat(m_fd.get(), name.c_str(), (st.st_mode & 07777) | S_IWUSR,
                            AT_SYMLINK_NOFOLLOW);
-        GFile *file = g_file_new_for_path(itemPath.c_str());
-        GError *error = nullptr;
-        const gboolean trashed = g_file_trash(file, nullptr, &error);
-        g_object_unref(file);
-        if (trashed)
+        const std::optional<std::string> refused = desktopTrash().moveToTrash(itemPath);
+        if (!refused)
             return OpResult::success();
-        const std::string why = error != nullptr ? error->message : "the trash refused it";
-        g_clear_error(&error);
+        const std::string &why = *refused;
         if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
             (void)fchmodat(m_fd.get(), name.c_str(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW);
         return OpResult::failure(FailKind::TrashRefused,
