@@ -200,24 +200,43 @@ public:
 #endif
         if (maxBytes == 0)
             return {0, OpResult::success()};
+        if (!m_sparseKnown) {
+            // Blocks fewer than the length says: the file has holes, and so shall the copy.
+            struct stat st = {};
+            m_sparse =
+                fstat(source->fd(), &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<uint64_t>(st.st_blocks) * 512 < static_cast<uint64_t>(st.st_size);
+            m_sparseKnown = true;
+        }
+        if (m_sparse)
+            return copySparseStep(*source, maxBytes);
+        return copyRun(*source, maxBytes);
+    }
+
+private:
+    // Copies up to maxBytes of data from where the copy stands: spliced in the kernel where
+    // the volumes allow, else read and written.
+    CopyStep copyRun(PosixInFile &source, uint64_t maxBytes)
+    {
         if (m_splice) {
             for (;;) {
                 auto inOffset = static_cast<loff_t>(m_offset);
                 auto outOffset = static_cast<loff_t>(m_offset);
                 const auto chunk = static_cast<size_t>(std::min<uint64_t>(maxBytes, 1u << 30));
                 const ssize_t n =
-                    copy_file_range(source->fd(), &inOffset, m_fd.get(), &outOffset, chunk, 0);
+                    copy_file_range(source.fd(), &inOffset, m_fd.get(), &outOffset, chunk, 0);
                 if (n > 0) {
                     m_offset += static_cast<uint64_t>(n);
+                    m_spliced = true;
                     return {static_cast<uint64_t>(n), OpResult::success()};
                 }
-                if (n == 0 && m_offset > 0)
+                if (n == 0 && m_spliced)
                     return {0, OpResult::success()};
                 if (n < 0 && errno == EINTR)
                     continue;
                 // Some file systems cannot splice or report 0 for files they cannot (as
                 // under /proc): read and write instead, from where the copy stands.
-                if (n < 0 && m_offset > 0)
+                if (n < 0 && m_spliced)
                     return {0, failureOf("Can not copy to", m_path, errno)};
                 if (n < 0 &&
                     !(errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
@@ -233,11 +252,11 @@ public:
         while (copied < maxBytes) {
             const size_t want =
                 static_cast<size_t>(std::min<uint64_t>(m_buffer.size(), maxBytes - copied));
-            ssize_t n = pread(source->fd(), m_buffer.data(), want, static_cast<off_t>(m_offset));
+            ssize_t n = pread(source.fd(), m_buffer.data(), want, static_cast<off_t>(m_offset));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return {copied, failureOf("Can not read", source->path(), errno)};
+                return {copied, failureOf("Can not read", source.path(), errno)};
             }
             if (n == 0)
                 break;
@@ -259,6 +278,40 @@ public:
         return {copied, OpResult::success()};
     }
 
+    // One step of the copy of a file with holes: a hole is passed over (the copy gets its
+    // length, not its blocks), then data up to the next hole or maxBytes is copied.
+    CopyStep copySparseStep(PosixInFile &source, uint64_t maxBytes)
+    {
+        const off_t data = lseek(source.fd(), static_cast<off_t>(m_offset), SEEK_DATA);
+        if (data < 0 && errno != ENXIO) {
+            // The volume cannot tell holes: copy as a file without any.
+            m_sparse = false;
+            return copyRun(source, maxBytes);
+        }
+        if (data < 0) {
+            // Only a hole remains up to the end.
+            struct stat st = {};
+            if (fstat(source.fd(), &st) != 0)
+                return {0, failureOf("Can not read", source.path(), errno)};
+            const auto end = static_cast<uint64_t>(st.st_size);
+            if (end <= m_offset)
+                return {0, OpResult::success()};
+            if (ftruncate(m_fd.get(), st.st_size) != 0)
+                return {0, failureOf("Can not write", m_path, errno)};
+            const uint64_t skipped = end - m_offset;
+            m_offset = end;
+            return {skipped, OpResult::success()};
+        }
+        const uint64_t skipped = static_cast<uint64_t>(data) - m_offset;
+        m_offset = static_cast<uint64_t>(data);
+        const off_t hole = lseek(source.fd(), data, SEEK_HOLE);
+        const uint64_t run = hole > data ? static_cast<uint64_t>(hole - data) : maxBytes;
+        CopyStep step = copyRun(source, std::min(run, maxBytes));
+        step.bytes += skipped;
+        return step;
+    }
+
+public:
     OpResult write(const std::string &bytes) override
     {
         size_t done = 0;
@@ -313,6 +366,9 @@ private:
     uint64_t m_offset = 0;
     bool m_cloneTried = false;
     bool m_splice = true;
+    bool m_spliced = false;
+    bool m_sparseKnown = false;
+    bool m_sparse = false;
     std::vector<char> m_buffer;
 };
 
