@@ -1,5 +1,7 @@
 #include "posixlocale.h"
 
+#include "textcodec.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <langinfo.h>
@@ -264,59 +266,6 @@ std::string localeText(const LocaleHandle &locale, nl_item item)
     return text != nullptr ? std::string(text) : std::string();
 }
 
-// Decodes one UTF-8 sequence at text[i]; false for a malformed one.
-bool decodeUtf8(std::string_view text, size_t &i, char32_t &code)
-{
-    const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        code = lead;
-        ++i;
-        return true;
-    }
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2, code = lead & 0x1f, minimum = 0x80;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3, code = lead & 0x0f, minimum = 0x800;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4, code = lead & 0x07, minimum = 0x10000;
-    } else {
-        return false;
-    }
-    if (i + length > text.size())
-        return false;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80)
-            return false;
-        code = (code << 6) | (byte(i + k) & 0x3f);
-    }
-    if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-        return false;
-    i += length;
-    return true;
-}
-
-void encodeUtf8(char32_t code, std::string &out)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xc0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xe0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    }
-}
-
 } // namespace
 
 std::optional<FormatPattern> shortDatePattern(std::string_view dateFormat)
@@ -503,15 +452,6 @@ std::optional<CalendarDate> LocaleFormats::parseShortDate(const std::string &tex
     return read(isoDatePattern());
 }
 
-bool isValidUtf8(std::string_view text)
-{
-    char32_t code = 0;
-    for (size_t i = 0; i < text.size();)
-        if (!decodeUtf8(text, i, code))
-            return false;
-    return true;
-}
-
 std::string lowerCaseUtf8(const std::string &text)
 {
     std::string lower = text;
@@ -529,11 +469,11 @@ std::string lowerCaseUtf8(const std::string &text)
         return lower;
     std::string out;
     out.reserve(text.size());
-    char32_t code = 0;
     for (size_t i = 0; i < text.size();) {
-        decodeUtf8(text, i, code);
-        encodeUtf8(static_cast<char32_t>(towlower_l(static_cast<wint_t>(code), unicode.get())),
-                   out);
+        const Utf8Char c = decodeUtf8At(text, i);
+        appendUtf8(out,
+                   static_cast<char32_t>(towlower_l(static_cast<wint_t>(c.code), unicode.get())));
+        i += c.length;
     }
     return out;
 }

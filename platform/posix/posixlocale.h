@@ -78,8 +78,6 @@ private:
     std::string m_decimalSeparator;
 };
 
-// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isValidUtf8(std::string_view text);
 // Unicode simple lower-casing of valid UTF-8 text; other bytes pass through with only the
 // ASCII letters changed.
 std::string lowerCaseUtf8(const std::string &text);
