@@ -20,7 +20,7 @@ export CCACHE_NOHASHDIR ?= 1
 endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblkid-dev \
-            libgtest-dev libgmock-dev
+            liburing-dev libgtest-dev libgmock-dev libcli11-dev
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
 # Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), the
 # installation test (the entries' validators, the manual page's renderer), a private session
