@@ -24,10 +24,11 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblki
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
 # Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), the
 # installation test (the entries' validators, the manual page's renderer), a private session
-# bus for the file-manager test, and the window tests' second run on a real X server with a
-# window manager (Xvfb, openbox, xprop to see it has started).
+# bus for the file-manager test, the locales whose date formats the tests read, and the
+# window tests' second run on a real X server with a window manager (Xvfb, openbox, xprop to
+# see it has started).
 TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth openbox x11-utils \
-                 desktop-file-utils groff-base dbus-daemon appstream
+                 desktop-file-utils groff-base dbus-daemon appstream locales-all
 PREFIX ?= /usr/local
 ICON_SIZES := 16 32 48 64 128 256
 # The fuzz targets: clang with libFuzzer and the sanitizers, in a build folder of their own.

@@ -20,6 +20,8 @@ namespace {
 constexpr int kPanelHeight = 24;
 constexpr int kProgressWidth = 142;
 constexpr int64_t kPushIntervalMs = 50;
+// About one frame of the screen: a click on Stop is seen within it.
+constexpr std::chrono::milliseconds kEventInterval{16};
 
 QString q(const std::string &text)
 {
@@ -94,25 +96,25 @@ void StatusDisplay::layoutPanel()
 
 void StatusDisplay::appendStatusLine(const std::string &text, RowImage image)
 {
-    m_statusList->addItem(new QListWidgetItem(listImage(image), q(text)));
-    m_scrollPending = true;
-    schedulePush();
+    appendLine({q(text), image, {}});
 }
 
 void StatusDisplay::appendFailureLine(const std::string &text, RowImage image,
                                       const std::string &reason)
 {
-    auto *item = new QListWidgetItem(listImage(image), q(text));
-    item->setToolTip(q(reason));
-    m_statusList->addItem(item);
-    m_scrollPending = true;
+    appendLine({q(text), image, q(reason)});
+}
+
+void StatusDisplay::appendLine(PendingLine line)
+{
+    m_pendingLines.push_back(std::move(line));
     schedulePush();
 }
 
 void StatusDisplay::clearStatusList()
 {
+    m_pendingLines.clear();
     m_statusList->clear();
-    m_scrollPending = false;
 }
 
 void StatusDisplay::setActivityText(const std::string &text)
@@ -124,9 +126,17 @@ void StatusDisplay::setActivityText(const std::string &text)
 
 void StatusDisplay::pumpMessages()
 {
-    if ((m_activityPending || m_progressPending || m_scrollPending) &&
+    if ((m_activityPending || m_progressPending || !m_pendingLines.empty()) &&
         m_clock.steadyMilliseconds() - m_lastPush >= kPushIntervalMs)
         push();
+    // Once per entry is far more often than anyone can click: during a run the events are
+    // seen at the first pump and then once a frame.
+    const bool running = m_runInProgress();
+    const auto now = std::chrono::steady_clock::now();
+    if (running && m_pumpingRun && now - m_lastEvents < kEventInterval)
+        return;
+    m_pumpingRun = running;
+    m_lastEvents = now;
     QCoreApplication::processEvents();
 }
 
@@ -191,8 +201,21 @@ void StatusDisplay::push()
         m_progressPending = false;
         m_progressBar->setValue(m_progressPosition);
     }
-    if (m_scrollPending) {
-        m_scrollPending = false;
+    if (!m_pendingLines.empty()) {
+        // The waiting lines go in as one insert of rows; their images and tooltips follow.
+        const int first = m_statusList->count();
+        QStringList texts;
+        texts.reserve(static_cast<qsizetype>(m_pendingLines.size()));
+        for (const PendingLine &line : m_pendingLines)
+            texts << line.text;
+        m_statusList->insertItems(first, texts);
+        for (size_t i = 0; i < m_pendingLines.size(); ++i) {
+            QListWidgetItem *item = m_statusList->item(first + static_cast<int>(i));
+            item->setIcon(listImage(m_pendingLines[i].image));
+            if (!m_pendingLines[i].toolTip.isEmpty())
+                item->setToolTip(m_pendingLines[i].toolTip);
+        }
+        m_pendingLines.clear();
         m_statusList->scrollToBottom();
     }
 }

@@ -2,15 +2,18 @@
 
 // The main window's status sink: the status list (ListView2), and the bottom panel (Panel3)
 // with the progress bar and the two status bar panels. During a run the widgets take the
-// latest values at most every 50 ms, so a run over thousands of small files does not spend
-// its time repainting; outside a run every change shows at once.
+// latest values at most every 50 ms, the status lines of that time in one insert, and the
+// window's events are seen at screen speed, so a run over thousands of small files does not
+// spend its time repainting; outside a run every change shows at once.
 
 #include "statussink.h"
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -61,6 +64,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // One status line waiting for the next push.
+    struct PendingLine
+    {
+        QString text;
+        RowImage image;
+        QString toolTip;
+    };
+
+    void appendLine(PendingLine line);
     void schedulePush();
     // Places the progress bar at the left and the status bar after it.
     void layoutPanel();
@@ -79,8 +91,12 @@ private:
     bool m_activityPending = false;
     int m_progressPosition = 0;
     bool m_progressPending = false;
-    bool m_scrollPending = false;
+    std::vector<PendingLine> m_pendingLines;
     int64_t m_lastPush = 0;
+    // When the window's events were last seen during a run (real time: a test's clock may
+    // stand still while a run goes on).
+    std::chrono::steady_clock::time_point m_lastEvents;
+    bool m_pumpingRun = false;
 };
 
 } // namespace tarnwick

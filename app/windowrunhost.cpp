@@ -38,6 +38,7 @@ SpaceAnswer WindowRunHost::askNoSpace(const std::string &text)
 
 bool WindowRunHost::confirm(const std::string &text)
 {
+    m_status.push(); // the lines so far show behind the question
     return m_dialogs.message("Confirmation", QString::fromStdString(text), Dialogs::Icon::Question,
                              Dialogs::Buttons::YesNo) == Dialogs::Answer::Yes;
 }

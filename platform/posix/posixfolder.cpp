@@ -1,8 +1,7 @@
 #include "posixfolder.h"
 
 #include "posixbatch.h"
-
-#include <gio/gio.h>
+#include "posixtrash.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -202,24 +201,43 @@ public:
 #endif
         if (maxBytes == 0)
             return {0, OpResult::success()};
+        if (!m_sparseKnown) {
+            // Blocks fewer than the length says: the file has holes, and so shall the copy.
+            struct stat st = {};
+            m_sparse =
+                fstat(source->fd(), &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<uint64_t>(st.st_blocks) * 512 < static_cast<uint64_t>(st.st_size);
+            m_sparseKnown = true;
+        }
+        if (m_sparse)
+            return copySparseStep(*source, maxBytes);
+        return copyRun(*source, maxBytes);
+    }
+
+private:
+    // Copies up to maxBytes of data from where the copy stands: spliced in the kernel where
+    // the volumes allow, else read and written.
+    CopyStep copyRun(PosixInFile &source, uint64_t maxBytes)
+    {
         if (m_splice) {
             for (;;) {
                 auto inOffset = static_cast<loff_t>(m_offset);
                 auto outOffset = static_cast<loff_t>(m_offset);
                 const auto chunk = static_cast<size_t>(std::min<uint64_t>(maxBytes, 1u << 30));
                 const ssize_t n =
-                    copy_file_range(source->fd(), &inOffset, m_fd.get(), &outOffset, chunk, 0);
+                    copy_file_range(source.fd(), &inOffset, m_fd.get(), &outOffset, chunk, 0);
                 if (n > 0) {
                     m_offset += static_cast<uint64_t>(n);
+                    m_spliced = true;
                     return {static_cast<uint64_t>(n), OpResult::success()};
                 }
-                if (n == 0 && m_offset > 0)
+                if (n == 0 && m_spliced)
                     return {0, OpResult::success()};
                 if (n < 0 && errno == EINTR)
                     continue;
                 // Some file systems cannot splice or report 0 for files they cannot (as
                 // under /proc): read and write instead, from where the copy stands.
-                if (n < 0 && m_offset > 0)
+                if (n < 0 && m_spliced)
                     return {0, failureOf("Can not copy to", m_path, errno)};
                 if (n < 0 &&
                     !(errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
@@ -235,11 +253,11 @@ public:
         while (copied < maxBytes) {
             const size_t want =
                 static_cast<size_t>(std::min<uint64_t>(m_buffer.size(), maxBytes - copied));
-            ssize_t n = pread(source->fd(), m_buffer.data(), want, static_cast<off_t>(m_offset));
+            ssize_t n = pread(source.fd(), m_buffer.data(), want, static_cast<off_t>(m_offset));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return {copied, failureOf("Can not read", source->path(), errno)};
+                return {copied, failureOf("Can not read", source.path(), errno)};
             }
             if (n == 0)
                 break;
@@ -261,6 +279,40 @@ public:
         return {copied, OpResult::success()};
     }
 
+    // One step of the copy of a file with holes: a hole is passed over (the copy gets its
+    // length, not its blocks), then data up to the next hole or maxBytes is copied.
+    CopyStep copySparseStep(PosixInFile &source, uint64_t maxBytes)
+    {
+        const off_t data = lseek(source.fd(), static_cast<off_t>(m_offset), SEEK_DATA);
+        if (data < 0 && errno != ENXIO) {
+            // The volume cannot tell holes: copy as a file without any.
+            m_sparse = false;
+            return copyRun(source, maxBytes);
+        }
+        if (data < 0) {
+            // Only a hole remains up to the end.
+            struct stat st = {};
+            if (fstat(source.fd(), &st) != 0)
+                return {0, failureOf("Can not read", source.path(), errno)};
+            const auto end = static_cast<uint64_t>(st.st_size);
+            if (end <= m_offset)
+                return {0, OpResult::success()};
+            if (ftruncate(m_fd.get(), st.st_size) != 0)
+                return {0, failureOf("Can not write", m_path, errno)};
+            const uint64_t skipped = end - m_offset;
+            m_offset = end;
+            return {skipped, OpResult::success()};
+        }
+        const uint64_t skipped = static_cast<uint64_t>(data) - m_offset;
+        m_offset = static_cast<uint64_t>(data);
+        const off_t hole = lseek(source.fd(), data, SEEK_HOLE);
+        const uint64_t run = hole > data ? static_cast<uint64_t>(hole - data) : maxBytes;
+        CopyStep step = copyRun(source, std::min(run, maxBytes));
+        step.bytes += skipped;
+        return step;
+    }
+
+public:
     OpResult write(const std::string &bytes) override
     {
         size_t done = 0;
@@ -315,6 +367,9 @@ private:
     uint64_t m_offset = 0;
     bool m_cloneTried = false;
     bool m_splice = true;
+    bool m_spliced = false;
+    bool m_sparseKnown = false;
+    bool m_sparse = false;
     std::vector<char> m_buffer;
 };
 
@@ -812,14 +867,10 @@ public:
         if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
             (void)fchmodat(m_fd.get(), name.c_str(), (st.st_mode & 07777) | S_IWUSR,
                            AT_SYMLINK_NOFOLLOW);
-        GFile *file = g_file_new_for_path(itemPath.c_str());
-        GError *error = nullptr;
-        const gboolean trashed = g_file_trash(file, nullptr, &error);
-        g_object_unref(file);
-        if (trashed)
+        const std::optional<std::string> refused = desktopTrash().moveToTrash(itemPath);
+        if (!refused)
             return OpResult::success();
-        const std::string why = error != nullptr ? error->message : "the trash refused it";
-        g_clear_error(&error);
+        const std::string &why = *refused;
         if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
             (void)fchmodat(m_fd.get(), name.c_str(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW);
         return OpResult::failure(FailKind::TrashRefused,

@@ -2,13 +2,8 @@
 
 #include "posixfolder.h"
 #include "posixfs.h"
+#include "posixlocale.h"
 #include "posixvolumes.h"
-#include "textcodec.h"
-
-#include <QDate>
-#include <QLocale>
-#include <QString>
-#include <QTime>
 
 #include <cerrno>
 #include <climits>
@@ -25,71 +20,6 @@
 namespace tarnwick {
 
 using namespace posix;
-
-// The user's short date and long time formats, read once from the system locale and
-// adjusted so that a written date reads back: four-digit year, no blank; long time with
-// seconds and without a time-zone part.
-class LocaleFormats
-{
-public:
-    explicit LocaleFormats(const std::string &localeName)
-        : m_locale(localeName.empty() ? QLocale::system()
-                                      : QLocale(QString::fromStdString(localeName)))
-    {
-        m_shortDate = shortDateFormat(m_locale.dateFormat(QLocale::ShortFormat));
-        m_longTime = longTimeFormat(m_locale.timeFormat(QLocale::LongFormat));
-    }
-
-    const QLocale &locale() const { return m_locale; }
-    const QString &shortDate() const { return m_shortDate; }
-    const QString &longTime() const { return m_longTime; }
-
-private:
-    static QString shortDateFormat(QString format)
-    {
-        if (!format.contains(QLatin1String("yyyy")) && format.contains(QLatin1String("yy")))
-            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        const bool hasFields = format.contains(QLatin1Char('d')) &&
-                               format.contains(QLatin1Char('M')) &&
-                               format.contains(QLatin1String("yyyy"));
-        bool hasBlank = false;
-        for (QChar c : format)
-            hasBlank = hasBlank || c.isSpace();
-        if (!hasFields || hasBlank || format.contains(QLatin1String("yyyyy")))
-            return QStringLiteral("yyyy-MM-dd");
-        return format;
-    }
-
-    static QString longTimeFormat(const QString &format)
-    {
-        // Drop every unquoted run of 't' (time zone) together with the blanks before it.
-        QString result;
-        bool quoted = false;
-        for (qsizetype i = 0; i < format.size(); ++i) {
-            const QChar c = format.at(i);
-            if (c == QLatin1Char('\''))
-                quoted = !quoted;
-            if (!quoted && c == QLatin1Char('t')) {
-                while (!result.isEmpty() && result.back().isSpace())
-                    result.chop(1);
-                while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('t'))
-                    ++i;
-                continue;
-            }
-            result += c;
-        }
-        // "H:mm:ss (t)" leaves empty brackets behind.
-        result.remove(QLatin1String("()"));
-        result = result.trimmed();
-        if (!result.contains(QLatin1Char('s')) || !result.contains(QLatin1Char('m')))
-            return QStringLiteral("HH:mm:ss");
-        return result;
-    }
-
-    QLocale m_locale;
-    QString m_shortDate;
-    QString m_longTime;
-};
 
 namespace {
 
@@ -413,51 +343,27 @@ LocalTime PosixPlatform::toLocalTime(FileTime time)
 
 std::string PosixPlatform::formatShortDate(const LocalTime &time)
 {
-    const QDate date(time.year, time.month, time.day);
-    if (!date.isValid())
-        return {};
-    return m_formats->locale().toString(date, m_formats->shortDate()).toStdString();
+    return m_formats->formatShortDate(time);
 }
 
 std::string PosixPlatform::formatLongTime(const LocalTime &time)
 {
-    const QTime clock(time.hour, time.minute, time.second, time.millisecond);
-    if (!clock.isValid())
-        return {};
-    return m_formats->locale().toString(clock, m_formats->longTime()).toStdString();
+    return m_formats->formatLongTime(time);
 }
 
 std::optional<CalendarDate> PosixPlatform::parseShortDate(const std::string &text)
 {
-    const QString trimmed = QString::fromStdString(text).trimmed();
-    QDate date = m_formats->locale().toDate(trimmed, m_formats->shortDate());
-    // Dates written under an earlier locale in the unambiguous form still read.
-    if (!date.isValid())
-        date = QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
-        return std::nullopt;
-    return CalendarDate{date.year(), date.month(), date.day()};
+    return m_formats->parseShortDate(text);
 }
 
 std::string PosixPlatform::toLower(const std::string &text)
 {
-    bool ascii = true;
-    for (unsigned char c : text)
-        ascii = ascii && c < 0x80;
-    if (ascii || !isValidUtf8(text)) {
-        // Bytes that are not UTF-8 pass through; only ASCII letters change.
-        std::string lower = text;
-        for (char &c : lower)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return lower;
-    }
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
+    return lowerCaseUtf8(text);
 }
 
 std::string PosixPlatform::decimalSeparator()
 {
-    return m_formats->locale().decimalPoint().toStdString();
+    return m_formats->decimalSeparator();
 }
 
 std::string PosixPlatform::executableFolder()

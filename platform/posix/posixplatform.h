@@ -11,13 +11,14 @@
 namespace tarnwick {
 
 class MountTable;
-class LocaleFormats;
 namespace posix {
 class CopyMemory;
-}
+class LocaleFormats;
+} // namespace posix
 
-// Services backed by POSIX calls, QtCore (locale formats), GIO (desktop trash) and, when
-// built with it, libblkid (labels of devices udev does not describe).
+// Services backed by POSIX calls, the C library's locale data (date, time and number
+// formats), GIO loaded on the first move to the trash (the desktop trash) and, when built
+// with it, libblkid (labels of devices udev does not describe).
 //
 // Choices worth knowing:
 // - Open folders are descriptors; every name is reached with *at calls relative to one,
@@ -75,7 +76,7 @@ public:
 
 private:
     std::unique_ptr<MountTable> m_mounts;
-    std::unique_ptr<LocaleFormats> m_formats;
+    std::unique_ptr<posix::LocaleFormats> m_formats;
     std::unique_ptr<posix::CopyMemory> m_copyMemory;
 };
 

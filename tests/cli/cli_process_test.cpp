@@ -321,6 +321,18 @@ TEST_F(CliProcess, VersionPrintsTheProductVersion)
     EXPECT_EQ(result.err, "");
 }
 
+// The command line starts on the C and C++ libraries: no toolkit, no GLib (the trash loads
+// GIO when it is first used). The loader lists what it maps, as ldd shows it.
+TEST_F(CliProcess, StartsWithoutQtOrGLib)
+{
+    setenv("LD_TRACE_LOADED_OBJECTS", "1", 1);
+    const ProcessResult result = run({"--help"});
+    unsetenv("LD_TRACE_LOADED_OBJECTS");
+    ASSERT_NE(result.out.find("libc.so"), std::string::npos) << result.out;
+    for (const char *library : {"libQt6", "libglib", "libgio", "libgobject", "libicu"})
+        EXPECT_EQ(result.out.find(library), std::string::npos) << result.out;
+}
+
 // Ctrl+C while a walk is under way: a source of thousands of FIFOs (each one a failed copy
 // and an error line) fills the output pipe while the test holds off reading, so the run is
 // certainly still inside the walk when the signal arrives.

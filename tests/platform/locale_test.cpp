@@ -1,5 +1,6 @@
 // Local time, date and time formats, lower-casing and the program's places.
 
+#include "posixlocale.h"
 #include "posixplatform.h"
 #include "temptree.h"
 
@@ -73,7 +74,7 @@ TEST(DateFormats, ShortDateHasFourDigitYearNoBlankAndReadsBack)
 TEST(DateFormats, WidenedAndReplacedFormats)
 {
     const LocalTime day{2024, 1, 2, 10, 0, 11, 0};
-    EXPECT_EQ(PosixPlatform("en_US").formatShortDate(day), "1/2/2024");
+    EXPECT_EQ(PosixPlatform("en_US").formatShortDate(day), "01/02/2024");
     EXPECT_EQ(PosixPlatform("de_DE").formatShortDate(day), "02.01.2024");
     EXPECT_EQ(PosixPlatform("C").formatShortDate(day), "2024-01-02");
     EXPECT_EQ(PosixPlatform("ko_KR").formatShortDate(day), "2024-01-02");
@@ -87,7 +88,7 @@ TEST(DateFormats, LongTimeHasSecondsAndNoTimeZone)
     EXPECT_EQ(PosixPlatform("C").formatLongTime(time), "14:05:09");
     EXPECT_EQ(PosixPlatform("de_DE").formatLongTime(time), "14:05:09");
     const std::string american = PosixPlatform("en_US").formatLongTime(time);
-    EXPECT_EQ(american.rfind("2:05:09", 0), 0u) << american;
+    EXPECT_EQ(american, "02:05:09 PM");
     EXPECT_NE(american.find("PM"), std::string::npos) << american;
     for (const char *locale : {"en_US", "zh_CN", "fa_IR", "fr_CA", "ja_JP"}) {
         SCOPED_TRACE(locale);
@@ -99,6 +100,53 @@ TEST(DateFormats, LongTimeHasSecondsAndNoTimeZone)
             << text;
         EXPECT_NE(text.back(), ' ');
         EXPECT_NE(text.front(), ' ');
+    }
+}
+
+// The C library's formats as the program writes them: a format that cannot be written
+// without a blank, or lacks a field, gives way to the unambiguous form.
+TEST(DateFormats, LibraryFormatsBecomePatterns)
+{
+    const LocalTime time{2024, 1, 2, 14, 5, 9, 0};
+    struct Case
+    {
+        const char *format;
+        std::optional<std::string> text;
+    };
+    for (const Case &c : {Case{"%m/%d/%y", "01/02/2024"}, Case{"%d.%m.%Y", "02.01.2024"},
+                          Case{"%e.%m.%Y", "2.01.2024"}, Case{"%D", "01/02/2024"},
+                          Case{"%Oy/%Om/%Od", "2024/01/02"}, Case{"%-d.%-m.%Y", "2.1.2024"},
+                          Case{"%Y\xe5\xb9\xb4%m\xe6\x9c\x88%d\xe6\x97\xa5", "2024\xe5\xb9\xb4"
+                                                                             "01\xe6\x9c\x88"
+                                                                             "02\xe6\x97\xa5"},
+                          Case{"%Y\xeb\x85\x84 %m\xec\x9b\x94 %d\xec\x9d\xbc", std::nullopt},
+                          Case{"%d %b, %Y", std::nullopt}, Case{"%d/%m", std::nullopt},
+                          Case{"%d/%m/%Y/%d", std::nullopt}}) {
+        SCOPED_TRACE(c.format);
+        const auto pattern = posix::shortDatePattern(c.format);
+        ASSERT_EQ(pattern.has_value(), c.text.has_value());
+        if (pattern) {
+            EXPECT_EQ(posix::writePattern(*pattern, time, "AM", "PM"), *c.text);
+        }
+    }
+    struct TimeCase
+    {
+        const char *format;
+        const char *amPm;
+        std::optional<std::string> text;
+    };
+    for (const TimeCase &c :
+         {TimeCase{"%H:%M:%S", "", "14:05:09"}, TimeCase{"%T", "", "14:05:09"},
+          TimeCase{"%r", "%I:%M:%S %p", "02:05:09 PM"}, TimeCase{"%r", "", "02:05:09 PM"},
+          TimeCase{"%k:%M:%S", "", "14:05:09"}, TimeCase{"%l:%M:%S %P %Z", "", "2:05:09 pm"},
+          TimeCase{"%Z %I:%M:%S %p", "", "02:05:09 PM"}, TimeCase{"%H:%M:%S (%Z)", "", "14:05:09"},
+          TimeCase{"%H:%M", "", std::nullopt}, TimeCase{"%H:%M:%S %x", "", std::nullopt}}) {
+        SCOPED_TRACE(c.format);
+        const auto pattern = posix::longTimePattern(c.format, c.amPm);
+        ASSERT_EQ(pattern.has_value(), c.text.has_value());
+        if (pattern) {
+            EXPECT_EQ(posix::writePattern(*pattern, time, "AM", "PM"), *c.text);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Removal for good and to the desktop trash.
 
 #include "posixplatform.h"
+#include "posixtrash.h"
 #include "temptree.h"
 #include "trashhome.h"
 
@@ -144,6 +145,18 @@ TEST_F(Remove, TrashFailureNeverDeletes)
     EXPECT_NE(fileResult.error.find("precious.txt"), std::string::npos) << fileResult.error;
     EXPECT_EQ(tree.read("precious.txt"), "keep me");
     EXPECT_EQ(tree.read("precious-folder/a.txt"), "a");
+}
+
+// Without the trash's library the item stays and the reason names the library.
+TEST_F(Remove, TrashWithoutItsLibraryKeepsTheItemAndSaysWhy)
+{
+    const std::string file = tree.file("kept.txt", "keep me");
+    posix::DesktopTrash trash("libtarnwick-no-such-gio.so.0");
+    const auto why = trash.moveToTrash(file);
+    ASSERT_TRUE(why.has_value());
+    EXPECT_NE(why->find("libtarnwick-no-such-gio.so.0, which cannot be loaded"), std::string::npos)
+        << *why;
+    EXPECT_EQ(tree.read("kept.txt"), "keep me");
 }
 
 // Names in a folder that are the program's temporary files.

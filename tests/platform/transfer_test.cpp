@@ -156,6 +156,50 @@ TEST_F(Transfer, CopyOfLargeFileIsComplete)
     EXPECT_EQ(tree.read("copy/big.bin"), big);
 }
 
+// A file with holes (at its start, inside, at its end) is copied with the same holes: the copy
+// takes no more blocks than the source, in steps small enough to look for a stop between.
+TEST_F(Transfer, CopyOfFileWithHolesKeepsTheHoles)
+{
+    const std::string source = tree.file("sparse.bin", "");
+    {
+        const int fd = open(source.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string first(65536, 'a');
+        const std::string second(1 << 20, 'b');
+        EXPECT_EQ(pwrite(fd, first.data(), first.size(), 4 << 20), ssize_t(first.size()));
+        EXPECT_EQ(pwrite(fd, second.data(), second.size(), 16 << 20), ssize_t(second.size()));
+        EXPECT_EQ(ftruncate(fd, 40 << 20), 0);
+        close(fd);
+    }
+    const struct stat from = statOf(source);
+    if (uint64_t(from.st_blocks) * 512 >= uint64_t(from.st_size))
+        GTEST_SKIP() << "this volume keeps no holes";
+
+    ASSERT_TRUE(platform.transfer(source, tree.path("copy/sparse.bin"), kCopy).ok);
+    EXPECT_EQ(statOf(tree.path("copy/sparse.bin")).st_blocks, from.st_blocks);
+    EXPECT_EQ(tree.read("copy/sparse.bin"), tree.read("sparse.bin"));
+
+    auto folder = platform.openFolder(tree.path(""));
+    ASSERT_TRUE(folder);
+    Opened<InFile> in = folder.item->openRead("sparse.bin");
+    Opened<OutFile> out = folder.item->createFile("stepped.bin", 0600);
+    ASSERT_TRUE(in && out);
+    uint64_t total = 0;
+    int steps = 0;
+    for (;; ++steps) {
+        const CopyStep step = out.item->copyFrom(*in.item, 65536);
+        ASSERT_TRUE(step.result.ok) << step.result.error;
+        if (step.bytes == 0)
+            break;
+        total += step.bytes;
+    }
+    ASSERT_TRUE(out.item->finish().ok);
+    EXPECT_EQ(total, uint64_t(from.st_size));
+    EXPECT_GE(steps, 1 + 16 + 1) << "the data in steps, each hole in one";
+    EXPECT_EQ(statOf(tree.path("stepped.bin")).st_blocks, from.st_blocks);
+    EXPECT_EQ(tree.read("stepped.bin"), tree.read("sparse.bin"));
+}
+
 TEST_F(Transfer, CopyCreatesMissingParentFolders)
 {
     const std::string source = tree.file("a.txt", "alpha");
