@@ -146,9 +146,10 @@ TIDY_PACKAGES := clang-tidy-$(CLANG_VERSION)
 TIDY_FILES := ^$(CURDIR)/(platform|model|engine|compare|editor|gui|app|cli)/
 tidy: EXTRA_PACKAGES = $(TIDY_PACKAGES)
 tidy: build
-	run-clang-tidy-$(CLANG_VERSION) -p $(BUILD_DIR) -j $(JOBS) -quiet '$(TIDY_FILES)' \
+	run-clang-tidy-$(CLANG_VERSION) -p $(BUILD_DIR) -j $(JOBS) -quiet -extra-arg=-Wno-error \
+	    '$(TIDY_FILES)' \
 	    >$(BUILD_DIR)/tidy.log 2>&1 \
-	    || { grep -E 'warning:|error:' $(BUILD_DIR)/tidy.log; \
+	    || { sed 's/\x1b\[[0-9;]*m//g' $(BUILD_DIR)/tidy.log | grep -E 'warning:|error:'; \
 	         echo "tidy: findings above (all in $(BUILD_DIR)/tidy.log)"; exit 1; }
 	@echo "tidy: clean"
 
