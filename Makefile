@@ -3,7 +3,8 @@
 # installs both programs, the desktop entry, the icon and the manual page (DESTDIR is honoured);
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS (not part of
 # `make test`); `make gates` runs the checks CI adds to `make test` (format-check, tidy,
-# test-asan, fuzz; see "Gates" in README.md); `make icons` renders the icon's PNG sizes from its SVG (needs rsvg-convert);
+# test-asan, fuzz; see "Gates" in README.md); `make icons` renders the icon's PNG sizes from
+# its SVG (needs rsvg-convert);
 # `make screenshots` renders every window and box on Xvfb into docs/screenshots/;
 # `make test-windows`
 # cross-builds the Windows executables with mingw-w64 and runs their tests under Wine (with
@@ -23,7 +24,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI builds with WERROR=ON (warnings fail the build); a user's build keeps them as warnings.
 WERROR ?= OFF
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblkid-dev \
-            libgtest-dev libgmock-dev
+            liburing-dev libgtest-dev libgmock-dev libcli11-dev
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
 # Extra packages for the root-only platform tests (FAT and exFAT images over FUSE), the
 # installation test (the entries' validators, the manual page's renderer), a private session

@@ -2,6 +2,7 @@
 
 // Program-wide state of the desktop program and the one reference to each window.
 
+#include "appsettings.h"
 #include "settingsstore.h"
 
 #include <QString>
@@ -41,6 +42,9 @@ struct AppContext
     std::string dataFolder;                  // ends with the separator; set by MainWindow
     std::unique_ptr<SettingsStore> settings; // created by MainWindow with the data folder
     std::string currentListFile;             // CurrentListFile
+    // The settings in force: filled from the store at start-up, replaced by the settings
+    // dialog's OK; every window and the run read them here.
+    AppSettings liveSettings{};
 
     MainWindow *mainWindow = nullptr;
     AboutBox *aboutBox = nullptr;

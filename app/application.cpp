@@ -32,9 +32,8 @@ Application::Application(Platform &platform, Clock &clock, Dialogs &dialogs,
     m_settingsDialog = std::make_unique<SettingsDialog>(m_ctx);
     m_ctx.settingsDialog = m_settingsDialog.get();
     // File attributes take part in a comparison while "Show result" is off.
-    m_compareWindow = std::make_unique<CompareWindow>(platform, dialogs, [this] {
-        return m_ctx.settingsDialog && !m_ctx.settingsDialog->liveSettings().showResult;
-    });
+    m_compareWindow = std::make_unique<CompareWindow>(
+        platform, dialogs, [this] { return !m_ctx.liveSettings.showResult; });
     m_ctx.compareWindow = m_compareWindow.get();
 
     // Closing the main window ends the program, also while the compare window is open.

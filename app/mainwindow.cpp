@@ -71,9 +71,7 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_runner = std::make_unique<Runner>(m_ctx.platform, m_ctx.clock, *m_status, *m_runHost,
                                         m_ctx.dataFolder);
     m_runHost->attach(*m_runner);
-    m_runHost->setSettingsSource([this] {
-        return m_ctx.settingsDialog ? m_ctx.settingsDialog->liveSettings() : LiveSettings{};
-    });
+    m_runHost->setSettingsSource([this] { return m_ctx.liveSettings; });
     m_runHost->setPhaseListener([this](const RunPhaseChange &change) { runPhaseChanged(change); });
 
     // Start-up in two stages, each after a pause: the stored settings, then the list.
@@ -163,8 +161,7 @@ void MainWindow::applyStoredSettings()
 {
     m_settingsStageTimer->stop();
     ApplySettingsToDialog(m_ctx);
-    if (m_ctx.settingsDialog)
-        placeInformationPanel(m_ctx.settingsDialog->infoPanelVisible());
+    placeInformationPanel(m_ctx.liveSettings.infoPanel);
     m_listStageTimer->start();
 }
 
@@ -214,7 +211,7 @@ bool MainWindow::mayClose()
         }
     }
     // Closing before the list was ever read must neither overwrite nor delete the file.
-    if (m_listLoaded && m_ctx.settingsDialog && m_ctx.settingsDialog->saveListAtExit())
+    if (m_listLoaded && m_ctx.liveSettings.saveListAtExit)
         m_files->saveAtExit();
     return true;
 }
@@ -415,8 +412,7 @@ void MainWindow::importTaskList()
 void MainWindow::loadDefaultTaskList()
 {
     if (!refuseRowChangeDuringRun())
-        m_files->loadDefaultList(m_ctx.settingsDialog ? m_ctx.settingsDialog->defaultListField()
-                                                      : QString());
+        m_files->loadDefaultList(QString::fromStdString(m_ctx.liveSettings.defaultList));
 }
 
 void MainWindow::saveTaskListAs()

@@ -12,23 +12,31 @@ namespace {
 
 void apply(AppContext &ctx, SettingsDialog *form, CurrentListFile listFile)
 {
-    const SettingsStore *store = ctx.settings.get();
-    const AppSettings stored = store ? readAppSettings(*store) : AppSettings{};
+    AppSettings &settings = ctx.liveSettings;
+    if (ctx.settings)
+        readAppSettings(*ctx.settings, settings);
 
     // Without a stored default list, the list in the data folder is the current list file,
     // and the field shows it only when that file is there.
-    std::string currentList = ctx.dataFolder + "Tasks.tsk";
-    QString field;
-    if (stored.defaultList) {
-        currentList = *stored.defaultList;
-        field = QString::fromStdString(currentList);
-    } else if (ctx.platform.fileExists(currentList)) {
-        field = QString::fromStdString(currentList);
+    std::string currentList = settings.defaultList;
+    if (currentList.empty()) {
+        currentList = ctx.dataFolder + kDefaultListFileName;
+        if (ctx.platform.fileExists(currentList))
+            settings.defaultList = currentList;
     }
     if (listFile == CurrentListFile::SetFromStore)
         ctx.currentListFile = currentList;
     if (form)
-        form->showStoredSettings(stored, field);
+        form->showSettings(settings);
+}
+
+void warnIfNotSaved(AppContext &ctx, const SettingsWriteResult &result)
+{
+    const QString text = "Can not save settings to: " + QString::fromStdString(ctx.dataFolder);
+    if (result.writeFailed)
+        ctx.dialogs.message("Warning", text, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+    if (result.missingAfter)
+        ctx.dialogs.message("Warning", text, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
 }
 
 } // namespace
@@ -45,14 +53,14 @@ void ApplySettingsToDialog(AppContext &ctx, SettingsDialog &form, CurrentListFil
 
 void writeSetting(AppContext &ctx, const std::string &key, const std::string &value)
 {
-    if (!ctx.settings)
-        return;
-    const SettingsWriteResult result = ctx.settings->WriteSetting(key, value);
-    const QString text = "Can not save settings to: " + QString::fromStdString(ctx.dataFolder);
-    if (result.writeFailed)
-        ctx.dialogs.message("Warning", text, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
-    if (result.missingAfter)
-        ctx.dialogs.message("Warning", text, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+    if (ctx.settings)
+        warnIfNotSaved(ctx, ctx.settings->WriteSetting(key, value));
+}
+
+void storeLiveSettings(AppContext &ctx)
+{
+    if (ctx.settings)
+        warnIfNotSaved(ctx, writeAppSettings(*ctx.settings, ctx.liveSettings));
 }
 
 } // namespace tarnwick

@@ -1,8 +1,8 @@
 #pragma once
 
-// The settings store and the windows: the stored settings shown in the settings dialog (and,
-// at start-up, the current list file taken from the stored default list), and the one way
-// a window stores a setting.
+// The settings store and the windows: the stored settings taken into the settings the
+// windows share and shown in the settings dialog (and, at start-up, the current list file
+// taken from the stored default list), and the one way a window saves settings.
 
 #include <string>
 
@@ -16,15 +16,17 @@ class SettingsDialog;
 // the list that was loaded.
 enum class CurrentListFile { SetFromStore, Keep };
 
-// Applies the store to ctx.settingsDialog (only the current list file when there is no dialog yet).
+// Reads the store into ctx.liveSettings and shows them in ctx.settingsDialog, if there is one.
 void ApplySettingsToDialog(AppContext &ctx,
                            CurrentListFile listFile = CurrentListFile::SetFromStore);
-// Applies the store to the given dialog.
+// The same, shown in the given dialog.
 void ApplySettingsToDialog(AppContext &ctx, SettingsDialog &form,
                            CurrentListFile listFile = CurrentListFile::SetFromStore);
 
 // Stores one setting and saves the file; each failure the save reports (the write failed,
 // no file afterwards) becomes the "Can not save settings to: " warning.
 void writeSetting(AppContext &ctx, const std::string &key, const std::string &value);
+// Stores every setting of ctx.liveSettings and saves the file once, warning as writeSetting.
+void storeLiveSettings(AppContext &ctx);
 
 } // namespace tarnwick

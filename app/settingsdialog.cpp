@@ -56,9 +56,10 @@ QString trimBlanksAndControls(const QString &text)
     return text.mid(first, last - first);
 }
 
-const char *flag(bool on)
+// The range the days are kept in, as the settings table gives it.
+const SettingKey &logDaysKey()
 {
-    return on ? "1" : "0";
+    return settingKey(&AppSettings::logDays);
 }
 
 } // namespace
@@ -168,18 +169,22 @@ void SettingsDialog::buildControls()
     general->setObjectName("TabSheet1");
     tabs->addTab(general, "General");
 
-    auto checkBox = [this, general](const char *name, const QString &caption, int x, int y) {
-        auto *box = new QCheckBox(caption, general);
+    // A check box that shows the flag member; its designed state is the flag's default.
+    auto checkBox = [this](QWidget *page, bool AppSettings::*member, const char *name,
+                           const QString &caption, int x, int y) {
+        auto *box = new QCheckBox(caption, page);
         box->setObjectName(name);
-        box->setChecked(true);
         place(box, x, y);
+        m_flagBoxes.emplace_back(box, member);
         return box;
     };
-    m_infoPanelBox = checkBox("CheckBox4", "Display information panel", 20, 13);
-    m_deleteToBinBox = checkBox("CheckBox2", "Delete to Recycle Bin when delete file", 20, 39);
-    m_saveListBox = checkBox("CheckBox3", "Save task list automatically when exit program", 20, 62);
-    m_showResultBox =
-        checkBox("CheckBox5", "Show result information window after finish all tasks", 20, 85);
+    checkBox(general, &AppSettings::infoPanel, "CheckBox4", "Display information panel", 20, 13);
+    checkBox(general, &AppSettings::deleteToBin, "CheckBox2",
+             "Delete to Recycle Bin when delete file", 20, 39);
+    checkBox(general, &AppSettings::saveListAtExit, "CheckBox3",
+             "Save task list automatically when exit program", 20, 62);
+    checkBox(general, &AppSettings::showResult, "CheckBox5",
+             "Show result information window after finish all tasks", 20, 85);
 
     auto *label = new QLabel("&Default task list: ", general);
     label->setObjectName("Label1");
@@ -203,30 +208,25 @@ void SettingsDialog::buildControls()
     logGroup->setObjectName("GroupBox1");
     place(logGroup, 20, 145, 280, 91);
 
-    m_logBox = new QCheckBox("Save Log of days:", logGroup);
-    m_logBox->setObjectName("CheckBox1");
-    m_logBox->setChecked(true);
-    place(m_logBox, 20, 26);
+    QCheckBox *logBox =
+        checkBox(logGroup, &AppSettings::log, "CheckBox1", "Save Log of days:", 20, 26);
 
-    m_logDaysField = new QLineEdit("30", logGroup);
+    m_logDaysField = new QLineEdit(logGroup);
     m_logDaysField->setObjectName("Edit8");
     place(m_logDaysField, 130, 20, 27, kEditHeight);
     // The field starts later when the check box's caption needs the room.
-    if (m_logDaysField->x() <= m_logBox->geometry().right())
-        m_logDaysField->move(m_logBox->geometry().right() + 2, m_logDaysField->y());
-    m_lastValidDays = m_logDaysField->text();
+    if (m_logDaysField->x() <= logBox->geometry().right())
+        m_logDaysField->move(logBox->geometry().right() + 2, m_logDaysField->y());
 
     m_logDaysUpDown = new UpDown(logGroup);
     m_logDaysUpDown->setObjectName("UpDown3");
-    m_logDaysUpDown->setRange(0, kMaxLogDays);
-    m_logDaysUpDown->setPosition(kDefaultLogDays);
+    m_logDaysUpDown->setRange(logDaysKey().minimum, logDaysKey().maximum);
     m_logDaysUpDown->associate(m_logDaysField);
     m_logDaysUpDown->move(std::max(scaled(157), m_logDaysField->geometry().right() + 1),
                           m_logDaysField->y());
 
     m_summaryButton = new QRadioButton("Save summary info", logGroup);
     m_summaryButton->setObjectName("RadioButton1");
-    m_summaryButton->setChecked(true);
     place(m_summaryButton, 20, 65);
     m_errorsOnlyButton = new QRadioButton("Only save errors", logGroup);
     m_errorsOnlyButton->setObjectName("RadioButton3");
@@ -283,54 +283,33 @@ void SettingsDialog::buildControls()
     connect(m_logDaysField, &QLineEdit::textChanged, this, [this](const QString &text) {
         bool isNumber = false;
         const int number = text.toInt(&isNumber, 10);
-        if (isNumber && number >= 0 && number <= kMaxLogDays)
+        if (isNumber && number >= logDaysKey().minimum && number <= logDaysKey().maximum)
             m_lastValidDays = text;
     });
+
+    // The designed states are the defaults.
+    showSettings(AppSettings{});
 }
 
-LiveSettings SettingsDialog::liveSettings() const
+void SettingsDialog::showSettings(const AppSettings &settings)
 {
-    LiveSettings settings;
-    settings.deleteToBin = m_deleteToBinBox->isChecked();
-    settings.log = m_logBox->isChecked();
+    for (const auto &[box, member] : m_flagBoxes)
+        box->setChecked(settings.*member);
+    m_logDaysUpDown->setPosition(settings.logDays);
+    m_lastValidDays = m_logDaysField->text();
+    (settings.logSummary ? m_summaryButton : m_errorsOnlyButton)->setChecked(true);
+    m_defaultListField->setText(QString::fromStdString(settings.defaultList));
+}
+
+AppSettings SettingsDialog::settingsFromControls() const
+{
+    AppSettings settings;
+    for (const auto &[box, member] : m_flagBoxes)
+        settings.*member = box->isChecked();
     settings.logDays = m_logDaysUpDown->position();
     settings.logSummary = m_summaryButton->isChecked();
-    settings.showResult = m_showResultBox->isChecked();
+    settings.defaultList = m_defaultListField->text().toStdString();
     return settings;
-}
-
-bool SettingsDialog::saveListAtExit() const
-{
-    return m_saveListBox->isChecked();
-}
-
-bool SettingsDialog::infoPanelVisible() const
-{
-    return m_infoPanelBox->isChecked();
-}
-
-QString SettingsDialog::defaultListField() const
-{
-    return m_defaultListField->text();
-}
-
-void SettingsDialog::showStoredSettings(const AppSettings &stored, const QString &defaultList)
-{
-    m_defaultListField->setText(defaultList);
-    if (stored.log)
-        m_logBox->setChecked(*stored.log);
-    if (stored.logDays)
-        m_logDaysUpDown->setPosition(*stored.logDays);
-    if (stored.logSummary)
-        (*stored.logSummary ? m_summaryButton : m_errorsOnlyButton)->setChecked(true);
-    if (stored.infoPanel)
-        m_infoPanelBox->setChecked(*stored.infoPanel);
-    if (stored.deleteToBin)
-        m_deleteToBinBox->setChecked(*stored.deleteToBin);
-    if (stored.saveListAtExit)
-        m_saveListBox->setChecked(*stored.saveListAtExit);
-    if (stored.showResult)
-        m_showResultBox->setChecked(*stored.showResult);
 }
 
 std::string SettingsDialog::logFilePath() const
@@ -356,32 +335,22 @@ void SettingsDialog::storeAndClose()
     if (!checkLogDays())
         return;
     m_defaultListField->setText(trimBlanksAndControls(m_defaultListField->text()));
-    const std::string defaultList = m_defaultListField->text().isEmpty()
-                                        ? m_ctx.dataFolder + "Tasks.tsk"
-                                        : m_defaultListField->text().toStdString();
-
-    writeSetting(m_ctx, "Defaultlist", defaultList);
-    writeSetting(m_ctx, "log", flag(m_logBox->isChecked()));
-    writeSetting(m_ctx, "logdays", std::to_string(m_logDaysUpDown->position()));
-    writeSetting(m_ctx, "logtype", flag(m_summaryButton->isChecked()));
-    writeSetting(m_ctx, "infopanel", flag(m_infoPanelBox->isChecked()));
-    writeSetting(m_ctx, "deletetobin", flag(m_deleteToBinBox->isChecked()));
-    writeSetting(m_ctx, "savelist", flag(m_saveListBox->isChecked()));
-    writeSetting(m_ctx, "showresult", flag(m_showResultBox->isChecked()));
+    m_ctx.liveSettings = settingsFromControls();
+    storeLiveSettings(m_ctx);
 
     // Out of the way first, so the main window repaints before its panels move.
     hide();
     QCoreApplication::processEvents();
     if (m_ctx.mainWindow)
-        m_ctx.mainWindow->placeInformationPanel(m_infoPanelBox->isChecked());
+        m_ctx.mainWindow->placeInformationPanel(m_ctx.liveSettings.infoPanel);
     m_accepted = true;
     done(QDialog::Rejected);
 }
 
 void SettingsDialog::done(int result)
 {
-    // Only the controls go back to the stored values; the list the user loaded stays the
-    // one saved at exit.
+    // The controls show the settings in force again, so every edit is dropped; the list the
+    // user loaded stays the one saved at exit.
     if (!m_accepted)
         ApplySettingsToDialog(m_ctx, *this, CurrentListFile::Keep);
     QDialog::done(result);
@@ -451,15 +420,16 @@ bool SettingsDialog::checkLogDays()
         m_logDaysField->setFocus();
         return false;
     }
-    if (number > kMaxLogDays) {
-        correct(QString::number(kMaxLogDays));
-        m_ctx.dialogs.message("Error", "The maximum is 100!", Dialogs::Icon::Warning,
-                              Dialogs::Buttons::Ok);
+    const SettingKey &range = logDaysKey();
+    if (number > range.maximum) {
+        correct(QString::number(range.maximum));
+        m_ctx.dialogs.message("Error", "The maximum is " + QString::number(range.maximum) + "!",
+                              Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
         m_logDaysField->setFocus();
         return false;
     }
-    if (number < 0) {
-        correct("0");
+    if (number < range.minimum) {
+        correct(QString::number(range.minimum));
         return true;
     }
     m_lastValidDays = text;

@@ -1,12 +1,15 @@
 #pragma once
 
-// The settings dialog: its controls are the live settings that the rest of the program reads;
-// OK stores them, Cancel and the close box bring the stored values back.
+// The settings dialog: shows the settings in force (AppContext::liveSettings) in its controls;
+// OK makes the controls' states the settings in force and stores them, Cancel and the close
+// box show the settings in force again.
 
-#include "runhost.h"
+#include "appsettings.h"
 
 #include <QDialog>
 #include <QString>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -18,7 +21,6 @@ class QWidget;
 namespace tarnwick {
 
 struct AppContext;
-struct AppSettings;
 
 // An up-down control attached to an edit field: its arrows (and the Up and Down keys in the
 // field) step the number in the field within a range. The position is the field's number, so
@@ -63,15 +65,8 @@ class SettingsDialog : public QDialog
 public:
     explicit SettingsDialog(AppContext &ctx, QWidget *parent = nullptr);
 
-    // --- The live settings, read by the rest of the program at the moment of use ---
-    LiveSettings liveSettings() const;
-    bool saveListAtExit() const;
-    bool infoPanelVisible() const;
-    QString defaultListField() const;
-
-    // Shows what the store holds: defaultList in the default list field, and each stored
-    // setting in its control; a setting the store does not hold leaves its control alone.
-    void showStoredSettings(const AppSettings &stored, const QString &defaultList);
+    // Shows settings in the controls.
+    void showSettings(const AppSettings &settings);
 
     // Set by OK as its last step, cleared whenever the dialog is shown.
     bool accepted() const { return m_accepted; }
@@ -80,7 +75,8 @@ public:
     void done(int result) override;
 
 public slots:
-    // OK: stores the eight settings, places the information panel and closes.
+    // OK: the controls become the settings in force, stored with one save of the file; then
+    // the information panel is placed and the dialog closes.
     void storeAndClose();
     // Lets the user pick the default task list (in the data folder).
     void chooseDefaultList();
@@ -92,6 +88,8 @@ protected:
 
 private:
     void buildControls();
+    // The settings as the controls show them.
+    AppSettings settingsFromControls() const;
     // A designed length grown with the font (see setUpFixedDialog).
     int scaled(int designed) const;
     // Places a control at its designed spot; a size left at -1 is the control's natural one.
@@ -104,12 +102,9 @@ private:
     std::string logFilePath() const;
 
     AppContext &m_ctx;
-    QCheckBox *m_infoPanelBox = nullptr;   // "Display information panel"
-    QCheckBox *m_deleteToBinBox = nullptr; // "Delete to Recycle Bin when delete file"
-    QCheckBox *m_saveListBox = nullptr;    // "Save task list automatically when exit program"
-    QCheckBox *m_showResultBox = nullptr;  // "Show result information window after ..."
+    // Each check box with the flag it shows.
+    std::vector<std::pair<QCheckBox *, bool AppSettings::*>> m_flagBoxes;
     QLineEdit *m_defaultListField = nullptr;
-    QCheckBox *m_logBox = nullptr;       // "Save Log of days:"
     QLineEdit *m_logDaysField = nullptr; // days of log, as typed
     UpDown *m_logDaysUpDown = nullptr;
     QRadioButton *m_summaryButton = nullptr;    // "Save summary info"

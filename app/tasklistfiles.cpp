@@ -123,7 +123,7 @@ void TaskListFiles::loadDefaultList(const QString &defaultListField)
 {
     QString path = defaultListField;
     if (path.isEmpty())
-        path = QString::fromStdString(m_ctx.dataFolder) + "Tasks.tsk";
+        path = QString::fromStdString(m_ctx.dataFolder + kDefaultListFileName);
     if (m_ctx.platform.fileExists(path.toStdString()))
         load(path, false);
     else

@@ -18,15 +18,6 @@ namespace {
 
 constexpr const char *kProgram = "tarnwick-cli";
 
-std::optional<SpaceAnswer> spaceAnswerFrom(const std::string &text)
-{
-    if (text == "abort")
-        return SpaceAnswer::Abort;
-    if (text == "ignore")
-        return SpaceAnswer::Ignore;
-    return std::nullopt;
-}
-
 void fail(std::ostream &err, const std::string &reason)
 {
     err << kProgram << ": " << reason << '\n';
@@ -69,97 +60,35 @@ std::string versionText()
     return std::string(kProgram) + " " + kProductVersion + "\n";
 }
 
-std::optional<CliArguments> parseArguments(const std::vector<std::string> &args, std::string &error)
+void reportFailure(std::ostream &err, const std::string &reason)
 {
-    CliArguments parsed;
-    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-        std::find(args.begin(), args.end(), "-h") != args.end()) {
-        parsed.help = true;
-        return parsed;
-    }
-    if (std::find(args.begin(), args.end(), "--version") != args.end()) {
-        parsed.version = true;
-        return parsed;
-    }
-    if (args.empty()) {
-        error = "no command given (see tarnwick-cli --help)";
+    fail(err, reason);
+}
+
+std::optional<std::string> commandDataFolder(const CliArguments &args, Platform &platform,
+                                             std::ostream &err)
+{
+    if (args.dataDir.empty())
+        return ChooseDataFolder(platform);
+    if (!platform.folderExists(args.dataDir)) {
+        fail(err, "no such data folder: " + args.dataDir);
         return std::nullopt;
     }
-    if (args[0] != "run") {
-        error = "unknown command: " + args[0] + " (see tarnwick-cli --help)";
-        return std::nullopt;
-    }
-    bool optionsEnded = false;
-    std::vector<std::string> files;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--all") {
-            parsed.all = true;
-        } else if (arg == "--data-dir" || arg.rfind("--data-dir=", 0) == 0) {
-            std::string value;
-            if (arg == "--data-dir") {
-                if (i + 1 >= args.size()) {
-                    error = "--data-dir needs a folder";
-                    return std::nullopt;
-                }
-                value = args[++i];
-            } else {
-                value = arg.substr(std::string("--data-dir=").size());
-            }
-            if (value.empty()) {
-                error = "--data-dir needs a folder";
-                return std::nullopt;
-            }
-            parsed.dataDir = value;
-        } else if (arg == "--no-space" || arg.rfind("--no-space=", 0) == 0) {
-            std::string value;
-            if (arg == "--no-space") {
-                if (i + 1 >= args.size()) {
-                    error = "--no-space needs abort or ignore";
-                    return std::nullopt;
-                }
-                value = args[++i];
-            } else {
-                value = arg.substr(std::string("--no-space=").size());
-            }
-            const auto answer = spaceAnswerFrom(value);
-            if (!answer) {
-                error = "--no-space takes abort or ignore, not: " + value;
-                return std::nullopt;
-            }
-            parsed.noSpace = *answer;
-        } else {
-            error = "unknown option: " + arg + " (see tarnwick-cli --help)";
-            return std::nullopt;
-        }
-    }
-    if (files.empty()) {
-        error = "no task list given (see tarnwick-cli --help)";
-        return std::nullopt;
-    }
-    if (files.size() > 1) {
-        error = "one task list at a time, got: " + files[0] + " and " + files[1];
-        return std::nullopt;
-    }
-    parsed.listFile = files[0];
-    return parsed;
+    return withTrailingSeparator(args.dataDir);
+}
+
+AppSettings readStoredSettings(Platform &platform, const std::string &dataFolder)
+{
+    SettingsStore store(platform, dataFolder);
+    store.load();
+    AppSettings settings;
+    readAppSettings(store, settings);
+    return settings;
 }
 
 LiveSettings readRunSettings(Platform &platform, const std::string &dataFolder)
 {
-    SettingsStore store(platform, dataFolder);
-    store.load();
-    const AppSettings stored = readAppSettings(store);
-    const LiveSettings defaults;
-    LiveSettings settings;
-    settings.log = stored.log.value_or(defaults.log);
-    settings.logDays = stored.logDays.value_or(kDefaultLogDays);
-    settings.logSummary = stored.logSummary.value_or(defaults.logSummary);
-    settings.deleteToBin = stored.deleteToBin.value_or(defaults.deleteToBin);
+    LiveSettings settings = readStoredSettings(platform, dataFolder);
     settings.showResult = false;
     return settings;
 }
@@ -192,10 +121,6 @@ readCommandTaskList(Platform &platform, const std::string &listFile, std::ostrea
 int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clock &clock,
                    std::ostream &out, std::ostream &err, bool progress)
 {
-    if (!args.empty() && args[0] == "compare")
-        return runCompareCommand({args.begin() + 1, args.end()}, platform, out, err);
-    if (!args.empty() && args[0] == "list")
-        return runListCommand({args.begin() + 1, args.end()}, platform, out, err);
     std::string error;
     const auto parsed = parseArguments(args, error);
     if (!parsed) {
@@ -213,16 +138,19 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
         return kExitOk;
     }
 
-    std::string dataFolder;
-    if (!parsed->dataDir.empty()) {
-        if (!platform.folderExists(parsed->dataDir)) {
-            fail(err, "no such data folder: " + parsed->dataDir);
-            return kExitBadInput;
-        }
-        dataFolder = withTrailingSeparator(parsed->dataDir);
-    } else {
-        dataFolder = ChooseDataFolder(platform);
+    switch (parsed->command) {
+    case Command::Compare:
+        return runCompareCommand(*parsed, platform, out, err);
+    case Command::List:
+        return runListCommand(*parsed, platform, out, err);
+    case Command::Run:
+        break;
     }
+
+    const auto folder = commandDataFolder(*parsed, platform, err);
+    if (!folder)
+        return kExitBadInput;
+    const std::string &dataFolder = *folder;
 
     const std::string &listFile = parsed->listFile;
     auto read = readCommandTaskList(platform, listFile, err);

@@ -5,7 +5,6 @@
 #include "engine.h"
 #include "foldercomparison.h"
 #include "interrupt.h"
-#include "settingsstore.h"
 #include "tasklistfile.h"
 
 #include <algorithm>
@@ -15,67 +14,6 @@
 namespace tarnwick::cli {
 
 namespace {
-
-struct CompareArguments
-{
-    bool help = false;
-    std::string dataDir; // empty: the data folder of the program
-    std::string listFile;
-    std::string row; // as typed; checked against the list once it is read
-};
-
-void fail(std::ostream &err, const std::string &reason)
-{
-    err << "tarnwick-cli: " << reason << '\n';
-    err.flush();
-}
-
-std::optional<CompareArguments> parseCompareArguments(const std::vector<std::string> &args,
-                                                      std::string &error)
-{
-    CompareArguments parsed;
-    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-        std::find(args.begin(), args.end(), "-h") != args.end()) {
-        parsed.help = true;
-        return parsed;
-    }
-    bool optionsEnded = false;
-    std::vector<std::string> operands;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            operands.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--data-dir" || arg.rfind("--data-dir=", 0) == 0) {
-            std::string value;
-            if (arg == "--data-dir") {
-                if (i + 1 >= args.size()) {
-                    error = "--data-dir needs a folder";
-                    return std::nullopt;
-                }
-                value = args[++i];
-            } else {
-                value = arg.substr(std::string("--data-dir=").size());
-            }
-            if (value.empty()) {
-                error = "--data-dir needs a folder";
-                return std::nullopt;
-            }
-            parsed.dataDir = value;
-        } else {
-            error = "unknown option for compare: " + arg + " (see tarnwick-cli --help)";
-            return std::nullopt;
-        }
-    }
-    if (operands.size() != 2) {
-        error = "compare takes a task list and a row number: tarnwick-cli compare LIST.tsk N";
-        return std::nullopt;
-    }
-    parsed.listFile = operands[0];
-    parsed.row = operands[1];
-    return parsed;
-}
 
 // The row number N (1-based) when text is one within 1..rows.
 std::optional<size_t> rowIndex(const std::string &text, size_t rows)
@@ -149,55 +87,34 @@ std::string compareUsageText()
            "2 wrong arguments, a row outside the list or a list that cannot be read.\n";
 }
 
-int runCompareCommand(const std::vector<std::string> &args, Platform &platform, std::ostream &out,
+int runCompareCommand(const CliArguments &args, Platform &platform, std::ostream &out,
                       std::ostream &err)
 {
-    std::string error;
-    const auto parsed = parseCompareArguments(args, error);
-    if (!parsed) {
-        fail(err, error);
+    const auto dataFolder = commandDataFolder(args, platform, err);
+    if (!dataFolder)
         return kExitBadInput;
-    }
-    if (parsed->help) {
-        out << usageText();
-        out.flush();
-        return kExitOk;
-    }
 
-    std::string dataFolder;
-    if (!parsed->dataDir.empty()) {
-        if (!platform.folderExists(parsed->dataDir)) {
-            fail(err, "no such data folder: " + parsed->dataDir);
-            return kExitBadInput;
-        }
-        dataFolder = withTrailingSeparator(parsed->dataDir);
-    } else {
-        dataFolder = ChooseDataFolder(platform);
-    }
-
-    const std::string &listFile = parsed->listFile;
+    const std::string &listFile = args.listFile;
     const auto read = readCommandTaskList(platform, listFile, err);
     if (!read)
         return kExitBadInput;
     const TaskListReadResult &list = *read;
-    const auto index = rowIndex(parsed->row, list.tasks.size());
+    const auto index = rowIndex(args.row, list.tasks.size());
     if (!index) {
-        fail(err, "no task " + parsed->row + " in: " + listFile + " (it has " +
-                      std::to_string(list.tasks.size()) + ")");
+        reportFailure(err, "no task " + args.row + " in: " + listFile + " (it has " +
+                               std::to_string(list.tasks.size()) + ")");
         return kExitBadInput;
     }
     const TaskEntry &task = list.tasks[*index];
 
     // The compare window tests attributes exactly while "Show result information window"
     // is unticked; the command line reads the same setting so both say the same.
-    SettingsStore settings(platform, dataFolder);
-    settings.load();
-    CliComparisonHost host(settings.ReadSetting("showresult") == "0");
+    CliComparisonHost host(!readStoredSettings(platform, *dataFolder).showResult);
     FolderComparison comparison(platform, host);
     host.attach(comparison);
     const auto result = comparison.RunComparison(task.source, task.target);
     if (!result) {
-        fail(err, "a comparison is already running");
+        reportFailure(err, "a comparison is already running");
         return kExitBadInput;
     }
 
@@ -209,7 +126,7 @@ int runCompareCommand(const std::vector<std::string> &args, Platform &platform, 
     out.flush();
 
     if (result->stopped) {
-        fail(err, "the comparison was stopped; the counts are partial");
+        reportFailure(err, "the comparison was stopped; the counts are partial");
         return kExitDifferent;
     }
     const bool identical = compared(result->source) && compared(result->target) &&

@@ -5,13 +5,14 @@
 
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace tarnwick {
 
 class Platform;
 
 namespace cli {
+
+struct CliArguments;
 
 // Exit codes of the compare command (2, wrong input, as for every command).
 inline constexpr int kExitIdentical = 0; // both sides found, no different file on either
@@ -20,10 +21,10 @@ inline constexpr int kExitDifferent = 1; // a different file, a missing side, or
 // The compare command's part of the usage text.
 std::string compareUsageText();
 
-// Runs "compare [--data-dir DIR] LIST.tsk N"; args are those after "compare". The table and
-// the lists go to out, reasons to err. Ctrl+C (see interrupt.h) stops the comparison.
+// Runs "compare [--data-dir DIR] LIST.tsk N" with the parsed args. The table and the lists go
+// to out, reasons to err. Ctrl+C (see interrupt.h) stops the comparison.
 // Returns the exit code.
-int runCompareCommand(const std::vector<std::string> &args, Platform &platform, std::ostream &out,
+int runCompareCommand(const CliArguments &args, Platform &platform, std::ostream &out,
                       std::ostream &err);
 
 } // namespace cli

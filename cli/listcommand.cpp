@@ -11,12 +11,6 @@ namespace tarnwick::cli {
 
 namespace {
 
-void fail(std::ostream &err, const std::string &reason)
-{
-    err << "tarnwick-cli: " << reason << '\n';
-    err.flush();
-}
-
 std::string trimmedRight(std::string text)
 {
     while (!text.empty() && text.back() == ' ')
@@ -36,31 +30,10 @@ std::string listUsageText()
            "Exit status: 0 listed, 2 wrong arguments or a list that cannot be read.\n";
 }
 
-int runListCommand(const std::vector<std::string> &args, Platform &platform, std::ostream &out,
+int runListCommand(const CliArguments &args, Platform &platform, std::ostream &out,
                    std::ostream &err)
 {
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (const std::string &arg : args) {
-        if (!optionsEnded && (arg == "-h" || arg == "--help")) {
-            out << usageText();
-            out.flush();
-            return kExitOk;
-        }
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            fail(err, "unknown option for list: " + arg + " (see tarnwick-cli --help)");
-            return kExitBadInput;
-        } else {
-            operands.push_back(arg);
-        }
-    }
-    if (operands.size() != 1) {
-        fail(err, "list takes one task list: tarnwick-cli list LIST.tsk");
-        return kExitBadInput;
-    }
-    const std::string &listFile = operands[0];
+    const std::string &listFile = args.listFile;
     const auto read = readCommandTaskList(platform, listFile, err);
     if (!read)
         return kExitBadInput;
@@ -89,8 +62,8 @@ int runListCommand(const std::vector<std::string> &args, Platform &platform, std
         }
     }
     if (list.skippedRecords > 0)
-        fail(err, "warning: " + std::to_string(list.skippedRecords) +
-                      " record(s) of the task list could not be read: " + listFile);
+        reportFailure(err, "warning: " + std::to_string(list.skippedRecords) +
+                               " record(s) of the task list could not be read: " + listFile);
     out.flush();
     return kExitOk;
 }

@@ -5,7 +5,6 @@
 
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace tarnwick {
 
@@ -13,13 +12,15 @@ class Platform;
 
 namespace cli {
 
+struct CliArguments;
+
 // The list command's part of the usage text.
 std::string listUsageText();
 
-// Runs "list LIST.tsk"; args are those after "list". Each task gets a "Task N" line and its
+// Runs "list LIST.tsk" with the parsed args. Each task gets a "Task N" line and its
 // label and value rows, a blank line between tasks; reasons go to err. Returns 0, or 2 when
 // the arguments are wrong or the list cannot be read.
-int runListCommand(const std::vector<std::string> &args, Platform &platform, std::ostream &out,
+int runListCommand(const CliArguments &args, Platform &platform, std::ostream &out,
                    std::ostream &err);
 
 } // namespace cli

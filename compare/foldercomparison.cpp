@@ -2,6 +2,7 @@
 
 #include "volumetag.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -89,7 +90,7 @@ std::optional<ComparisonResult> FolderComparison::RunComparison(const std::strin
         const std::string twin = targetPath.empty()
                                      ? std::string()
                                      : withTrailingSeparator(targetPath) + namePartOf(sourcePath);
-        if (file && isIdentical(sourcePath, *file, twin)) {
+        if (file && isIdentical(sourcePath, *file, twin, Twins{})) {
             ++m_counters.identical;
         } else {
             ++m_counters.different;
@@ -137,17 +138,36 @@ void FolderComparison::walk(const std::string &folder, const std::string &other)
 {
     const std::string here = withTrailingSeparator(folder);
     const std::string there = other.empty() ? std::string() : withTrailingSeparator(other);
-    // One open listing per level: the walk never holds a list of the tree.
-    const auto listing = m_platform.listFolder(here);
+    // One open listing per level and side: the walk never holds a list of the tree.
+    Opened<Folder> opened = m_platform.openFolder(here);
+    if (!opened)
+        return;
+    const auto listing = opened.item->list();
     if (!listing)
         return;
+    // The twin folder's listing, described together with this one, answers the look-up of
+    // each file's twin; single-file mode has no twins to look at.
+    Twins twins;
+    if (!there.empty() && !m_singleFileMode) {
+        if (Opened<Folder> twinFolder = m_platform.openFolder(there)) {
+            if (const auto twinListing = twinFolder.item->list()) {
+                listing->describeTogether(*twinListing);
+                twins.read(*twinListing);
+            }
+        }
+    }
     std::deque<DifferentFileEntry> &differences =
         m_side == Side::Source ? m_sourceDifferences : m_targetDifferences;
+    // The progress counts "." and ".." as entries of each folder, as it always has.
+    for (int i = 0; i < 2 && !m_stopRequested; ++i) {
+        m_host.progressStep();
+        m_host.pumpMessages();
+    }
     DirEntry entry;
     while (!m_stopRequested && listing->next(entry)) {
         m_host.progressStep();
         m_host.pumpMessages();
-        if (entry.name == "." || entry.name == ".." || isTransferTemporaryName(entry.name))
+        if (isTransferTemporaryName(entry.name))
             continue;
         const std::string twin = there.empty() ? std::string() : there + entry.name;
         // A link to a folder is an item of its own (it has no folder bit): never entered.
@@ -161,7 +181,7 @@ void FolderComparison::walk(const std::string &folder, const std::string &other)
         if (m_singleFileMode)
             continue;
         std::string path = here + entry.name;
-        if (isIdentical(path, entry, twin)) {
+        if (isIdentical(path, entry, twin, twins)) {
             ++m_counters.identical;
             continue;
         }
@@ -171,13 +191,37 @@ void FolderComparison::walk(const std::string &folder, const std::string &other)
     }
 }
 
+void FolderComparison::Twins::read(DirListing &listing)
+{
+    DirEntry entry;
+    while (listing.next(entry))
+        m_entries.push_back(std::move(entry));
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
+}
+
+const DirEntry *FolderComparison::Twins::find(const std::string &name) const
+{
+    const auto at = std::lower_bound(
+        m_entries.begin(), m_entries.end(), name,
+        [](const DirEntry &entry, const std::string &key) { return entry.name < key; });
+    return at != m_entries.end() && at->name == name ? &*at : nullptr;
+}
+
 bool FolderComparison::isIdentical(const std::string &path, const DirEntry &entry,
-                                   const std::string &otherPath)
+                                   const std::string &otherPath, const Twins &twins)
 {
     if (otherPath.empty())
         return false;
-    const auto twin = m_platform.lookUp(otherPath);
-    if (!twin || twin->isFolder())
+    // A name the twin listing lacks is asked of the disk: it may differ in case only, or
+    // have appeared since.
+    std::optional<DirEntry> asked;
+    const DirEntry *twin = twins.find(entry.name);
+    if (twin == nullptr) {
+        asked = m_platform.lookUp(otherPath);
+        twin = asked ? &*asked : nullptr;
+    }
+    if (twin == nullptr || twin->isFolder())
         return false;
     const FileStamp mine{path, entry.size, entry.lastWriteTime};
     const FileStamp theirs{otherPath, twin->size, twin->lastWriteTime};

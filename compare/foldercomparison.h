@@ -14,6 +14,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -106,11 +107,25 @@ private:
         uint64_t different = 0;
     };
 
+    // The entries of one twin folder, by name.
+    class Twins
+    {
+    public:
+        void read(DirListing &listing);
+        // The entry of exactly that name; nullptr when the listing has none.
+        const DirEntry *find(const std::string &name) const;
+
+    private:
+        std::vector<DirEntry> m_entries;
+    };
+
     // Walks folder (recursively), testing each file against the same name under other.
     // An empty other has no twins. A folder that cannot be listed counts as empty.
     void walk(const std::string &folder, const std::string &other);
-    // Whether the file at path (this side) has an identical twin at otherPath.
-    bool isIdentical(const std::string &path, const DirEntry &entry, const std::string &otherPath);
+    // Whether the file at path (this side) has an identical twin at otherPath; twins is the
+    // listing of otherPath's folder.
+    bool isIdentical(const std::string &path, const DirEntry &entry, const std::string &otherPath,
+                     const Twins &twins);
     CompareSideResult sideResult(CompareKind kind) const;
     static CompareSideResult emptySide(CompareKind kind);
 

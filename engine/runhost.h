@@ -14,15 +14,9 @@ namespace tarnwick {
 
 enum class SpaceAnswer { Abort, Retry, Ignore };
 
-// The settings that the engine reads at the moment of use.
-struct LiveSettings
-{
-    bool deleteToBin = true;
-    bool log = true;
-    int logDays = kDefaultLogDays;
-    bool logSummary = true; // "logtype" 1: the whole status list; 0: errors only
-    bool showResult = true;
-};
+// The settings that the engine reads at the moment of use (the run log, the removals, the
+// result report): the program's settings as one object holds them.
+using LiveSettings = AppSettings;
 
 enum class RunPhase { Idle, Running, Stopping };
 

@@ -99,8 +99,11 @@ private:
     void enterFolder(Level source, Level target, const DirEntry &entry, const TargetItems &known,
                      Into walk);
     // First pass: false when the source could not be looked at (reported; the caller then
-    // leaves the folder as it is). What stays in the target is noted in known.
-    bool giveBackTargetOnlyItems(Level source, Level target, bool mayRemove, TargetItems &known);
+    // leaves the folder as it is). What stays in the target is noted in known. sourceListing,
+    // when given, is the source folder's unread listing, described together with the
+    // target's (the pass changes nothing in the source then).
+    bool giveBackTargetOnlyItems(Level source, Level target, bool mayRemove, TargetItems &known,
+                                 DirListing *sourceListing);
     // An item of the first pass that the source lacks: removed ([Rem]) or copied back
     // ([Mut]). False after Abort in the space box.
     bool handleTargetOnly(const DirEntry &entry, Level source, Level target, bool mutual,
@@ -130,9 +133,10 @@ private:
     // Whether entry is one of the program's temporary files; a stale one (its copy was cut
     // off) in a folder the walk writes to is put away on the way as any removal is.
     bool isTemporary(Level folder, const DirEntry &entry, bool written);
-    // Puts away the stale temporary files of a folder that no other pass lists, noting its
-    // items in known.
-    void sweepTemporaries(Level folder, TargetItems &known);
+    // Puts away the stale temporary files of a target folder that no other pass lists,
+    // noting its items in known; the source folder's unread listing is described together
+    // with it.
+    void sweepTemporaries(Level folder, TargetItems &known, DirListing &sourceListing);
     // Whether folder holds no item at all (only temporary files).
     bool holdsNoItem(Folder &folder);
     // One error line for a source folder that cannot be read; the run counts it as an error.
@@ -266,11 +270,12 @@ bool Walk::isTemporary(Level folder, const DirEntry &entry, bool written)
     return true;
 }
 
-void Walk::sweepTemporaries(Level folder, TargetItems &known)
+void Walk::sweepTemporaries(Level folder, TargetItems &known, DirListing &sourceListing)
 {
     const auto listing = folder.folder.list();
     if (!listing)
         return;
+    sourceListing.describeTogether(*listing);
     DirEntry entry;
     while (listing->next(entry)) {
         if (!isTemporary(folder, entry, true))
@@ -401,10 +406,12 @@ void Walk::synchronize(Level source, Level target, int depth, DirListing &listin
             m_engine.AddStatusLine("Source folder is empty, nothing removed from " + target.path,
                                    RowImage::Error);
         }
-        if (!giveBackTargetOnlyItems(source, target, mayRemove, known))
+        // A mutual pass copies into the source: its listing is read only after it.
+        if (!giveBackTargetOnlyItems(source, target, mayRemove, known,
+                                     mode == RunMode::SyncMutual ? nullptr : &listing))
             return;
     } else {
-        sweepTemporaries(target, known);
+        sweepTemporaries(target, known, listing);
     }
 
     forEachSourceEntry(listing, source, "Stopped by user when synchronize ", depth,
@@ -423,11 +430,14 @@ void Walk::synchronize(Level source, Level target, int depth, DirListing &listin
 // First pass over the target: what only the target holds is removed ([Rem]) or copied back
 // into the source ([Mut]). Only an item the source certainly lacks counts: when the source
 // cannot be looked at, nothing more of this folder is touched.
-bool Walk::giveBackTargetOnlyItems(Level source, Level target, bool mayRemove, TargetItems &known)
+bool Walk::giveBackTargetOnlyItems(Level source, Level target, bool mayRemove, TargetItems &known,
+                                   DirListing *sourceListing)
 {
     const auto listing = target.folder.list();
     if (!listing)
         return true;
+    if (sourceListing != nullptr)
+        sourceListing->describeTogether(*listing);
     const bool mutual = m_engine.state.runMode == RunMode::SyncMutual;
     // The source's names, read once when the target has an item: a name found there needs
     // no look-up; only the others are looked up (a look-up may also match a name that
@@ -548,7 +558,7 @@ void Walk::copy(Level source, Level target, int depth, DirListing &listing, bool
     if (targetIsNew)
         known.markNew();
     else
-        sweepTemporaries(target, known);
+        sweepTemporaries(target, known, listing);
 
     forEachSourceEntry(
         listing, source, "Stopped by user when copy ", depth, [&](const DirEntry &entry) {

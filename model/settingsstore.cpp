@@ -51,6 +51,12 @@ std::string SettingsStore::ReadSetting(const std::string &key) const
 
 SettingsWriteResult SettingsStore::WriteSetting(const std::string &key, const std::string &value)
 {
+    putSetting(key, value);
+    return save();
+}
+
+void SettingsStore::putSetting(const std::string &key, const std::string &value)
+{
     const std::string tag = tagOf(key);
     const size_t at = findTagLine(m_lines, tag);
     if (at < m_lines.size()) {
@@ -63,7 +69,10 @@ SettingsWriteResult SettingsStore::WriteSetting(const std::string &key, const st
         m_lines.push_back(tag);
         m_lines.push_back(value);
     }
+}
 
+SettingsWriteResult SettingsStore::save()
+{
     SettingsWriteResult result;
     result.writeFailed = !writeTextFile(m_platform, filePath(), m_lines);
     result.missingAfter = !m_platform.fileExists(filePath());

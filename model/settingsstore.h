@@ -30,6 +30,10 @@ public:
     // Changes the store and saves the whole file; the store keeps the value even when the
     // save fails.
     SettingsWriteResult WriteSetting(const std::string &key, const std::string &value);
+    // Changes the store only, as WriteSetting does; save() writes the file.
+    void putSetting(const std::string &key, const std::string &value);
+    // Replaces the file with the store's lines.
+    SettingsWriteResult save();
 
     const std::vector<std::string> &lines() const { return m_lines; }
     void setLines(std::vector<std::string> lines) { m_lines = std::move(lines); }

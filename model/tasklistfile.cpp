@@ -1,6 +1,7 @@
 #include "tasklistfile.h"
 
 #include "platform.h"
+#include "textcodec.h"
 #include "textfile.h"
 
 #include <algorithm>
@@ -10,16 +11,6 @@ namespace tarnwick {
 namespace {
 
 constexpr size_t kRecordLines = 7;
-
-size_t characterCount(const std::string &text)
-{
-    size_t count = 0;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++count;
-    }
-    return count;
-}
 
 bool isDigit(char c)
 {
@@ -83,7 +74,7 @@ TaskListReadResult parseTaskList(const std::string &bytes, const AnsiDecoder &an
         }
         TaskEntry task;
         task.state = taskStateFromDigit(state.front() - '0');
-        task.checked = characterCount(state) < 3 || state.back() != '0';
+        task.checked = utf8CharacterCount(state) < 3 || state.back() != '0';
         task.name = lines[at + 2];
         task.source = lines[at + 3];
         task.target = lines[at + 4];

@@ -1,86 +1,14 @@
 #include "textfile.h"
 
 #include "platform.h"
-
-#include <cstdint>
+#include "textcodec.h"
 
 namespace tarnwick {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-void appendUtf8(std::string &out, char32_t code)
-{
-    // A NUL would cut a path short at the system boundary; show it as a broken character.
-    if (code == 0)
-        code = kReplacement;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// Length of the well-formed UTF-8 sequence at text[at], or 0 when there is none.
-size_t utf8SequenceLength(const std::string &text, size_t at)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong forms
-        if (lead == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (at + length > text.size())
-        return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
-
-bool isValidUtf8(const std::string &text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = utf8SequenceLength(text, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-// Well-formed UTF-8 with every NUL replaced.
+// Every NUL replaced: a NUL would cut a path short at the system boundary, so it reads as a
+// broken character.
 std::string withoutNul(std::string text)
 {
     if (text.find('\0') == std::string::npos)
@@ -89,30 +17,9 @@ std::string withoutNul(std::string text)
     out.reserve(text.size() + 8);
     for (char c : text) {
         if (c == '\0')
-            appendUtf8(out, kReplacement);
+            appendUtf8(out, kReplacementCharacter);
         else
             out += c;
-    }
-    return out;
-}
-
-// UTF-8 from a file that declares itself UTF-8: broken sequences become U+FFFD.
-std::string repairUtf8(const std::string &text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = utf8SequenceLength(text, i);
-        if (length == 0) {
-            appendUtf8(out, kReplacement);
-            ++i;
-            continue;
-        }
-        if (length == 1)
-            appendUtf8(out, static_cast<unsigned char>(text[i]));
-        else
-            out.append(text, i, length);
-        i += length;
     }
     return out;
 }
@@ -136,34 +43,20 @@ std::string fromWindows1252(const std::string &text)
     return out;
 }
 
-// UTF-16 to UTF-8; unpaired surrogates and a dangling odd byte become U+FFFD.
+// UTF-16 bytes to UTF-8; unpaired surrogates and a dangling odd byte become U+FFFD.
 std::string fromUtf16(const std::string &bytes, size_t start, bool bigEndian)
 {
-    const auto unitAt = [&](size_t i) -> char16_t {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
-    };
-    std::string out;
-    out.reserve(bytes.size());
+    std::u16string units;
+    units.reserve((bytes.size() - start) / 2);
     size_t i = start;
     for (; i + 1 < bytes.size(); i += 2) {
-        const char16_t unit = unitAt(i);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-            const char16_t next = unitAt(i + 2);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (next - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        if (unit >= 0xD800 && unit <= 0xDFFF)
-            appendUtf8(out, kReplacement);
-        else
-            appendUtf8(out, unit);
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        units += static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
     }
+    std::string out = utf8FromUtf16(units);
     if (i < bytes.size())
-        appendUtf8(out, kReplacement);
+        appendUtf8(out, kReplacementCharacter);
     return out;
 }
 
@@ -196,11 +89,11 @@ bool startsWith(const std::string &bytes, const char *mark, size_t length)
 std::vector<std::string> decodeTextLines(const std::string &bytes, const AnsiDecoder &ansi)
 {
     if (startsWith(bytes, "\xEF\xBB\xBF", 3))
-        return splitLines(repairUtf8(bytes.substr(3)));
+        return splitLines(withoutNul(repairUtf8(std::string_view(bytes).substr(3))));
     if (startsWith(bytes, "\xFF\xFE", 2))
-        return splitLines(fromUtf16(bytes, 2, false));
+        return splitLines(withoutNul(fromUtf16(bytes, 2, false)));
     if (startsWith(bytes, "\xFE\xFF", 2))
-        return splitLines(fromUtf16(bytes, 2, true));
+        return splitLines(withoutNul(fromUtf16(bytes, 2, true)));
 
     // No mark: each line that is valid UTF-8 stays UTF-8; any other line is text of the
     // ANSI code page. Deciding per line keeps a hand-edited line from turning the rest of
@@ -212,7 +105,7 @@ std::vector<std::string> decodeTextLines(const std::string &bytes, const AnsiDec
             continue;
         }
         std::optional<std::string> decoded = ansi ? ansi(line) : std::nullopt;
-        line = decoded ? withoutNul(std::move(*decoded)) : fromWindows1252(line);
+        line = withoutNul(decoded ? std::move(*decoded) : fromWindows1252(line));
     }
     return lines;
 }

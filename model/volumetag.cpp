@@ -1,6 +1,7 @@
 #include "volumetag.h"
 
 #include "platform.h"
+#include "textcodec.h"
 
 namespace tarnwick {
 
@@ -8,21 +9,6 @@ namespace {
 
 // A volume label is at most this many characters long.
 constexpr size_t kMaxLabelCharacters = 255;
-
-// Cuts text after maxCharacters UTF-8 characters, never inside a character.
-std::string clampCharacters(const std::string &text, size_t maxCharacters)
-{
-    size_t characters = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0) == 0x80)
-            continue; // continuation byte
-        if (characters == maxCharacters)
-            return text.substr(0, i);
-        ++characters;
-    }
-    return text;
-}
 
 bool isTagged(const std::string &text)
 {
@@ -40,7 +26,7 @@ std::string tagOf(const std::string &text)
 
 std::string VolumeLabelOf(Platform &platform, const std::string &root)
 {
-    return clampCharacters(platform.volumeLabel(root), kMaxLabelCharacters);
+    return std::string(utf8Prefix(platform.volumeLabel(root), kMaxLabelCharacters));
 }
 
 std::string AddVolumeTag(Platform &platform, const std::string &plainPath)

@@ -113,6 +113,11 @@ public:
     // True once the listing ended early or passed over an entry it could not read: what it
     // gave is then not the whole folder.
     virtual bool failed() const { return false; }
+    // Describes the coming entries of this listing and of other (another folder's listing,
+    // neither read from yet) together: where the system can, the status calls of both
+    // folders run side by side. What each listing then gives is unchanged; the default
+    // describes each entry as next() reaches it.
+    virtual void describeTogether(DirListing &other) { (void)other; }
 };
 
 // The answer of a single look-up: only NotFound says that nothing is at the path; Failed

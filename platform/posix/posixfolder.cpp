@@ -1,5 +1,7 @@
 #include "posixfolder.h"
 
+#include "posixbatch.h"
+
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -316,8 +319,8 @@ private:
     std::vector<char> m_buffer;
 };
 
-// Entries read with readdir on a duplicate of the folder's descriptor, each described by
-// fstatat relative to it without following a link.
+// Entries read with readdir on a duplicate of the folder's descriptor, a batch of names at a
+// time, each batch described at once relative to it without following a link (posixbatch).
 class PosixListing : public DirListing
 {
 public:
@@ -327,27 +330,89 @@ public:
     bool next(DirEntry &entry) override
     {
         for (;;) {
-            errno = 0;
-            const dirent *item = readdir(m_dir);
-            if (item == nullptr) {
-                m_failed = m_failed || errno != 0;
-                return false;
+            if (m_at == m_requests.size()) {
+                if (!readNames())
+                    return false;
+                describeAll(m_requests);
             }
-            if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
-                continue;
-            struct stat st = {};
-            if (fstatat(dirfd(m_dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                m_failed = m_failed || errno != ENOENT;
+            const StatusRequest &request = m_requests[m_at];
+            const std::string &name = m_names[m_at];
+            ++m_at;
+            if (request.error != 0) {
+                // An entry that vanished since it was read is no entry.
+                m_failed = m_failed || request.error != ENOENT;
                 continue;
             }
-            entry = describedEntry(item->d_name, st);
+            entry = describedEntry(name, statOf(request.answer));
             return true;
         }
     }
     bool failed() const override { return m_failed; }
 
+    void describeTogether(DirListing &other) override
+    {
+        auto *peer = dynamic_cast<PosixListing *>(&other);
+        if (peer == nullptr || peer == this || m_at != m_requests.size() ||
+            peer->m_at != peer->m_requests.size())
+            return;
+        readNames();
+        peer->readNames();
+        if (batchedStatusCalls()) {
+            // One submission for both folders' batches.
+            std::vector<StatusRequest> both(m_requests);
+            both.insert(both.end(), peer->m_requests.begin(), peer->m_requests.end());
+            describeAll(both);
+            std::copy_n(both.begin(), m_requests.size(), m_requests.begin());
+            std::copy(both.begin() + static_cast<std::ptrdiff_t>(m_requests.size()), both.end(),
+                      peer->m_requests.begin());
+        } else if (m_requests.size() >= kTogetherMinimum &&
+                   peer->m_requests.size() >= kTogetherMinimum) {
+            // The plain calls of the other folder on a second thread meanwhile.
+            std::thread helper([peer] { describeAll(peer->m_requests); });
+            describeAll(m_requests);
+            helper.join();
+        } else {
+            describeAll(m_requests);
+            describeAll(peer->m_requests);
+        }
+    }
+
 private:
+    // Names handed to one batch of status calls.
+    static constexpr size_t kBatch = 256;
+    // Folders smaller than this are described one after the other: a thread costs more.
+    static constexpr size_t kTogetherMinimum = 32;
+
+    // The next batch of names (without "." and ".."); false at the end of the folder.
+    bool readNames()
+    {
+        m_names.clear();
+        m_requests.clear();
+        m_at = 0;
+        while (!m_end && m_names.size() < kBatch) {
+            errno = 0;
+            const dirent *item = readdir(m_dir);
+            if (item == nullptr) {
+                m_failed = m_failed || errno != 0;
+                m_end = true;
+                break;
+            }
+            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+                m_names.emplace_back(item->d_name);
+        }
+        m_requests.resize(m_names.size());
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            m_requests[i].folderFd = dirfd(m_dir);
+            m_requests[i].name = m_names[i].c_str();
+        }
+        return !m_names.empty();
+    }
+
     DIR *m_dir;
+    std::vector<std::string> m_names;
+    std::vector<StatusRequest> m_requests;
+    size_t m_at = 0;
+    bool m_end = false;
     bool m_failed = false;
 };
 

@@ -3,11 +3,11 @@
 #include "posixfolder.h"
 #include "posixfs.h"
 #include "posixvolumes.h"
+#include "textcodec.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QString>
-#include <QStringDecoder>
 #include <QTime>
 
 #include <cerrno>
@@ -140,13 +140,6 @@ DirEntry entryOf(const std::string &name, const struct stat &st)
     entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     entry.lastWriteTime = fileTimeOf(st.st_mtim);
     return entry;
-}
-
-bool isValidUtf8(const std::string &text)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(QByteArrayView(text.data(), qsizetype(text.size())));
-    return !decoder.hasError();
 }
 
 } // namespace

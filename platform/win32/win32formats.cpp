@@ -2,6 +2,7 @@
 
 #include "win32formats.h"
 
+#include "textcodec.h"
 #include "win32fs.h"
 #include "win32platform.h"
 
@@ -76,11 +77,6 @@ bool isValidDate(int year, int month, int day)
     if (year < 1601 || year > 30827 || month < 1 || month > 12 || day < 1)
         return false;
     return day <= lengths[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
-}
-
-bool isValidUtf8(const std::string &text)
-{
-    return narrow(widen(text)) == text;
 }
 
 SYSTEMTIME systemTimeOf(const LocalTime &time)
@@ -231,7 +227,7 @@ std::string Win32Platform::toLower(const std::string &text)
     bool ascii = true;
     for (unsigned char c : text)
         ascii = ascii && c < 0x80;
-    if (ascii || !isValidUtf8(text)) {
+    if (ascii || !isValidUtf8(text, LoneSurrogates::Kept)) {
         // Bytes that are not UTF-8 pass through; only ASCII letters change.
         std::string lower = text;
         for (char &c : lower)

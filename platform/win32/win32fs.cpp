@@ -1,5 +1,7 @@
 #include "win32fs.h"
 
+#include "textcodec.h"
+
 #include <algorithm>
 #include <atomic>
 #include <string_view>
@@ -7,100 +9,14 @@
 
 namespace tarnwick::win32 {
 
-namespace {
-
-constexpr wchar_t kReplacement = 0xFFFD;
-
-void appendUtf8(std::string &out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-bool isContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-} // namespace
-
 std::wstring widen(const std::string &utf8)
 {
-    std::wstring out;
-    out.reserve(utf8.size());
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = byte(i);
-        size_t length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        }
-        bool valid = length > 0 && i + length <= utf8.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            valid = isContinuation(byte(i + k));
-            code = (code << 6) | (byte(i + k) & 0x3F);
-        }
-        // No overlong forms, nothing above U+10FFFF; surrogates pass (see widen's comment).
-        valid = valid && !(length == 3 && code < 0x800) && !(length == 4 && code < 0x10000) &&
-                code <= 0x10FFFF;
-        if (!valid) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<wchar_t>(0xD800 + (code >> 10));
-            out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<wchar_t>(code);
-        }
-        i += length;
-    }
-    return out;
+    return utf16FromUtf8<wchar_t>(utf8, LoneSurrogates::Kept);
 }
 
 std::string narrow(const wchar_t *utf16, size_t length)
 {
-    std::string out;
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        const char32_t unit = static_cast<char16_t>(utf16[i]);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length) {
-            const char32_t next = static_cast<char16_t>(utf16[i + 1]);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        appendUtf8(out, unit);
-    }
-    return out;
+    return utf8FromUtf16(utf16, length, LoneSurrogates::Kept);
 }
 
 std::string narrow(const std::wstring &utf16)

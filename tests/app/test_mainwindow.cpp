@@ -455,7 +455,7 @@ private slots:
 
         const std::string elsewhere = p->folder.path() + "mine.tsk";
         p->writeList(elsewhere, {makeTask("a"), makeTask("b")});
-        ctl<QLineEdit>(*p->ctx().settingsDialog, "Edit1")->setText(q(elsewhere));
+        p->ctx().liveSettings.defaultList = elsewhere;
         p->form().loadDefaultTaskList();
         QCOMPARE(names(), (QStringList{"a", "b"}));
         QCOMPARE(q(p->ctx().currentListFile), q(elsewhere));
@@ -510,7 +510,7 @@ private slots:
     void exitWithoutAutomaticSaveLeavesTheFile()
     {
         startWith({makeTask("a")});
-        ctl<QCheckBox>(*p->ctx().settingsDialog, "CheckBox3")->setChecked(false);
+        p->ctx().liveSettings.saveListAtExit = false;
         selectRows({0});
         p->dialogs.answerMessage(Answer::Yes);
         p->form().deleteSelected();

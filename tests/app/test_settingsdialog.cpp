@@ -118,19 +118,19 @@ private slots:
     void okEndsAModalRun();
     void leavingWithoutOkRestoresStoredStates_data();
     void leavingWithoutOkRestoresStoredStates();
-    void leavingWithoutOkOnEmptyStoreRefillsOnlyTheDefaultList();
+    void leavingWithoutOkOnEmptyStoreDropsTheEdits();
     void daysFieldKeepsAWholeNumberUpToHundred_data();
     void daysFieldKeepsAWholeNumberUpToHundred();
     void deletingEveryDigitBringsThePreviousTextBack();
     void upDownStepsWithinItsRange();
-    void failedSaveWarnsPerKey_data();
-    void failedSaveWarnsPerKey();
+    void failedSaveWarnsOnce_data();
+    void failedSaveWarnsOnce();
     void openLog_data();
     void openLog();
     void deleteLog_data();
     void deleteLog();
     void fileButtonPutsTheChosenListIntoTheField();
-    void liveSettingsFollowTheControls();
+    void okMakesTheControlsTheSettingsInForce();
     void applyCopiesStoredKeys_data();
     void applyCopiesStoredKeys();
 };
@@ -266,7 +266,8 @@ void TestSettingsDialog::leavingWithoutOkRestoresStoredStates()
     QVERIFY(env.settingsFile().isEmpty()); // nothing was written
 }
 
-void TestSettingsDialog::leavingWithoutOkOnEmptyStoreRefillsOnlyTheDefaultList()
+// Settings the store does not hold are dropped too: they are the defaults in force.
+void TestSettingsDialog::leavingWithoutOkOnEmptyStoreDropsTheEdits()
 {
     Env env;
     env.ctx.currentListFile = "/home/u/loaded.tsk";
@@ -277,16 +278,15 @@ void TestSettingsDialog::leavingWithoutOkOnEmptyStoreRefillsOnlyTheDefaultList()
     ctl<QLineEdit>(*env.form, "Edit1")->setText("/home/u/typed.tsk");
     QTest::mouseClick(ctl<QPushButton>(*env.form, "Button2"), Qt::LeftButton);
 
-    QCOMPARE(stateOf(*env.form),
-             QString("log=1 days=5 summary=0 errors=1 info=1 bin=1 save=0 result=1 list="));
+    QCOMPARE(stateOf(*env.form), kDesigned);
     QCOMPARE(env.ctx.currentListFile, std::string("/home/u/loaded.tsk"));
+    QVERIFY(env.ctx.liveSettings.saveListAtExit);
 
     // With the default list present, the field shows it.
     env.writeDataFile("Tasks.tsk", "");
     env.form->show();
     QTest::mouseClick(ctl<QPushButton>(*env.form, "Button2"), Qt::LeftButton);
     QCOMPARE(ctl<QLineEdit>(*env.form, "Edit1")->text(), env.dataPath("Tasks.tsk"));
-    QVERIFY(!ctl<QCheckBox>(*env.form, "CheckBox3")->isChecked());
 }
 
 void TestSettingsDialog::daysFieldKeepsAWholeNumberUpToHundred_data()
@@ -364,7 +364,7 @@ void TestSettingsDialog::deletingEveryDigitBringsThePreviousTextBack()
     // Typing on from there works as usual.
     QTest::keyClicks(ctl<QLineEdit>(*env.form, "Edit8"), "5");
     QCOMPARE(ctl<QLineEdit>(*env.form, "Edit8")->text(), QString("35"));
-    QCOMPARE(env.form->liveSettings().logDays, 35);
+    QCOMPARE(ctl<UpDown>(*env.form, "UpDown3")->position(), 35);
 }
 
 void TestSettingsDialog::upDownStepsWithinItsRange()
@@ -386,25 +386,23 @@ void TestSettingsDialog::upDownStepsWithinItsRange()
     QVERIFY(env.dialogs.calls().empty());
 }
 
-void TestSettingsDialog::failedSaveWarnsPerKey_data()
+void TestSettingsDialog::failedSaveWarnsOnce_data()
 {
     QTest::addColumn<bool>("fileBefore");
-    QTest::addColumn<int>("warningsPerKey");
+    QTest::addColumn<int>("warnings");
     QTest::newRow("first-ever save: failed and no file afterwards") << false << 2;
     QTest::newRow("older file stays: failed only") << true << 1;
 }
 
-void TestSettingsDialog::failedSaveWarnsPerKey()
+void TestSettingsDialog::failedSaveWarnsOnce()
 {
     QFETCH(bool, fileBefore);
-    QFETCH(int, warningsPerKey);
+    QFETCH(int, warnings);
     Env env;
     if (fileBefore)
         env.writeDataFile("Settings.sts", "[log]\r\n1\r\n");
     env.platform.failOn(FakePlatform::Op::WriteFile, env.ctx.dataFolder);
-    const QStringList keys{"Defaultlist", "log",         "logdays",  "logtype",
-                           "infopanel",   "deletetobin", "savelist", "showresult"};
-    for (int i = 0; i < keys.size() * warningsPerKey; ++i)
+    for (int i = 0; i < warnings; ++i)
         env.dialogs.answerMessage(Dialogs::Answer::Ok);
     env.form->show();
     pasteIntoDays(*env.form, "9");
@@ -412,7 +410,8 @@ void TestSettingsDialog::failedSaveWarnsPerKey()
     QTest::mouseClick(ctl<QPushButton>(*env.form, "Button1"), Qt::LeftButton);
 
     const QString warning = "Can not save settings to: " + fromStd(env.ctx.dataFolder);
-    QCOMPARE(env.dialogs.messageTexts(), QStringList(keys.size() * warningsPerKey, warning));
+    QCOMPARE(env.dialogs.messageTexts(), QStringList(warnings, warning));
+    QCOMPARE(env.platform.calls(FakePlatform::Op::WriteFile), 1);
     for (const auto &box : env.dialogs.messages()) {
         QCOMPARE(box.title, QString("Warning"));
         QCOMPARE(box.icon, Dialogs::Icon::Warning);
@@ -535,9 +534,11 @@ void TestSettingsDialog::fileButtonPutsTheChosenListIntoTheField()
     QCOMPARE(env.dialogs.calls().back().fileOptions.initialFolder, lists);
 }
 
-void TestSettingsDialog::liveSettingsFollowTheControls()
+// The settings in force change at OK only, and the rest of the program reads them there.
+void TestSettingsDialog::okMakesTheControlsTheSettingsInForce()
 {
     Env env;
+    env.form->show();
     ctl<QCheckBox>(*env.form, "CheckBox2")->setChecked(false);
     ctl<QCheckBox>(*env.form, "CheckBox1")->setChecked(false);
     ctl<QRadioButton>(*env.form, "RadioButton3")->setChecked(true);
@@ -545,17 +546,21 @@ void TestSettingsDialog::liveSettingsFollowTheControls()
     ctl<QCheckBox>(*env.form, "CheckBox3")->setChecked(false);
     ctl<QCheckBox>(*env.form, "CheckBox4")->setChecked(false);
     pasteIntoDays(*env.form, "64");
-    ctl<QLineEdit>(*env.form, "Edit1")->setText("/home/u/a.tsk");
+    ctl<QLineEdit>(*env.form, "Edit1")->setText(" /home/u/a.tsk");
+    QCOMPARE(env.ctx.liveSettings.logDays, 30);
+    QVERIFY(env.ctx.liveSettings.deleteToBin);
 
-    const LiveSettings live = env.form->liveSettings();
+    QTest::mouseClick(ctl<QPushButton>(*env.form, "Button1"), Qt::LeftButton);
+
+    const AppSettings &live = env.ctx.liveSettings;
     QCOMPARE(live.deleteToBin, false);
     QCOMPARE(live.log, false);
     QCOMPARE(live.logDays, 64);
     QCOMPARE(live.logSummary, false);
     QCOMPARE(live.showResult, false);
-    QVERIFY(!env.form->saveListAtExit());
-    QVERIFY(!env.form->infoPanelVisible());
-    QCOMPARE(env.form->defaultListField(), QString("/home/u/a.tsk"));
+    QCOMPARE(live.saveListAtExit, false);
+    QCOMPARE(live.infoPanel, false);
+    QCOMPARE(live.defaultList, std::string("/home/u/a.tsk"));
 }
 
 void TestSettingsDialog::applyCopiesStoredKeys_data()

@@ -371,7 +371,7 @@ private slots:
             QVERIFY(!settings->isVisible());
         });
         p->form().showSettings();
-        QCOMPARE(p->ctx().settingsDialog->liveSettings().logDays, 4);
+        QCOMPARE(p->ctx().liveSettings.logDays, 4);
     }
 };
 

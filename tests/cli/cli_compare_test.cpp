@@ -21,41 +21,19 @@ namespace {
 
 const FileTime kWritten = fileTimeFromLocalText("2012-03-05 07:05:09");
 
-// Lists folders in name order ("." and ".." first) and raises SIGINT when the walk opens a
-// folder whose path contains trigger.
+// Lists folders in name order and raises SIGINT when the walk opens a folder whose path
+// contains trigger.
 class InterruptingPlatform : public FakePlatform
 {
 public:
-    std::unique_ptr<DirListing> listFolder(const std::string &folder) override
+    InterruptingPlatform() { sortListings(true); }
+    Opened<Folder> openFolder(const std::string &path) override
     {
-        if (!trigger.empty() && folder.find(trigger) != std::string::npos)
+        if (!trigger.empty() && path.find(trigger) != std::string::npos)
             std::raise(SIGINT);
-        auto listing = FakePlatform::listFolder(folder);
-        if (!listing)
-            return nullptr;
-        auto sorted = std::make_unique<Sorted>();
-        DirEntry entry;
-        while (listing->next(entry))
-            sorted->entries.push_back(entry);
-        std::sort(sorted->entries.begin(), sorted->entries.end(),
-                  [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
-        return sorted;
+        return FakePlatform::openFolder(path);
     }
     std::string trigger;
-
-private:
-    struct Sorted : DirListing
-    {
-        std::vector<DirEntry> entries;
-        size_t position = 0;
-        bool next(DirEntry &entry) override
-        {
-            if (position >= entries.size())
-                return false;
-            entry = entries[position++];
-            return true;
-        }
-    };
 };
 
 struct Outcome

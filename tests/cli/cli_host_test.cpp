@@ -54,24 +54,51 @@ TEST(CliArguments, ParsesTheRunCommand)
     EXPECT_TRUE(parsed->version);
 }
 
+TEST(CliArguments, ParsesCompareAndList)
+{
+    std::string error;
+    auto parsed = cli::parseArguments({"compare", "--data-dir=/d", "l.tsk", "2"}, error);
+    ASSERT_TRUE(parsed.has_value()) << error;
+    EXPECT_EQ(parsed->command, cli::Command::Compare);
+    EXPECT_EQ(parsed->dataDir, "/d");
+    EXPECT_EQ(parsed->listFile, "l.tsk");
+    EXPECT_EQ(parsed->row, "2");
+
+    parsed = cli::parseArguments({"list", "--", "-l.tsk"}, error);
+    ASSERT_TRUE(parsed.has_value()) << error;
+    EXPECT_EQ(parsed->command, cli::Command::List);
+    EXPECT_EQ(parsed->listFile, "-l.tsk");
+
+    parsed = cli::parseArguments({"list", "-h"}, error);
+    ASSERT_TRUE(parsed.has_value()) << error;
+    EXPECT_TRUE(parsed->help);
+}
+
 TEST(CliArguments, RefusesWrongArgumentsWithAReason)
 {
-    const std::vector<std::vector<std::string>> cases{
-        {},
-        {"start", "l.tsk"},
-        {"run"},
-        {"run", "a.tsk", "b.tsk"},
-        {"run", "--no-space=retry", "l.tsk"},
-        {"run", "--no-space"},
-        {"run", "--data-dir"},
-        {"run", "--data-dir=", "l.tsk"},
-        {"run", "--verbose", "l.tsk"},
+    const std::string seeHelp = " (see tarnwick-cli --help)";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{}, "no command given" + seeHelp},
+        {{"start", "l.tsk"}, "unknown command: start" + seeHelp},
+        {{"--bogus"}, "unknown command: --bogus" + seeHelp},
+        {{"run"}, "no task list given" + seeHelp},
+        {{"run", "a.tsk", "b.tsk"}, "one task list at a time, got: a.tsk and b.tsk"},
+        {{"run", "--no-space=retry", "l.tsk"}, "--no-space takes abort or ignore, not: retry"},
+        {{"run", "--no-space"}, "--no-space needs abort or ignore"},
+        {{"run", "--data-dir"}, "--data-dir needs a folder"},
+        {{"run", "--data-dir=", "l.tsk"}, "--data-dir needs a folder"},
+        {{"run", "--verbose", "l.tsk"}, "unknown option: --verbose" + seeHelp},
+        {{"compare", "--all", "l.tsk", "1"}, "unknown option for compare: --all" + seeHelp},
+        {{"compare", "l.tsk"},
+         "compare takes a task list and a row number: tarnwick-cli compare LIST.tsk N"},
+        {{"compare", "--data-dir"}, "--data-dir needs a folder"},
+        {{"list", "--data-dir", "/d", "l.tsk"}, "unknown option for list: --data-dir" + seeHelp},
+        {{"list", "a.tsk", "b.tsk"}, "list takes one task list: tarnwick-cli list LIST.tsk"},
     };
-    for (const auto &args : cases) {
+    for (const auto &[args, expected] : cases) {
         std::string error;
-        EXPECT_FALSE(cli::parseArguments(args, error).has_value()) << args.size();
-        EXPECT_FALSE(error.empty());
-        EXPECT_EQ(error.find('\n'), std::string::npos);
+        EXPECT_FALSE(cli::parseArguments(args, error).has_value()) << expected;
+        EXPECT_EQ(error, expected);
     }
 }
 

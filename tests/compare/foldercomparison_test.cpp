@@ -30,38 +30,12 @@ std::string relativeOf(const std::string &path, const std::string &root)
     return rel;
 }
 
-// Lists folders in name order ("." and ".." first), so a test knows which entry comes next
-// and in which order different files are found.
+// Lists folders in name order, so a test knows which entry comes next and in which order
+// different files are found.
 class SortedListingPlatform : public FakePlatform
 {
 public:
-    std::unique_ptr<DirListing> listFolder(const std::string &folder) override
-    {
-        auto listing = FakePlatform::listFolder(folder);
-        if (!listing)
-            return nullptr;
-        auto sorted = std::make_unique<Sorted>();
-        DirEntry entry;
-        while (listing->next(entry))
-            sorted->entries.push_back(entry);
-        std::sort(sorted->entries.begin(), sorted->entries.end(),
-                  [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
-        return sorted;
-    }
-
-private:
-    struct Sorted : DirListing
-    {
-        std::vector<DirEntry> entries;
-        size_t position = 0;
-        bool next(DirEntry &entry) override
-        {
-            if (position >= entries.size())
-                return false;
-            entry = entries[position++];
-            return true;
-        }
-    };
+    SortedListingPlatform() { sortListings(true); }
 };
 
 // Records what the comparison asks of its window.
@@ -396,7 +370,7 @@ TEST_F(Comparison, StopDuringTheSourceWalkPublishesPartialCountsAndSkipsTheTarge
     EXPECT_EQ(again.target.texts[3], "1");
 }
 
-TEST_F(Comparison, OneStepAndPumpPerEntryAndOneLookUpPerTwin)
+TEST_F(Comparison, OneStepAndPumpPerEntryAndTwinsFromTheTwinFoldersListing)
 {
     for (const char *side : {"s", "t"}) {
         tree.file(std::string(side) + "/a.txt", "a", kNoon);
@@ -413,8 +387,30 @@ TEST_F(Comparison, OneStepAndPumpPerEntryAndOneLookUpPerTwin)
     EXPECT_EQ(host.steps, 16);
     EXPECT_EQ(host.pumps, 16 + 1); // and once between the sides
     EXPECT_EQ(host.resetAtStep, 16);
-    EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 6);
-    EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 4);
+    // Each side lists each of its folders and the twin folder once; no twin is looked up.
+    EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 0);
+    EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 8);
+}
+
+TEST_F(Comparison, ATwinFolderThatCannotBeListedHasItsTwinsLookedUpOneByOne)
+{
+    for (const char *side : {"s", "t"}) {
+        tree.file(std::string(side) + "/a.txt", "a", kNoon);
+        tree.file(std::string(side) + "/sub/c.txt", "c", kNoon);
+    }
+    tree.file("t/sub/d.txt", "d", kNoon);
+    tree.file("s/sub/c.txt", "changed", kNoon);
+    fake.failOn(FakePlatform::Op::ListFolder, tree.path("t"));
+    fake.resetCalls();
+
+    const auto result = compare(tree.path("s"), tree.path("t"));
+
+    // The source side still finds a.txt identical and c.txt different through look-ups;
+    // the target, unreadable, counts as empty.
+    EXPECT_EQ(result.source.texts, (Texts{"Folder", "8Bytes", "1", "2", "1", "1"}));
+    EXPECT_EQ(paths(comparison.SourceDifferences()), (std::vector<std::string>{"s/sub/c.txt"}));
+    EXPECT_EQ(result.target.texts, (Texts{"Folder", "0Bytes", "0", "0", "0", "0"}));
+    EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 2);
 }
 
 TEST_F(Comparison, AComparisonAskedForFromInsideAPumpDoesNotNest)

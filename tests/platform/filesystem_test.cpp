@@ -87,6 +87,57 @@ TEST_F(FileSystem, ListingGivesDotEntriesAndTheAttributeWordOfEachItem)
               0444u);
 }
 
+// Open-folder listings describe their entries a batch at a time (and two folders together):
+// over several batches, every entry must come out as a look-up of its own describes it.
+TEST_F(FileSystem, ListingsOfManyBatchesDescribeEachEntryAsItsLookUpDoes)
+{
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "item" + std::to_string(i);
+        if (i % 50 == 0)
+            tree.folder("a/" + name);
+        else if (i % 70 == 1)
+            ASSERT_EQ(symlink("elsewhere", tree.path("a/" + name).c_str()), 0);
+        else
+            tree.file("a/" + name, std::string(static_cast<size_t>(i), 'x'),
+                      fileTimeFromUnix(1700000000 + i, i * 37));
+    }
+    for (int i = 0; i < 300; ++i)
+        tree.file("b/other" + std::to_string(i), "b");
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "described together" : "described alone");
+        auto a = platform.openFolder(tree.path("a"));
+        auto b = platform.openFolder(tree.path("b"));
+        ASSERT_TRUE(a && b);
+        auto listA = a.item->list();
+        auto listB = b.item->list();
+        ASSERT_TRUE(listA && listB);
+        if (together)
+            listA->describeTogether(*listB);
+        std::map<std::string, DirEntry> seen;
+        for (DirListing *list : {listA.get(), listB.get()}) {
+            DirEntry entry;
+            while (list->next(entry))
+                seen[entry.name] = entry;
+            EXPECT_FALSE(list->failed());
+        }
+        ASSERT_EQ(seen.size(), 900u);
+        for (const auto &[name, entry] : seen) {
+            Folder &folder = name.starts_with("item") ? *a.item : *b.item;
+            const LookUpResult own = folder.lookUp(name);
+            ASSERT_TRUE(own.found()) << name;
+            EXPECT_EQ(entry.attributes, own.entry.attributes) << name;
+            EXPECT_EQ(entry.kind, own.entry.kind) << name;
+            EXPECT_EQ(entry.size, own.entry.size) << name;
+            EXPECT_EQ(entry.lastWriteTime, own.entry.lastWriteTime) << name;
+            EXPECT_EQ(entry.lastWriteTimeRest, own.entry.lastWriteTimeRest) << name;
+            EXPECT_EQ(entry.accessTime, own.entry.accessTime) << name;
+            EXPECT_EQ(entry.id, own.entry.id) << name;
+            EXPECT_EQ(entry.owner, own.entry.owner) << name;
+            EXPECT_EQ(entry.group, own.entry.group) << name;
+        }
+    }
+}
+
 TEST_F(FileSystem, ListingOfMissingFolderIsRefused)
 {
     EXPECT_EQ(platform.listFolder(tree.path("missing")), nullptr);

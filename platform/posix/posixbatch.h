@@ -1,0 +1,38 @@
+#pragma once
+
+// The status calls of many entries of open folders at once. Where the kernel offers
+// io_uring, one submission carries a whole batch and the kernel's workers describe the
+// entries side by side (on both cores); elsewhere (older kernels, containers that refuse it,
+// TARNWICK_NO_IO_URING=1 in the environment) each entry gets its own statx call, as before.
+
+#include <cstddef>
+#include <fcntl.h>
+#include <span>
+#include <sys/stat.h>
+
+namespace tarnwick::posix {
+
+// The fields a listing fills a DirEntry from: kind and permissions, size, access and
+// last-write times, owner and identity (the device comes with every answer).
+inline constexpr unsigned kListingStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME |
+                                              STATX_MTIME | STATX_UID | STATX_GID | STATX_INO;
+
+// One entry to describe: the name in the open folder folderFd, never following a link.
+struct StatusRequest
+{
+    int folderFd = -1;
+    const char *name = nullptr;
+    struct statx answer = {};
+    int error = 0; // 0, or the errno value of the call
+};
+
+// Describes every request (answer or error set for each).
+void describeAll(std::span<StatusRequest> requests);
+
+// Whether describeAll batches on this thread (io_uring set up and not turned off).
+bool batchedStatusCalls();
+
+// The stat record a statx answer stands for (the fields of kListingStatxMask).
+struct stat statOf(const struct statx &answer);
+
+} // namespace tarnwick::posix
