@@ -87,22 +87,10 @@ struct CommandParser
     std::vector<std::string> operands;
 };
 
-} // namespace
-
-std::optional<CliArguments> parseArguments(const std::vector<std::string> &args, std::string &error)
+// One subcommand per command with the options it takes, each writing into parsed.
+void addCommands(CLI::App &app, CliArguments &parsed, std::string &noSpaceText,
+                 std::array<CommandParser, kCommands.size()> &commands)
 {
-    CliArguments parsed;
-    std::string noSpaceText;
-    CLI::App app{"tarnwick-cli"};
-    // The usage text is the program's own (usageText()), so the parser's help is off.
-    app.set_help_flag();
-    app.allow_extras();
-    // One command: a second command's name after the first is an operand.
-    app.require_subcommand(0, 1);
-    app.add_flag("-h,--help", parsed.help);
-    app.add_flag("--version", parsed.version);
-
-    std::array<CommandParser, kCommands.size()> commands;
     for (size_t i = 0; i < kCommands.size(); ++i) {
         CommandParser &command = commands[i];
         command.spec = &kCommands[i];
@@ -123,6 +111,25 @@ std::optional<CliArguments> parseArguments(const std::vector<std::string> &args,
         }
         command.app->add_option("operands", command.operands);
     }
+}
+
+} // namespace
+
+std::optional<CliArguments> parseArguments(const std::vector<std::string> &args, std::string &error)
+{
+    CliArguments parsed;
+    std::string noSpaceText;
+    CLI::App app{"tarnwick-cli"};
+    // The usage text is the program's own (usageText()), so the parser's help is off.
+    app.set_help_flag();
+    app.allow_extras();
+    // One command: a second command's name after the first is an operand.
+    app.require_subcommand(0, 1);
+    app.add_flag("-h,--help", parsed.help);
+    app.add_flag("--version", parsed.version);
+
+    std::array<CommandParser, kCommands.size()> commands;
+    addCommands(app, parsed, noSpaceText, commands);
 
     // Everything after "--" is an operand. The parser's own handling of "--" varies with the
     // options before it, so it gets only what comes before.
