@@ -380,8 +380,9 @@ public:
 private:
     // Names handed to one batch of status calls.
     static constexpr size_t kBatch = 256;
-    // Folders smaller than this are described one after the other: a thread costs more.
-    static constexpr size_t kTogetherMinimum = 32;
+    // Without batches, only full batches of both folders are worth a second thread (starting
+    // one costs about as much as a hundred status calls).
+    static constexpr size_t kTogetherMinimum = kBatch;
 
     // The next batch of names (without "." and ".."); false at the end of the folder.
     bool readNames()
