@@ -2,7 +2,9 @@
 # `make run` builds and starts the desktop program; `make install PREFIX=...` builds and
 # installs both programs, the desktop entry, the icon and the manual page (DESTDIR is honoured);
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS (not part of
-# `make test`); `make icons` renders the icon's PNG sizes from its SVG (needs rsvg-convert);
+# `make test`); `make gates` runs the checks CI adds to `make test` (format-check, tidy,
+# test-asan, fuzz; see "Gates" in README.md); `make icons` renders the icon's PNG sizes from
+# its SVG (needs rsvg-convert);
 # `make screenshots` renders every window and box on Xvfb into docs/screenshots/;
 # `make test-windows`
 # cross-builds the Windows executables with mingw-w64 and runs their tests under Wine (with
@@ -19,6 +21,8 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# CI builds with WERROR=ON (warnings fail the build); a user's build keeps them as warnings.
+WERROR ?= OFF
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libglib2.0-dev libblkid-dev \
             liburing-dev libgtest-dev libgmock-dev libcli11-dev
 RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
@@ -69,6 +73,7 @@ SHOT_DIR ?= docs/screenshots
 
 .PHONY: all deps test run build configure clean fuzz install icons test-windows windows-build \
         windows-dist screenshots
+.PHONY: test-nonroot format-check format tidy test-asan gates
 .PHONY: package test-package
 .PHONY: windows-installer test-windows-installer
 
@@ -87,16 +92,87 @@ deps:
 	fi
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTARNWICK_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: EXTRA_PACKAGES = $(TEST_PACKAGES)
+test: EXTRA_PACKAGES = $(TEST_PACKAGES) $(FORMAT_PACKAGES)
 test: build
+	@$(MAKE) --no-print-directory format-check
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE display
 	@# The real-display runs wait on a window manager that can lag under load: a second try.
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L display --repeat until-pass:2
+	@$(MAKE) --no-print-directory test-nonroot
+
+# The unit tests (label "unit") once more as user 65534, when the first pass ran as root:
+# the permission and read-only cases skip as root, as root may write any file. ctest runs in
+# a scratch folder of that user's (it writes its log beside the tests it reads), which also
+# stands for the user's home and temporary folder; the build folder only has to be readable.
+NONROOT := setpriv --reuid=65534 --regid=65534 --clear-groups
+test-nonroot:
+	@if [ "$$(id -u)" != 0 ]; then echo "test-nonroot: not root, the first pass ran them"; exit 0; fi; \
+	build="$(abspath $(BUILD_DIR))"; \
+	if ! $(NONROOT) test -r "$$build/tests/CTestTestfile.cmake"; then \
+	    echo "test-nonroot: user 65534 cannot read $$build (make its folders readable)"; exit 1; fi; \
+	scratch="$$(mktemp -d /tmp/tarnwick-nonroot.XXXXXX)"; \
+	mkdir -p "$$scratch/home" "$$scratch/tmp" && chown -R 65534:65534 "$$scratch"; \
+	printf 'subdirs("%s/tests")\n' "$$build" >"$$scratch/CTestTestfile.cmake"; \
+	echo "== the unit tests as user 65534"; \
+	status=0; (cd "$$scratch" && env -u XDG_RUNTIME_DIR -u XDG_DATA_HOME -u XDG_CONFIG_HOME \
+	    -u XDG_CACHE_HOME -u DBUS_SESSION_BUS_ADDRESS HOME="$$scratch/home" \
+	    TMPDIR="$$scratch/tmp" $(NONROOT) ctest --output-on-failure -j $(JOBS) -L unit) \
+	    || status=$$?; \
+	rm -rf "$$scratch"; exit $$status
+
+# Every C++ file in the tree is as clang-format leaves it (.clang-format); the version is
+# pinned, as another one formats some constructs differently. `make format` rewrites them.
+CLANG_VERSION := 14
+FORMAT_PACKAGES := clang-format-$(CLANG_VERSION)
+FORMAT_FILES = git ls-files -z -- '*.cpp' '*.h'
+format-check: EXTRA_PACKAGES = $(FORMAT_PACKAGES)
+format-check: deps
+	@$(FORMAT_FILES) | xargs -0 clang-format-$(CLANG_VERSION) --dry-run --Werror \
+	    || { echo "format-check: run 'make format' (clang-format-$(CLANG_VERSION))"; exit 1; }
+	@echo "format-check: clean"
+
+format: EXTRA_PACKAGES = $(FORMAT_PACKAGES)
+format: deps
+	@$(FORMAT_FILES) | xargs -0 clang-format-$(CLANG_VERSION) -i
+
+# clang-tidy (.clang-tidy) over the libraries' sources, from the build folder's compile
+# commands; any finding fails it. The desktop program's sources need their generated files,
+# so the build comes first.
+TIDY_PACKAGES := clang-tidy-$(CLANG_VERSION)
+TIDY_FILES := ^$(CURDIR)/(platform|model|engine|compare|editor|gui|app|cli)/
+tidy: EXTRA_PACKAGES = $(TIDY_PACKAGES)
+tidy: build
+	run-clang-tidy-$(CLANG_VERSION) -p $(BUILD_DIR) -j $(JOBS) -quiet -extra-arg=-Wno-error \
+	    '$(TIDY_FILES)' \
+	    >$(BUILD_DIR)/tidy.log 2>&1 \
+	    || { sed 's/\x1b\[[0-9;]*m//g' $(BUILD_DIR)/tidy.log | grep -E 'warning:|error:'; \
+	         echo "tidy: findings above (all in $(BUILD_DIR)/tidy.log)"; exit 1; }
+	@echo "tidy: clean"
+
+# The Qt-free libraries, their tests and the fuzz targets' seed replays built with the address
+# and undefined-behaviour sanitizers, in a build folder of their own; any report fails the run.
+ASAN_DIR ?= build-asan
+test-asan: EXTRA_PACKAGES = $(TEST_PACKAGES)
+test-asan: deps
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	    -DTARNWICK_SANITIZE=ON -DTARNWICK_BUILD_GUI=OFF -DTARNWICK_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# What CI runs besides `make test`, each failing the run (one after the other: each names
+# the packages it needs).
+gates:
+	@$(MAKE) --no-print-directory format-check
+	@$(MAKE) --no-print-directory tidy
+	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory fuzz
 
 run: EXTRA_PACKAGES = qt6-qpa-plugins
 run: build
@@ -166,7 +242,8 @@ windows-build: deps
 	    ! grep -qxF 'CMAKE_TOOLCHAIN_FILE:FILEPATH=$(WIN_TOOLCHAIN)' $(WIN_DIR)/CMakeCache.txt; then \
 	    rm -rf $(WIN_DIR)/CMakeCache.txt $(WIN_DIR)/CMakeFiles; \
 	fi
-	@cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WIN_CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WIN_CMAKE_FLAGS) \
+	    -DTARNWICK_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(WIN_DIR) -j $(JOBS)
 
 # Wine's null display driver stands in for a desktop, so windows can be made offscreen.
@@ -209,4 +286,4 @@ test-windows-installer: windows-installer
 	    bash tests/packaging/windows_installer_smoke.sh $(WIN_DIR) $(WIN_DIST_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(WIN_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(WIN_DIR) $(ASAN_DIR)

@@ -57,7 +57,7 @@ bool matchFilter(Platform &platform, const NameFilter &filter, const std::string
 // extension part itself ("" or ".").
 std::string typeKey(Platform &platform, const std::string &name)
 {
-    const std::string extension = extensionPart(name);
+    std::string extension = extensionPart(name);
     if (extension.size() > 1)
         return ";" + platform.toLower(extension.substr(1)) + ";";
     return extension;

@@ -278,7 +278,7 @@ QString toQtFilter(const QString &filter)
         const QString patterns = parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ');
         // Qt reads the patterns from the last parentheses of an entry, so a description
         // that already shows them in parentheses ("Task List(*.tsk)") loses that part.
-        const int open = description.lastIndexOf('(');
+        const qsizetype open = description.lastIndexOf('(');
         if (open > 0 && description.endsWith(')'))
             description = description.left(open).trimmed();
         entries << QString("%1 (%2)").arg(description, patterns);

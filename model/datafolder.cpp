@@ -35,8 +35,7 @@ std::string applicationDataDataFolder(Platform &platform, const std::string &pro
 {
     const std::string appData = platform.applicationDataFolder();
     const std::string base = appData.empty() ? programFolder : withTrailingSeparator(appData);
-    const std::string folder =
-        withTrailingSeparator(joinPath(joinPath(base, "Brenmoor"), "Tarnwick"));
+    std::string folder = withTrailingSeparator(joinPath(joinPath(base, "Brenmoor"), "Tarnwick"));
     // A fresh account may not have its data folder yet; make the whole chain.
     if (!ensureFolderPath(platform, folder))
         return {};
@@ -52,7 +51,7 @@ std::string chooseDataFolder(Platform &platform)
 
 std::string chooseDataFolder(Platform &platform, const std::string &programFolder)
 {
-    const std::string program = withTrailingSeparator(programFolder);
+    std::string program = withTrailingSeparator(programFolder);
     if (platform.fileExists(program + "Settings.sts"))
         return program;
     if (platform.folderExists(program + kProbeFolder))

@@ -64,6 +64,17 @@ uint32_t enterableFolderAttributes(uint32_t attributes)
     return attributes | (0500u << attr::PermissionShift);
 }
 
+// A folder made by a copy or a move takes its source's owner, permission and times once its
+// items are in; set-ID bits only go with the owner.
+void finishMadeFolder(Folder &made, const DirEntry &source)
+{
+    uint32_t attributes = source.attributes;
+    if (source.hasOwner && !made.setOwnOwner(source.owner, source.group))
+        attributes &= ~kSetIds;
+    (void)made.setOwnAttributes(enterableFolderAttributes(attributes));
+    (void)made.setOwnTimes(timesOf(source));
+}
+
 // Whether the folder id is outer or inside it, as ".." leads up from inner.
 bool inside(Folder &inner, const ItemId &outer)
 {
@@ -378,7 +389,7 @@ OpResult FileOps::copyFile(Folder &from, const DirEntry &entry, Folder &to,
                 return asOpResult(placed);
             break;
         }
-        const OpResult renamed = to.rename(*fresh, to, name, RenameMode::NoReplace);
+        OpResult renamed = to.rename(*fresh, to, name, RenameMode::NoReplace);
         if (renamed)
             break;
         if (renamed.kind != FailKind::Exists || attempt > 0) {
@@ -513,13 +524,8 @@ OpResult FileOps::copyFolder(Folder &from, const DirEntry &entry, Folder &to,
                                           from.pathOf(entry.name), "the listing broke off"));
         }
     }
-    if (created) {
-        uint32_t attributes = self.attributes;
-        if (self.hasOwner && !target.item->setOwnOwner(self.owner, self.group))
-            attributes &= ~kSetIds;
-        (void)target.item->setOwnAttributes(enterableFolderAttributes(attributes));
-        (void)target.item->setOwnTimes(timesOf(self));
-    }
+    if (created)
+        finishMadeFolder(*target.item, self);
     return firstFailure(failures);
 }
 
@@ -555,8 +561,8 @@ OpResult FileOps::moveItem(Folder &from, const DirEntry &entry, Folder &to,
                 return trashed;
             replacing = false;
         }
-        const OpResult renamed = from.rename(
-            entry.name, to, name, replacing ? RenameMode::Replace : RenameMode::NoReplace);
+        OpResult renamed = from.rename(entry.name, to, name,
+                                       replacing ? RenameMode::Replace : RenameMode::NoReplace);
         if (renamed)
             return OpResult::success();
         if (renamed.kind != FailKind::CrossVolume)
@@ -614,14 +620,8 @@ OpResult FileOps::moveItem(Folder &from, const DirEntry &entry, Folder &to,
             }
         }
     }
-    if (created && described.found()) {
-        const DirEntry &self = described.entry;
-        uint32_t attributes = self.attributes;
-        if (self.hasOwner && !target.item->setOwnOwner(self.owner, self.group))
-            attributes &= ~kSetIds;
-        (void)target.item->setOwnAttributes(enterableFolderAttributes(attributes));
-        (void)target.item->setOwnTimes(timesOf(self));
-    }
+    if (created && described.found())
+        finishMadeFolder(*target.item, described.entry);
     if (failures.empty()) {
         if (OpResult removed = from.remove(entry.name, ItemKind::Folder); !removed)
             failures.push_back(removed);
@@ -638,8 +638,16 @@ OpResult FileOps::transfer(Folder &from, const DirEntry &entry, Folder &to,
         WriteAccess toAccess(to);
         return moveItem(from, entry, to, newName, collision, oldToTrash);
     }
-    if (entry.kind != ItemKind::Folder)
-        return copyFile(from, entry, to, newName, collision, oldToTrash);
+    if (entry.kind != ItemKind::Folder) {
+        // Most targets are writable: the folder's permission is only looked at, and its
+        // owner's write bit lent, once a copy into it has been refused. Nothing was made then.
+        OpResult copied = copyFile(from, entry, to, newName, collision, oldToTrash);
+        if (copied || copied.kind != FailKind::Denied)
+            return copied;
+        WriteAccess access(to);
+        return access.lent() ? copyFile(from, entry, to, newName, collision, oldToTrash) : copied;
+    }
+    WriteAccess toAccess(to);
     if (collision == Collision::Rename && !to.lookUp(newName).notFound()) {
         OpResult why;
         const auto free = freeName(to, newName, true, why);

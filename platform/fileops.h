@@ -111,6 +111,8 @@ public:
     WriteAccess(const WriteAccess &) = delete;
     WriteAccess &operator=(const WriteAccess &) = delete;
     ~WriteAccess();
+    // Whether the folder lacked the permission and has it for the while.
+    bool lent() const { return m_folder != nullptr; }
 
 private:
     Folder *m_folder = nullptr;

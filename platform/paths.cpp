@@ -80,7 +80,7 @@ std::string withoutTrailingSeparators(std::string path)
 
 std::string parentOf(const std::string &path)
 {
-    const std::string stripped = withoutTrailingSeparators(path);
+    std::string stripped = withoutTrailingSeparators(path);
     if (isPathRoot(stripped))
         return stripped;
     const auto cut = lastSeparator(stripped);

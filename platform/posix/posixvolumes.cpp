@@ -96,7 +96,7 @@ std::string deviceToProbe(const MountEntry &mount)
         (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)))
         return mount.source;
     if (mount.major != 0) {
-        const std::string node =
+        std::string node =
             "/dev/block/" + std::to_string(mount.major) + ":" + std::to_string(mount.minor);
         if (stat(node.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
             return node;

@@ -319,6 +319,8 @@ TEST_F(Safety, AFailedRemovalPutsTheAttributesBack)
 // Permission bits are POSIX.
 TEST_F(Safety, TargetFoldersKeepTheirOwnersRightToEnter)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root reads a folder its owner may not enter";
     tree.file("s/sub/f.txt", "f");
     chmod(tree.path("s/sub").c_str(), 0644); // no search permission (root enters it anyway)
     tree.folder("t/sub");
