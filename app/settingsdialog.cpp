@@ -169,22 +169,13 @@ void SettingsDialog::buildControls()
     general->setObjectName("TabSheet1");
     tabs->addTab(general, "General");
 
-    // A check box that shows the flag member; its designed state is the flag's default.
-    auto checkBox = [this](QWidget *page, bool AppSettings::*member, const char *name,
-                           const QString &caption, int x, int y) {
-        auto *box = new QCheckBox(caption, page);
-        box->setObjectName(name);
-        place(box, x, y);
-        m_flagBoxes.emplace_back(box, member);
-        return box;
-    };
-    checkBox(general, &AppSettings::infoPanel, "CheckBox4", "Display information panel", 20, 13);
-    checkBox(general, &AppSettings::deleteToBin, "CheckBox2",
-             "Delete to Recycle Bin when delete file", 20, 39);
-    checkBox(general, &AppSettings::saveListAtExit, "CheckBox3",
-             "Save task list automatically when exit program", 20, 62);
-    checkBox(general, &AppSettings::showResult, "CheckBox5",
-             "Show result information window after finish all tasks", 20, 85);
+    addFlagBox(general, &AppSettings::infoPanel, "CheckBox4", "Display information panel", 20, 13);
+    addFlagBox(general, &AppSettings::deleteToBin, "CheckBox2",
+               "Delete to Recycle Bin when delete file", 20, 39);
+    addFlagBox(general, &AppSettings::saveListAtExit, "CheckBox3",
+               "Save task list automatically when exit program", 20, 62);
+    addFlagBox(general, &AppSettings::showResult, "CheckBox5",
+               "Show result information window after finish all tasks", 20, 85);
 
     auto *label = new QLabel("&Default task list: ", general);
     label->setObjectName("Label1");
@@ -204,12 +195,34 @@ void SettingsDialog::buildControls()
     makeBold(fileButton);
     place(fileButton, 293, 102, 32, 25);
 
+    connect(fileButton, &QPushButton::clicked, this, &SettingsDialog::chooseDefaultList);
+
+    buildLogGroup(general);
+    buildButtonPanel();
+    // The designed states are the defaults.
+    showSettings(AppSettings{});
+}
+
+// A check box that shows the flag member; its designed state is the flag's default.
+QCheckBox *SettingsDialog::addFlagBox(QWidget *page, bool AppSettings::*member, const char *name,
+                                      const QString &caption, int x, int y)
+{
+    auto *box = new QCheckBox(caption, page);
+    box->setObjectName(name);
+    place(box, x, y);
+    m_flagBoxes.emplace_back(box, member);
+    return box;
+}
+
+// The log's group: keep the log and for how many days, open or delete it, what it holds.
+void SettingsDialog::buildLogGroup(QWidget *general)
+{
     auto *logGroup = new QGroupBox("Log", general);
     logGroup->setObjectName("GroupBox1");
     place(logGroup, 20, 145, 280, 91);
 
     QCheckBox *logBox =
-        checkBox(logGroup, &AppSettings::log, "CheckBox1", "Save Log of days:", 20, 26);
+        addFlagBox(logGroup, &AppSettings::log, "CheckBox1", "Save Log of days:", 20, 26);
 
     m_logDaysField = new QLineEdit(logGroup);
     m_logDaysField->setObjectName("Edit8");
@@ -251,24 +264,6 @@ void SettingsDialog::buildControls()
     setTabOrder(m_logDaysField, openLogButton);
     setTabOrder(openLogButton, deleteLogButton);
     setTabOrder(deleteLogButton, m_summaryButton);
-
-    auto *buttonPanel = new QWidget(this);
-    buttonPanel->setObjectName("Panel1");
-    buttonPanel->setGeometry(0, height() - scaled(kPanel1Height), width(), scaled(kPanel1Height));
-    m_okButton = new QPushButton("&Ok", buttonPanel);
-    m_okButton->setObjectName("Button1");
-    m_okButton->setDefault(true);
-    makeBold(m_okButton);
-    place(m_okButton, 87, 6, 61, 27);
-    m_cancelButton = new QPushButton("&Cancel", buttonPanel);
-    QPushButton *cancelButton = m_cancelButton;
-    cancelButton->setObjectName("Button2");
-    makeBold(cancelButton);
-    place(cancelButton, 182, 6, 61, 27);
-
-    connect(m_okButton, &QPushButton::clicked, this, &SettingsDialog::storeAndClose);
-    connect(cancelButton, &QPushButton::clicked, this, &SettingsDialog::reject);
-    connect(fileButton, &QPushButton::clicked, this, &SettingsDialog::chooseDefaultList);
     connect(openLogButton, &QToolButton::clicked, this, &SettingsDialog::openLog);
     connect(deleteLogButton, &QToolButton::clicked, this, &SettingsDialog::deleteLog);
     // The days are checked when the field is left or Enter pressed in it, not at every
@@ -286,9 +281,27 @@ void SettingsDialog::buildControls()
         if (isNumber && number >= logDaysKey().minimum && number <= logDaysKey().maximum)
             m_lastValidDays = text;
     });
+}
 
-    // The designed states are the defaults.
-    showSettings(AppSettings{});
+// Ok and Cancel on their panel below the pages.
+void SettingsDialog::buildButtonPanel()
+{
+    auto *buttonPanel = new QWidget(this);
+    buttonPanel->setObjectName("Panel1");
+    buttonPanel->setGeometry(0, height() - scaled(kPanel1Height), width(), scaled(kPanel1Height));
+    m_okButton = new QPushButton("&Ok", buttonPanel);
+    m_okButton->setObjectName("Button1");
+    m_okButton->setDefault(true);
+    makeBold(m_okButton);
+    place(m_okButton, 87, 6, 61, 27);
+    m_cancelButton = new QPushButton("&Cancel", buttonPanel);
+    QPushButton *cancelButton = m_cancelButton;
+    cancelButton->setObjectName("Button2");
+    makeBold(cancelButton);
+    place(cancelButton, 182, 6, 61, 27);
+
+    connect(m_okButton, &QPushButton::clicked, this, &SettingsDialog::storeAndClose);
+    connect(cancelButton, &QPushButton::clicked, this, &SettingsDialog::reject);
 }
 
 void SettingsDialog::showSettings(const AppSettings &settings)

@@ -88,6 +88,10 @@ protected:
 
 private:
     void buildControls();
+    void buildLogGroup(QWidget *general);
+    void buildButtonPanel();
+    QCheckBox *addFlagBox(QWidget *page, bool AppSettings::*member, const char *name,
+                          const QString &caption, int x, int y);
     // The settings as the controls show them.
     AppSettings settingsFromControls() const;
     // A designed length grown with the font (see setUpFixedDialog).

@@ -9,7 +9,7 @@ namespace tarnwick::cli {
 
 CliHost::CliHost(Clock &clock, std::ostream &out, std::vector<TaskEntry> rows,
                  LiveSettings settings, SpaceAnswer noSpaceAnswer)
-    : m_clock(clock), m_out(out), m_rows(std::move(rows)), m_settings(settings),
+    : m_clock(clock), m_out(out), m_rows(std::move(rows)), m_settings(std::move(settings)),
       m_noSpaceAnswer(noSpaceAnswer)
 {
 }
