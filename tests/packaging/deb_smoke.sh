@@ -37,7 +37,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The dependencies are shlibdeps' work: the linked Qt libraries must be among them.
+# The dependencies: the linked Qt libraries (shlibdeps' work) and GIO, loaded for the trash.
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6core6 libglib2.0-0 libc6; do
     case ", $depends," in
