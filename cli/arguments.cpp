@@ -10,7 +10,7 @@ namespace tarnwick::cli {
 namespace {
 
 // What differs between the commands: their options, operands and the wording of their errors.
-struct CommandSpec
+struct CommandRule
 {
     Command command;
     const char *name;
@@ -22,7 +22,7 @@ struct CommandSpec
     bool runOptions; // --all, --no-space, --version
 };
 
-constexpr std::array<CommandSpec, 3> kCommands = {{
+constexpr std::array<CommandRule, 3> kCommands = {{
     {Command::Run, "run", "unknown option: ", 1, "", true, true},
     {Command::Compare, "compare", "unknown option for compare: ", 2,
      "compare takes a task list and a row number: tarnwick-cli compare LIST.tsk N", true, false},
@@ -80,7 +80,7 @@ template <typename Iterator> std::optional<std::string> flagWithValue(Iterator f
 // The options and operands of one command, bound to where the parser puts them.
 struct CommandParser
 {
-    const CommandSpec *spec = nullptr;
+    const CommandRule *rule = nullptr;
     CLI::App *app = nullptr;
     CLI::Option *dataDir = nullptr;
     CLI::Option *noSpace = nullptr;
@@ -102,16 +102,16 @@ void declareOptions(CLI::App &app, CommandParsers &commands, CliArguments &parse
     app.add_flag("--version", parsed.version);
     for (size_t i = 0; i < kCommands.size(); ++i) {
         CommandParser &command = commands[i];
-        command.spec = &kCommands[i];
-        command.app = app.add_subcommand(command.spec->name);
+        command.rule = &kCommands[i];
+        command.app = app.add_subcommand(command.rule->name);
         command.app->set_help_flag();
         command.app->allow_extras();
         command.app->add_flag("-h,--help", parsed.help);
-        if (command.spec->dataDir)
+        if (command.rule->dataDir)
             command.dataDir = command.app->add_option(kDataDir.name, parsed.dataDir)
                                   ->expected(0, 1)
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        if (command.spec->runOptions) {
+        if (command.rule->runOptions) {
             command.app->add_flag("--all", parsed.all);
             command.noSpace = command.app->add_option(kNoSpace.name, noSpaceText)
                                   ->expected(0, 1)
@@ -128,10 +128,10 @@ std::optional<std::string> takeCommand(const CommandParser &command,
                                        const std::vector<std::string> &operands,
                                        const std::string &noSpaceText, CliArguments &parsed)
 {
-    const CommandSpec &spec = *command.spec;
-    parsed.command = spec.command;
+    const CommandRule &rule = *command.rule;
+    parsed.command = rule.command;
     if (!command.app->remaining().empty())
-        return spec.unknownOption + command.app->remaining().front() + kSeeHelp;
+        return rule.unknownOption + command.app->remaining().front() + kSeeHelp;
     if (command.dataDir && command.dataDir->count() > 0 && parsed.dataDir.empty())
         return kDataDir.missing;
     if (command.noSpace && command.noSpace->count() > 0) {
@@ -142,15 +142,15 @@ std::optional<std::string> takeCommand(const CommandParser &command,
             return "--no-space takes abort or ignore, not: " + noSpaceText;
         parsed.noSpace = *answer;
     }
-    if (operands.size() != spec.operands) {
-        if (*spec.operandError != '\0')
-            return spec.operandError;
+    if (operands.size() != rule.operands) {
+        if (*rule.operandError != '\0')
+            return rule.operandError;
         if (operands.empty())
             return std::string("no task list given") + kSeeHelp;
         return "one task list at a time, got: " + operands[0] + " and " + operands[1];
     }
     parsed.listFile = operands[0];
-    if (spec.command == Command::Compare)
+    if (rule.command == Command::Compare)
         parsed.row = operands[1];
     return std::nullopt;
 }
@@ -180,7 +180,7 @@ std::optional<CliArguments> parseArguments(const std::vector<std::string> &args,
                      [](const CommandParser &command) { return bool(*command.app); });
     if (const auto flag = flagWithValue(args.begin(), endOfOptions)) {
         error = (chosen == commands.end() ? std::string("unknown command: ")
-                                          : std::string(chosen->spec->unknownOption)) +
+                                          : std::string(chosen->rule->unknownOption)) +
                 *flag + kSeeHelp;
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "fileactions.h"
 
 #include <limits>
+#include <optional>
 
 namespace tarnwick {
 
@@ -234,32 +235,36 @@ bool IsSameFile(Engine &engine, const FileStamp &source, const FileStamp &target
     return engine.sameFileRule.IsSameFile(source, target);
 }
 
-void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
-                               const std::string &targetPath, uint32_t targetAttributes)
+namespace {
+
+// The attribute word the target should get, or nothing when it is to be left as it is.
+std::optional<uint32_t> attributesToSet(uint32_t sourceAttributes, uint32_t targetAttributes)
 {
     // A link's attributes would be set on whatever it points to.
     if (targetAttributes & attr::SymbolicLink)
-        return;
+        return std::nullopt;
     uint32_t wanted = sourceAttributes;
     if (sourceAttributes & attr::Directory)
         wanted = writableFolderAttributes(sourceAttributes);
     if (wanted == targetAttributes)
-        return;
-    engine.platform.setAttributes(targetPath, wanted);
+        return std::nullopt;
+    return wanted;
+}
+
+} // namespace
+
+void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
+                               const std::string &targetPath, uint32_t targetAttributes)
+{
+    if (const auto wanted = attributesToSet(sourceAttributes, targetAttributes))
+        engine.platform.setAttributes(targetPath, *wanted);
 }
 
 void copyAttributesIn(Engine &, uint32_t sourceAttributes, Folder &to, const std::string &name,
                       uint32_t targetAttributes)
 {
-    // A link's attributes would be set on whatever it points to.
-    if (targetAttributes & attr::SymbolicLink)
-        return;
-    uint32_t wanted = sourceAttributes;
-    if (sourceAttributes & attr::Directory)
-        wanted = writableFolderAttributes(sourceAttributes);
-    if (wanted == targetAttributes)
-        return;
-    (void)to.setAttributes(name, wanted);
+    if (const auto wanted = attributesToSet(sourceAttributes, targetAttributes))
+        (void)to.setAttributes(name, *wanted);
 }
 
 void CopyFileIfChanged(Engine &engine, const std::string &sourceFile, const std::string &targetFile)
