@@ -192,7 +192,10 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
                   "back: " +
                       listFile);
         exitCode = std::max(exitCode, kExitRunErrors);
-    } else if (!writeTaskListFile(platform, listFile, host.rows())) {
+    } else if (encodeTextFile(platform, taskListLines(host.rows())) != list.bytesRead &&
+               !writeTaskListFile(platform, listFile, host.rows(), WriteDurability::MayRevert)) {
+        // Written only when the run changed its bytes; as a run's record, its folder is not
+        // flushed (a crash may bring back the list as it was before the run).
         fail(err, "can not write the task list back: " + listFile);
         exitCode = std::max(exitCode, kExitRunErrors);
     }

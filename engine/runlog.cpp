@@ -86,7 +86,8 @@ bool WriteRunLog(Engine &engine, const std::string &dataFolder)
         block.insert(block.end(), engine.stats.errorLines.begin(), engine.stats.errorLines.end());
     }
     lines.insert(lines.begin(), block.begin(), block.end());
-    return writeTextFile(engine.platform, path, lines).ok;
+    // A run's record: its folder is not flushed (a crash may bring back the log as it was).
+    return writeTextFile(engine.platform, path, lines, WriteDurability::MayRevert).ok;
 }
 
 std::string runResultText(const Engine &engine, const std::string &useTime)

@@ -75,7 +75,8 @@ OpResult MemoryPlatform::deleteFile(const std::string &path)
     return files.erase(path) ? OpResult::success() : OpResult::failure("no such file");
 }
 
-OpResult MemoryPlatform::writeFileAtomic(const std::string &path, const std::string &bytes)
+OpResult MemoryPlatform::writeFileAtomic(const std::string &path, const std::string &bytes,
+                                         WriteDurability)
 {
     files[path] = bytes;
     return OpResult::success();

@@ -122,9 +122,9 @@ std::vector<std::string> taskListLines(const std::vector<TaskEntry> &tasks)
 }
 
 bool writeTaskListFile(Platform &platform, const std::string &path,
-                       const std::vector<TaskEntry> &tasks)
+                       const std::vector<TaskEntry> &tasks, WriteDurability durability)
 {
-    if (!writeTextFile(platform, path, taskListLines(tasks)))
+    if (!writeTextFile(platform, path, taskListLines(tasks), durability))
         return false;
     return platform.fileExists(path);
 }

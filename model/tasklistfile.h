@@ -47,6 +47,7 @@ TaskListReadResult readTaskListFile(Platform &platform, const std::string &path)
 std::vector<std::string> taskListLines(const std::vector<TaskEntry> &tasks);
 // Writes the file atomically; true when written and present afterwards.
 bool writeTaskListFile(Platform &platform, const std::string &path,
-                       const std::vector<TaskEntry> &tasks);
+                       const std::vector<TaskEntry> &tasks,
+                       WriteDurability durability = WriteDurability::Lasting);
 
 } // namespace tarnwick

@@ -146,9 +146,9 @@ std::optional<std::vector<std::string>> readTextFile(Platform &platform, const s
 }
 
 OpResult writeTextFile(Platform &platform, const std::string &path,
-                       const std::vector<std::string> &lines)
+                       const std::vector<std::string> &lines, WriteDurability durability)
 {
-    return platform.writeFileAtomic(path, encodeTextFile(platform, lines));
+    return platform.writeFileAtomic(path, encodeTextFile(platform, lines), durability);
 }
 
 } // namespace tarnwick

@@ -7,15 +7,14 @@
 // LF and CR all end a line, and a line that is not valid UTF-8 is read in the ANSI code
 // page (Windows-1252 where that code page is UTF-8 itself).
 
+#include "platform.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tarnwick {
-
-class Platform;
-struct OpResult;
 
 // Reads a line that is not UTF-8 in the system's ANSI code page; nullopt leaves it to
 // Windows-1252.
@@ -35,6 +34,7 @@ std::string encodeTextFile(Platform &platform, const std::vector<std::string> &l
 std::optional<std::vector<std::string>> readTextFile(Platform &platform, const std::string &path);
 // Writes lines atomically (temporary file, then rename).
 OpResult writeTextFile(Platform &platform, const std::string &path,
-                       const std::vector<std::string> &lines);
+                       const std::vector<std::string> &lines,
+                       WriteDurability durability = WriteDurability::Lasting);
 
 } // namespace tarnwick

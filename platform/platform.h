@@ -328,6 +328,19 @@ template <typename T> struct Opened
     explicit operator bool() const { return item != nullptr; }
 };
 
+// How long writeFileAtomic waits for the disk. Either way the new file's bytes reach the
+// disk before it takes the name, so after a crash the name holds the old or the new whole
+// file, never a short one.
+enum class WriteDurability {
+    // The folder is flushed after the rename too: once the call returns, the new version
+    // outlives a crash. For what the user saves (task lists, settings).
+    Lasting,
+    // The rename is left to the system to write out: a crash soon after may bring the
+    // previous whole version back. For the records a run keeps (states and last-run times
+    // in the task list, the run log), where that costs little and the flush costs much.
+    MayRevert,
+};
+
 // How rename meets an item under the new name.
 enum class RenameMode {
     Replace,   // an existing file or link under the new name is replaced atomically; a
@@ -492,7 +505,8 @@ public:
     virtual OpResult createFolder(const std::string &path) = 0;
     virtual OpResult deleteFile(const std::string &path) = 0;
     // Replaces path with bytes atomically: temporary file in the same folder, then rename.
-    virtual OpResult writeFileAtomic(const std::string &path, const std::string &bytes) = 0;
+    virtual OpResult writeFileAtomic(const std::string &path, const std::string &bytes,
+                                     WriteDurability durability) = 0;
     // The three below are written once above the primitives (platform/fileops.cpp), for
     // callers that hold paths; the walkers use the handle-based forms there directly.
     // Copies or moves one item (a folder with everything in it, merging into an existing

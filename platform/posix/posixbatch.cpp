@@ -39,6 +39,9 @@ std::atomic<bool> ringsRefused{[] {
 }()};
 
 constexpr unsigned kRingEntries = 128;
+// Fewer requests than this are asked one by one: setting up a ring and handing a few calls
+// to the kernel's workers costs more than the calls themselves (a one-file run).
+constexpr size_t kRingMinimum = 8;
 
 // This thread's ring, set up on first use and closed with the thread.
 class Ring
@@ -147,11 +150,9 @@ Ring &threadRing()
 void describeAll(std::span<StatusRequest> requests)
 {
 #ifdef TARNWICK_HAVE_URING
-    // A single entry gains nothing from the ring.
-    if (requests.size() > 1 && !ringsRefused.load(std::memory_order_relaxed)) {
-        Ring &ring = threadRing();
+    if (batchedStatusCalls(requests.size())) {
         size_t done = 0;
-        if (ring.ready() && ring.describe(requests, done))
+        if (threadRing().describe(requests, done))
             return;
         // Whatever the ring left unanswered is asked plainly.
         describeEach(requests.subspan(done));
@@ -161,11 +162,13 @@ void describeAll(std::span<StatusRequest> requests)
     describeEach(requests);
 }
 
-bool batchedStatusCalls()
+bool batchedStatusCalls(size_t count)
 {
 #ifdef TARNWICK_HAVE_URING
-    return threadRing().ready();
+    return count >= kRingMinimum && !ringsRefused.load(std::memory_order_relaxed) &&
+           threadRing().ready();
 #else
+    (void)count;
     return false;
 #endif
 }

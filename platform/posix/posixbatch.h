@@ -29,8 +29,9 @@ struct StatusRequest
 // Describes every request (answer or error set for each).
 void describeAll(std::span<StatusRequest> requests);
 
-// Whether describeAll batches on this thread (io_uring set up and not turned off).
-bool batchedStatusCalls();
+// Whether describeAll batches count requests on this thread: io_uring set up and not turned
+// off, and enough of them to pay for the trip (a ring is set up only when that first holds).
+bool batchedStatusCalls(size_t count);
 
 // The stat record a statx answer stands for (the fields of kListingStatxMask).
 struct stat statOf(const struct statx &answer);

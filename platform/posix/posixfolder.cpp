@@ -411,7 +411,7 @@ public:
             return;
         readNames();
         peer->readNames();
-        if (batchedStatusCalls()) {
+        if (batchedStatusCalls(m_requests.size() + peer->m_requests.size())) {
             // One submission for both folders' batches.
             std::vector<StatusRequest> both(m_requests);
             both.insert(both.end(), peer->m_requests.begin(), peer->m_requests.end());

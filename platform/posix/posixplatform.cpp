@@ -222,7 +222,8 @@ OpResult PosixPlatform::deleteFile(const std::string &path)
     return OpResult::success();
 }
 
-OpResult PosixPlatform::writeFileAtomic(const std::string &path, const std::string &bytes)
+OpResult PosixPlatform::writeFileAtomic(const std::string &path, const std::string &bytes,
+                                        WriteDurability durability)
 {
     // Write through a symbolic link to the file it names, so the link stays.
     std::string finalPath = path;
@@ -273,6 +274,8 @@ OpResult PosixPlatform::writeFileAtomic(const std::string &path, const std::stri
         unlink(temp.c_str());
         return OpResult::failure(failureText("Can not write", path, err));
     }
+    if (durability == WriteDurability::MayRevert)
+        return OpResult::success();
     Fd folder(open(parentOf(finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid())
         fsync(folder.get());

@@ -245,10 +245,13 @@ std::vector<MountEntry> parseMountInfo(const std::string &text)
     return mounts;
 }
 
-MountTable::MountTable() : m_file(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+MountTable::MountTable() = default;
 
 void MountTable::refreshLocked()
 {
+    // Opened on the first question: most runs never ask one.
+    if (!m_loaded)
+        m_file = posix::Fd(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
     if (m_loaded && m_file.valid()) {
         // The kernel flags the open mountinfo file when a mount comes or goes.
         struct pollfd watch = {};

@@ -215,8 +215,11 @@ OpResult Win32Platform::deleteFile(const std::string &path)
     return OpResult::success();
 }
 
-OpResult Win32Platform::writeFileAtomic(const std::string &path, const std::string &bytes)
+OpResult Win32Platform::writeFileAtomic(const std::string &path, const std::string &bytes,
+                                        WriteDurability)
 {
+    // Both durabilities wait for the rename to reach the disk (MOVEFILE_WRITE_THROUGH), as
+    // this system's writes always have.
     // Write through a symbolic link to the file it names, so the link stays.
     std::string finalPath = path;
     DWORD err = 0;

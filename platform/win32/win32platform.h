@@ -49,7 +49,8 @@ public:
 
     OpResult createFolder(const std::string &path) override;
     OpResult deleteFile(const std::string &path) override;
-    OpResult writeFileAtomic(const std::string &path, const std::string &bytes) override;
+    OpResult writeFileAtomic(const std::string &path, const std::string &bytes,
+                             WriteDurability durability) override;
     OpResult setAttributes(const std::string &path, uint32_t attributes) override;
 
     std::optional<uint64_t> freeSpace(const std::string &path) override;

@@ -421,6 +421,46 @@ TEST_F(CliHostRun, WriteBackProblemsAreReportedOnStderr)
     }
 }
 
+// A run's write-back (the run log, the states and times in the list) asks for the lighter
+// durability; a run that leaves the list's bytes as they were does not write it at all.
+TEST_F(CliHostRun, WriteBackIsARunRecordAndAnUnchangedListIsNotWritten)
+{
+    TempTree data;
+    TempTree lists;
+    FakePlatform fake;
+    const std::string list = lists.path("list.tsk");
+    ASSERT_TRUE(writeTaskListFile(fake, list, {task("First", "src1")}));
+    const auto runOnce = [&] {
+        std::ostringstream out;
+        std::ostringstream err;
+        const size_t before = fake.writes().size();
+        EXPECT_EQ(
+            cli::runCommandLine({"run", "--data-dir", data.path(), list}, fake, m_clock, out, err),
+            0)
+            << err.str();
+        return std::vector<FakePlatform::Write>(
+            fake.writes().begin() + static_cast<std::ptrdiff_t>(before), fake.writes().end());
+    };
+    const auto pathsOf = [](const std::vector<FakePlatform::Write> &writes) {
+        std::vector<std::string> paths;
+        for (const auto &write : writes) {
+            EXPECT_EQ(write.durability, WriteDurability::MayRevert) << write.path;
+            paths.push_back(write.path);
+        }
+        return paths;
+    };
+    const std::string log = withTrailingSeparator(data.path()) + "logs.log";
+
+    EXPECT_EQ(pathsOf(runOnce()), (std::vector<std::string>{log, list}));
+    const std::string afterFirst = lists.read("list.tsk");
+    // Same clock, nothing to copy: the list would get the very same bytes.
+    EXPECT_EQ(pathsOf(runOnce()), (std::vector<std::string>{log}));
+    EXPECT_EQ(lists.read("list.tsk"), afterFirst);
+    m_clock.advance(60000);
+    EXPECT_EQ(pathsOf(runOnce()), (std::vector<std::string>{log, list}));
+    EXPECT_NE(lists.read("list.tsk"), afterFirst);
+}
+
 // The window reads the same Settings.sts the same way: after a bad number of log days the
 // "deletetobin" that follows is not taken, so removals still go to the trash.
 TEST_F(CliHostRun, RemovalsGoToTheTrashWhenTheDaysBeforeTheBinFlagAreBad)

@@ -101,6 +101,9 @@ TEST_F(Settings, WriteSavesTheWholeStoreAsCrLfLines)
     EXPECT_FALSE(result.missingAfter);
     store.WriteSetting("log", "1");
     EXPECT_EQ(fileText(), "[Defaultlist]\r\n/home/u/T\xC3\xA4sks.tsk\r\n[log]\r\n1\r\n");
+    // The user's settings outlive a crash once saved (their folder is flushed too).
+    ASSERT_FALSE(platform.writes().empty());
+    EXPECT_EQ(platform.writes().back().durability, WriteDurability::Lasting);
 }
 
 TEST_F(Settings, LoadReadsTheFileOnceWhateverItsLineEnds)

@@ -436,13 +436,21 @@ TEST_P(PlatformContract, ReplaceFileKeepsTheOldVersionUntilTheNewOneIsWhole)
 
 TEST_P(PlatformContract, AtomicWriteReplacesTheWholeFileAndLeavesNothingElse)
 {
-    const std::string path = tree.file("list.txt", "an old and longer content");
-    ASSERT_TRUE(platform().writeFileAtomic(path, "new").ok);
-    ASSERT_TRUE(platform().writeFileAtomic(tree.path("fresh.txt"), std::string("a\0b", 3)).ok);
-    EXPECT_EQ(tree.read("list.txt"), "new");
-    EXPECT_EQ(tree.read("fresh.txt"), std::string("a\0b", 3));
-    EXPECT_EQ(namesIn(""), (std::vector<std::string>{"fresh.txt", "list.txt"}));
-    EXPECT_FALSE(platform().writeFileAtomic(tree.path(joinPath("missing", "x.txt")), "x").ok);
+    for (const WriteDurability durability :
+         {WriteDurability::Lasting, WriteDurability::MayRevert}) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        const std::string path = tree.file("list.txt", "an old and longer content");
+        ASSERT_TRUE(platform().writeFileAtomic(path, "new", durability).ok);
+        ASSERT_TRUE(platform()
+                        .writeFileAtomic(tree.path("fresh.txt"), std::string("a\0b", 3), durability)
+                        .ok);
+        EXPECT_EQ(tree.read("list.txt"), "new");
+        EXPECT_EQ(tree.read("fresh.txt"), std::string("a\0b", 3));
+        EXPECT_EQ(namesIn(""), (std::vector<std::string>{"fresh.txt", "list.txt"}));
+        EXPECT_FALSE(platform()
+                         .writeFileAtomic(tree.path(joinPath("missing", "x.txt")), "x", durability)
+                         .ok);
+    }
 }
 
 TEST_P(PlatformContract, FreeSpaceIsThatOfTheVolumeHoldingThePath)

@@ -203,8 +203,12 @@ TEST_F(FileSystem, AtomicWriteReplacesContentKeepsPermissionsAndLeavesNoTemporar
     tree.file("dir/settings.sts", "old");
     ASSERT_EQ(chmod(tree.path("dir/settings.sts").c_str(), 0640), 0);
 
-    ASSERT_TRUE(platform.writeFileAtomic(tree.path("dir/settings.sts"), "new\r\n").ok);
-    ASSERT_TRUE(platform.writeFileAtomic(tree.path("dir/fresh.tsk"), "").ok);
+    ASSERT_TRUE(
+        platform
+            .writeFileAtomic(tree.path("dir/settings.sts"), "new\r\n", WriteDurability::MayRevert)
+            .ok);
+    ASSERT_TRUE(
+        platform.writeFileAtomic(tree.path("dir/fresh.tsk"), "", WriteDurability::Lasting).ok);
 
     EXPECT_EQ(tree.read("dir/settings.sts"), "new\r\n");
     EXPECT_EQ(modeOf("dir/settings.sts"), 0640u);
@@ -219,7 +223,8 @@ TEST_F(FileSystem, AtomicWriteThroughALinkKeepsTheLink)
 {
     tree.file("real/list.tsk", "old");
     ASSERT_EQ(symlink("real/list.tsk", tree.path("list.tsk").c_str()), 0);
-    ASSERT_TRUE(platform.writeFileAtomic(tree.path("list.tsk"), "new").ok);
+    ASSERT_TRUE(
+        platform.writeFileAtomic(tree.path("list.tsk"), "new", WriteDurability::MayRevert).ok);
     EXPECT_EQ(tree.read("real/list.tsk"), "new");
     struct stat st = {};
     ASSERT_EQ(lstat(tree.path("list.tsk").c_str(), &st), 0);
@@ -228,7 +233,8 @@ TEST_F(FileSystem, AtomicWriteThroughALinkKeepsTheLink)
 
 TEST_F(FileSystem, AtomicWriteIntoMissingFolderFails)
 {
-    const OpResult result = platform.writeFileAtomic(tree.path("missing/x.sts"), "x");
+    const OpResult result =
+        platform.writeFileAtomic(tree.path("missing/x.sts"), "x", WriteDurability::Lasting);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.empty());
 }
@@ -239,7 +245,8 @@ TEST_F(FileSystem, AtomicWriteLeavesAReadOnlyFileAlone)
         GTEST_SKIP() << "root may write any file";
     tree.file("locked.sts", "old");
     ASSERT_EQ(chmod(tree.path("locked.sts").c_str(), 0444), 0);
-    EXPECT_FALSE(platform.writeFileAtomic(tree.path("locked.sts"), "new").ok);
+    EXPECT_FALSE(
+        platform.writeFileAtomic(tree.path("locked.sts"), "new", WriteDurability::MayRevert).ok);
     EXPECT_EQ(tree.read("locked.sts"), "old");
 }
 

@@ -458,12 +458,14 @@ OpResult FakePlatform::deleteFile(const std::string &path)
     return m_inner->deleteFile(path);
 }
 
-OpResult FakePlatform::writeFileAtomic(const std::string &path, const std::string &bytes)
+OpResult FakePlatform::writeFileAtomic(const std::string &path, const std::string &bytes,
+                                       WriteDurability durability)
 {
     count(Op::WriteFile);
+    m_writes.push_back({path, durability});
     if (const Failure *failure = failing(Op::WriteFile, path))
         return OpResult::failure(failure->error);
-    return m_inner->writeFileAtomic(path, bytes);
+    return m_inner->writeFileAtomic(path, bytes, durability);
 }
 
 OpResult FakePlatform::setAttributes(const std::string &path, uint32_t attributes)

@@ -127,6 +127,13 @@ public:
     // The folder that stands for the trash, ending with the separator.
     const std::string &trashFolder() const { return m_trash.path(); }
     Platform &inner() { return *m_inner; }
+    // Every writeFileAtomic call so far: the path and the durability asked for.
+    struct Write
+    {
+        std::string path;
+        WriteDurability durability;
+    };
+    const std::vector<Write> &writes() const { return m_writes; }
 
     // --- Platform ---
     Opened<Folder> openFolder(const std::string &path) override;
@@ -141,7 +148,8 @@ public:
     std::optional<std::string> readFile(const std::string &path) override;
     OpResult createFolder(const std::string &path) override;
     OpResult deleteFile(const std::string &path) override;
-    OpResult writeFileAtomic(const std::string &path, const std::string &bytes) override;
+    OpResult writeFileAtomic(const std::string &path, const std::string &bytes,
+                             WriteDurability durability) override;
     OpResult setAttributes(const std::string &path, uint32_t attributes) override;
     std::optional<uint64_t> freeSpace(const std::string &path) override;
     std::string volumeLabel(const std::string &path) override;
@@ -185,6 +193,7 @@ private:
     std::unique_ptr<Platform> m_inner;
     std::vector<Volume> m_volumes;
     std::vector<Failure> m_failures;
+    std::vector<Write> m_writes;
     std::function<void(const std::string &)> m_freeSpaceHook;
     std::function<void(const std::string &)> m_transferHook;
     std::function<void(const std::string &)> m_changeHook;
