@@ -89,9 +89,11 @@ public:
                 io_uring_sqe_set_data64(sqe, done + i);
                 request.error = -1; // no answer yet
             }
+            // One entry into the kernel hands the batch over and waits for all its answers;
+            // the answers are then read from the ring without another call.
             int submitted = 0;
             do {
-                submitted = io_uring_submit(&m_ring);
+                submitted = io_uring_submit_and_wait(&m_ring, static_cast<unsigned>(count));
             } while (submitted == -EINTR);
             if (submitted < 0) {
                 refuse();

@@ -373,13 +373,12 @@ private:
     std::vector<char> m_buffer;
 };
 
-// Entries read with readdir on a duplicate of the folder's descriptor, a batch of names at a
-// time, each batch described at once relative to it without following a link (posixbatch).
+// Entries read from a descriptor of the folder's own, a batch of names at a time, each batch
+// described at once relative to it without following a link (posixbatch).
 class PosixListing : public DirListing
 {
 public:
-    explicit PosixListing(DIR *dir) : m_dir(dir) {}
-    ~PosixListing() override { closedir(m_dir); }
+    explicit PosixListing(Fd fd) : m_stream(std::move(fd)) {}
 
     bool next(DirEntry &entry) override
     {
@@ -445,20 +444,20 @@ private:
         m_requests.clear();
         m_at = 0;
         if (!m_end) {
-            const NamesRead read = posix::readNames(m_dir, kBatch, m_names);
+            const NamesRead read = m_stream.read(kBatch, m_names);
             m_end = read.end;
             m_failed = m_failed || read.failed;
         }
         m_requests.resize(m_names.size());
         for (size_t i = 0; i < m_names.size(); ++i) {
-            m_requests[i].folderFd = dirfd(m_dir);
+            m_requests[i].folderFd = m_stream.fd();
             m_requests[i].name = m_names[i].c_str();
         }
         return !m_names.empty();
     }
 
-    DIR *m_dir;
     std::vector<std::string> m_names;
+    NameStream m_stream;
     std::vector<StatusRequest> m_requests;
     size_t m_at = 0;
     bool m_end = false;
@@ -548,20 +547,12 @@ public:
     std::unique_ptr<DirListing> list() override
     {
         // A folder that can be read but not entered (no search permission) names its entries
-        // but none of them can be looked up: such a listing would look empty, so it fails.
-        struct stat self = {};
-        if (fstatat(m_fd.get(), ".", &self, 0) != 0)
+        // but none of them can be looked up: such a listing would look empty, so it fails
+        // (the open of "." is refused there).
+        Fd fd = openForNames(m_fd.get());
+        if (!fd.valid())
             return listFailed(errno);
-        const int copy = openat(m_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (copy < 0)
-            return listFailed(errno);
-        DIR *dir = fdopendir(copy);
-        if (dir == nullptr) {
-            const int err = errno;
-            ::close(copy);
-            return listFailed(err);
-        }
-        return std::make_unique<PosixListing>(dir);
+        return std::make_unique<PosixListing>(std::move(fd));
     }
 
     OpResult listFailure() const override { return m_listFailure; }
@@ -574,18 +565,13 @@ public:
 
     std::optional<std::vector<std::string>> listNames() override
     {
-        const int copy = openat(m_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (copy < 0) {
+        Fd fd = openForNames(m_fd.get());
+        if (!fd.valid()) {
             listFailed(errno);
             return std::nullopt;
         }
-        DIR *dir = fdopendir(copy);
-        if (dir == nullptr) {
-            listFailed(errno);
-            ::close(copy);
-            return std::nullopt;
-        }
-        return readNamesAndClose(dir);
+        NameStream stream(std::move(fd));
+        return readAllNames(stream);
     }
 
     LookUpResult lookUp(const std::string &name) override

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <pthread.h>
 #include <random>
@@ -92,27 +94,54 @@ std::string temporaryName()
     return makeTransferTemporaryName(static_cast<uint64_t>(ownProcessId()));
 }
 
-NamesRead readNames(DIR *dir, size_t most, std::vector<std::string> &names)
+NamesRead NameStream::read(size_t most, std::vector<std::string> &names)
 {
+    // The size the C library reads a folder with.
+    constexpr size_t kBufferBytes = 32768;
     for (size_t added = 0; added < most;) {
-        errno = 0;
-        const dirent *item = readdir(dir);
-        if (item == nullptr)
-            return {true, errno != 0};
-        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+        if (m_at == m_filled) {
+            if (m_end)
+                return {true, false};
+            if (m_buffer.empty())
+                m_buffer.resize(kBufferBytes);
+            const ssize_t n = getdents64(m_fd.get(), m_buffer.data(), m_buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            m_at = 0;
+            m_filled = n > 0 ? static_cast<size_t>(n) : 0;
+            if (n <= 0) {
+                m_end = true;
+                return {true, n < 0};
+            }
+        }
+        // Records follow each other at their own lengths; a dirent64 starts each one.
+        dirent64 item = {};
+        const char *record = m_buffer.data() + m_at;
+        std::memcpy(&item, record, offsetof(dirent64, d_name));
+        if (item.d_reclen == 0 || m_at + item.d_reclen > m_filled) {
+            m_end = true;
+            m_at = m_filled;
+            return {true, true};
+        }
+        m_at += item.d_reclen;
+        const char *name = record + offsetof(dirent64, d_name);
+        if (m_dots == Dots::Skip && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0))
             continue;
-        names.emplace_back(item->d_name);
+        names.emplace_back(name);
         ++added;
     }
     return {};
 }
 
-std::optional<std::vector<std::string>> readNamesAndClose(DIR *dir)
+Fd openForNames(int folderFd, const std::string &path)
+{
+    return Fd(openat(folderFd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::optional<std::vector<std::string>> readAllNames(NameStream &stream)
 {
     std::vector<std::string> names;
-    const NamesRead read = readNames(dir, SIZE_MAX, names);
-    closedir(dir);
-    if (read.failed)
+    if (stream.read(SIZE_MAX, names).failed)
         return std::nullopt;
     return names;
 }

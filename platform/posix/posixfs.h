@@ -83,12 +83,37 @@ struct NamesRead
     bool failed = false; // a read error ended it
 };
 
-// Appends up to most of the next names in dir to names, "." and ".." left out.
-NamesRead readNames(DIR *dir, size_t most, std::vector<std::string> &names);
+// The names of a folder read straight from a descriptor of its own (getdents64), a buffer
+// at a time: none of the C library's folder stream set-up (a status call, two fcntl calls)
+// for each folder of a walk.
+class NameStream
+{
+public:
+    // Whether "." and ".." are among the names read.
+    enum class Dots { Skip, Keep };
+    // fd: a descriptor of the folder opened for reading, at its start; owned from here.
+    explicit NameStream(Fd fd, Dots dots = Dots::Skip) : m_fd(std::move(fd)), m_dots(dots) {}
+    int fd() const { return m_fd.get(); }
+    // Appends up to most of the next names to names.
+    NamesRead read(size_t most, std::vector<std::string> &names);
 
-// All the names in an open folder stream, "." and ".." left out; closes dir. nullopt when
-// the folder could not be read to its end.
-std::optional<std::vector<std::string>> readNamesAndClose(DIR *dir);
+private:
+    Fd m_fd;
+    Dots m_dots;
+    std::vector<char> m_buffer;
+    size_t m_at = 0;
+    size_t m_filled = 0;
+    bool m_end = false;
+};
+
+// Opens the folder at "." relative to folderFd (AT_FDCWD: the path) for reading its names,
+// from its start. "." is looked up like any name, so the open fails with EACCES when the
+// folder may be read but not entered (its entries could be named but not looked up).
+Fd openForNames(int folderFd, const std::string &path = ".");
+
+// All the names left in stream ("." and ".." left out); nullopt when the folder could not be
+// read to its end.
+std::optional<std::vector<std::string>> readAllNames(NameStream &stream);
 
 // Words for a file type that is neither file, folder nor link ("FIFO", "socket"...).
 const char *specialKindName(mode_t mode);

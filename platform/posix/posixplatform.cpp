@@ -23,31 +23,30 @@ using namespace posix;
 
 namespace {
 
-// An open folder read with readdir; each entry is looked up relative to the folder's
-// descriptor without following links. An entry that vanishes before it is looked up is
-// passed over; one that cannot be looked up for another reason, or a read error, marks the
-// listing as failed.
+// An open folder's names read one at a time; each entry is looked up relative to the
+// folder's descriptor without following links. An entry that vanishes before it is looked
+// up is passed over; one that cannot be looked up for another reason, or a read error,
+// marks the listing as failed.
 class PosixDirListing : public DirListing
 {
 public:
-    explicit PosixDirListing(DIR *dir) : m_dir(dir) {}
-    ~PosixDirListing() override { closedir(m_dir); }
+    explicit PosixDirListing(Fd fd) : m_stream(std::move(fd), NameStream::Dots::Keep) {}
 
     bool next(DirEntry &entry) override
     {
         for (;;) {
-            errno = 0;
-            const dirent *item = readdir(m_dir);
-            if (item == nullptr) {
-                m_failed = m_failed || errno != 0;
+            m_name.clear();
+            const NamesRead read = m_stream.read(1, m_name);
+            if (m_name.empty()) {
+                m_failed = m_failed || read.failed;
                 return false;
             }
             struct stat st = {};
-            if (fstatat(dirfd(m_dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (fstatat(m_stream.fd(), m_name[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 m_failed = m_failed || errno != ENOENT;
                 continue;
             }
-            entry.name = item->d_name;
+            entry.name = std::move(m_name[0]);
             entry.attributes = attributesOf(entry.name, st);
             entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
             entry.lastWriteTime = fileTimeOf(st.st_mtim);
@@ -58,9 +57,18 @@ public:
     bool failed() const override { return m_failed; }
 
 private:
-    DIR *m_dir;
+    NameStream m_stream;
+    std::vector<std::string> m_name;
     bool m_failed = false;
 };
+
+// A descriptor for reading the names of the folder at path (links in the path followed).
+// "/." at its end makes the open fail where the folder may be read but not entered: its
+// entries could be named but not looked up, so such a listing would look empty.
+Fd openNamesAt(const std::string &folder)
+{
+    return openForNames(AT_FDCWD, folder.empty() ? std::string(".") : joinPath(folder, "."));
+}
 
 DirEntry entryOf(const std::string &name, const struct stat &st)
 {
@@ -85,33 +93,20 @@ PosixPlatform::~PosixPlatform() = default;
 
 std::unique_ptr<DirListing> PosixPlatform::listFolder(const std::string &folder)
 {
-    const std::string path = folder.empty() ? std::string(".") : folder;
-    DIR *dir = opendir(path.c_str());
-    if (dir == nullptr)
+    Fd fd = openNamesAt(folder);
+    if (!fd.valid())
         return nullptr;
-    // A folder that can be read but not entered (no search permission) names its entries
-    // but none of them can be looked up: such a listing would look empty, so it fails here.
-    struct stat st = {};
-    if (fstatat(dirfd(dir), ".", &st, 0) != 0) {
-        closedir(dir);
-        return nullptr;
-    }
-    return std::make_unique<PosixDirListing>(dir);
+    return std::make_unique<PosixDirListing>(std::move(fd));
 }
 
 std::optional<std::vector<std::string>> PosixPlatform::listNames(const std::string &folder)
 {
-    const std::string path = folder.empty() ? std::string(".") : folder;
-    DIR *dir = opendir(path.c_str());
-    if (dir == nullptr)
-        return std::nullopt;
     // As listFolder: a folder that cannot be entered counts as one that cannot be read.
-    struct stat st = {};
-    if (fstatat(dirfd(dir), ".", &st, 0) != 0) {
-        closedir(dir);
+    Fd fd = openNamesAt(folder);
+    if (!fd.valid())
         return std::nullopt;
-    }
-    return readNamesAndClose(dir);
+    NameStream stream(std::move(fd));
+    return readAllNames(stream);
 }
 
 std::optional<DirEntry> PosixPlatform::lookUp(const std::string &path)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,6 +250,49 @@ TEST_F(FileSystem, AtomicWriteLeavesAReadOnlyFileAlone)
     EXPECT_FALSE(
         platform.writeFileAtomic(tree.path("locked.sts"), "new", WriteDurability::MayRevert).ok);
     EXPECT_EQ(tree.read("locked.sts"), "old");
+}
+
+// A folder that may be read but not entered names its entries, none of which can be looked
+// up: every way of listing it fails rather than show it empty or half-described. The same
+// folder made enterable again lists in full each way.
+TEST_F(FileSystem, AFolderThatCannotBeEnteredCannotBeListed)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root enters any folder";
+    tree.file("closed/a.txt", "a");
+    tree.file("closed/b.txt", "b");
+    const std::string closed = tree.path("closed");
+    const auto openedFolder = [&] {
+        Opened<Folder> folder = platform.openFolder(closed);
+        EXPECT_TRUE(folder.result.ok) << folder.result.error;
+        return std::move(folder.item);
+    };
+    const auto countEntries = [](std::unique_ptr<DirListing> listing) -> std::optional<size_t> {
+        if (!listing)
+            return std::nullopt;
+        size_t count = 0;
+        for (DirEntry entry; listing->next(entry);)
+            count += entry.name != "." && entry.name != ".." ? 1 : 0;
+        if (listing->failed())
+            return std::nullopt;
+        return count;
+    };
+    const auto namesCount = [](std::optional<std::vector<std::string>> names) {
+        return names ? std::optional<size_t>(names->size()) : std::nullopt;
+    };
+    const std::vector<std::pair<std::string, std::function<std::optional<size_t>()>>> ways{
+        {"platform listing", [&] { return countEntries(platform.listFolder(closed)); }},
+        {"platform names", [&] { return namesCount(platform.listNames(closed)); }},
+        {"open folder listing", [&] { return countEntries(openedFolder()->list()); }},
+        {"open folder names", [&] { return namesCount(openedFolder()->listNames()); }},
+    };
+    for (const mode_t mode : {mode_t{0644}, mode_t{0755}}) {
+        ASSERT_EQ(chmod(closed.c_str(), mode), 0);
+        for (const auto &[name, list] : ways) {
+            SCOPED_TRACE(name + " of a folder of mode " + std::to_string(mode));
+            EXPECT_EQ(list(), mode == 0644 ? std::nullopt : std::optional<size_t>(2));
+        }
+    }
 }
 
 TEST_F(FileSystem, CreateFolderMakesOneLevelAndDeleteFileRemovesAFile)
