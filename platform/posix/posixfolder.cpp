@@ -155,18 +155,22 @@ OpResult changedItem(const std::string &what, const std::string &path, const std
 class PosixInFile : public InFile
 {
 public:
-    PosixInFile(Fd fd, DirEntry info, std::string path)
-        : m_fd(std::move(fd)), m_info(std::move(info)), m_path(std::move(path))
+    PosixInFile(Fd fd, const std::string &name, const struct stat &st, std::string path)
+        : m_fd(std::move(fd)), m_info(describedEntry(name, st)), m_path(std::move(path)),
+          m_sparse(static_cast<uint64_t>(st.st_blocks) * 512 < static_cast<uint64_t>(st.st_size))
     {
     }
     const DirEntry &info() const override { return m_info; }
     int fd() const { return m_fd.get(); }
     const std::string &path() const { return m_path; }
+    // Blocks fewer than the length said when the file was opened: it has holes.
+    bool sparse() const { return m_sparse; }
 
 private:
     Fd m_fd;
     DirEntry m_info;
     std::string m_path;
+    bool m_sparse;
 };
 
 // Copies file data between two descriptors at explicit offsets, in steps.
@@ -202,11 +206,8 @@ public:
         if (maxBytes == 0)
             return {0, OpResult::success()};
         if (!m_sparseKnown) {
-            // Blocks fewer than the length says: the file has holes, and so shall the copy.
-            struct stat st = {};
-            m_sparse =
-                fstat(source->fd(), &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<uint64_t>(st.st_blocks) * 512 < static_cast<uint64_t>(st.st_size);
+            // A source with holes gives a copy with holes.
+            m_sparse = source->sparse();
             m_sparseKnown = true;
         }
         if (m_sparse)
@@ -650,9 +651,8 @@ public:
                                                "it is a folder")};
         if (!S_ISREG(st.st_mode))
             return {nullptr, changedItem("Can not read", pathOf(name), "no longer a regular file")};
-        return {
-            std::make_unique<PosixInFile>(std::move(fd), describedEntry(name, st), pathOf(name)),
-            OpResult::success()};
+        return {std::make_unique<PosixInFile>(std::move(fd), name, st, pathOf(name)),
+                OpResult::success()};
     }
 
     Opened<OutFile> createFile(const std::string &name, uint32_t mode) override
