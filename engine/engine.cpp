@@ -82,6 +82,7 @@ std::string Engine::stamp() const
 
 void Engine::AddStatusLine(const std::string &message, RowImage image)
 {
+    settleWorkers();
     const std::string text = stamp() + " " + visibleText(message);
     statusLines.push_back(text);
     if (image == RowImage::Error)
@@ -95,6 +96,7 @@ void Engine::addFailureLine(const std::string &message, const std::string &reaso
         AddStatusLine(message, image);
         return;
     }
+    settleWorkers();
     const std::string text = stamp() + " " + visibleText(message);
     statusLines.push_back(text);
     if (image == RowImage::Error)
@@ -104,6 +106,7 @@ void Engine::addFailureLine(const std::string &message, const std::string &reaso
 
 void Engine::AddPlainStatusLine(const std::string &message, RowImage image)
 {
+    settleWorkers();
     const std::string text = visibleText(message);
     statusLines.push_back(text);
     if (image == RowImage::Error)

@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "fileops.h"
+#include "fileworkers.h"
 #include "platform.h"
 #include "runhost.h"
 #include "runstate.h"
@@ -65,7 +66,19 @@ public:
     // The same without the time stamp (the run summary).
     void AddPlainStatusLine(const std::string &message, RowImage image);
     void SetActivityText(const std::string &text) { status.setActivityText(visibleText(text)); }
-    void PumpMessages() { status.pumpMessages(); }
+    void PumpMessages()
+    {
+        status.pumpMessages();
+        if (workers != nullptr)
+            workers->setStopRequested(state.stopRequested);
+    }
+    // Publishes, in order, the outcome of every copy handed to the workers: what the walk
+    // shows or decides next then follows what came before it.
+    void settleWorkers()
+    {
+        if (workers != nullptr)
+            workers->settle();
+    }
     // Empties the status list and the copy the engine keeps of it.
     void clearStatusList();
 
@@ -97,6 +110,9 @@ public:
     // Transfer, replace and removal on open folders, with this run's stop request and the
     // task's own folders (set by the walkers) as their rules.
     FileOps fileOps;
+    // The threads that copy files for the walk in progress; none when the walk does its disk
+    // work itself (the platform offers none, or a single-file task).
+    FileWorkers *workers = nullptr;
 
 private:
     // Lets a pending Stop or Ctrl+C arrive, then tells whether the run is to stop.

@@ -1,6 +1,7 @@
 #include "fileactions.h"
 
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -97,6 +98,8 @@ SpaceCheck CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePa
         budget.spend(size);
         return SpaceCheck::GoOn;
     }
+    // Copies in flight take their space first, so that the measurement sees it taken.
+    engine.settleWorkers();
     // Space that cannot be measured counts as enough: the copy itself then fails cleanly
     // if the disk is full (the new file only takes its name once it is whole).
     for (;;) {
@@ -202,14 +205,12 @@ bool replaceItem(Engine &engine, const std::string &source, const std::string &t
                          to.entry.entry, source, target, toRecycleBin);
 }
 
-bool replaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
-                   const DirEntry &old, const std::string &source, const std::string &target,
-                   bool toRecycleBin)
+namespace {
+
+// What a replace's outcome means for the run: counted as copied, or its error line.
+bool replaced(Engine &engine, const ReplaceResult &result, const DirEntry &entry,
+              const std::string &source, const std::string &target)
 {
-    engine.SetActivityText("Copying " + source);
-    engine.PumpMessages();
-    const ReplaceResult result =
-        engine.fileOps.replace(from, entry, to, old.name, old, toRecycleBin);
     switch (result.outcome) {
     case ReplaceOutcome::Replaced:
         copied(engine, source, entry);
@@ -222,6 +223,80 @@ bool replaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &
         break;
     }
     return copyFailed(engine, source, OpResult::failure(result.kind, result.error, result.reason));
+}
+
+// Whether the walk's workers may do this copy: a plain copy of a file or link (a move, a
+// free-name search or an old version going to the trash is done in turn by the walk).
+bool workersMayCopy(Engine &engine, const DirEntry &entry, bool oldToTrash)
+{
+    const RunMode mode = engine.state.runMode;
+    return engine.workers != nullptr && !entry.isFolder() && !isMoveMode(mode) &&
+           !isRenameMode(mode) && !oldToTrash;
+}
+
+} // namespace
+
+bool replaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+                   const DirEntry &old, const std::string &source, const std::string &target,
+                   bool toRecycleBin)
+{
+    engine.SetActivityText("Copying " + source);
+    engine.PumpMessages();
+    return replaced(engine, engine.fileOps.replace(from, entry, to, old.name, old, toRecycleBin),
+                    entry, source, target);
+}
+
+void replaceItemInTurn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+                       const DirEntry &old, const std::string &source, const std::string &target,
+                       bool toRecycleBin)
+{
+    if (!workersMayCopy(engine, entry, toRecycleBin)) {
+        replaceItemIn(engine, from, entry, to, old, source, target, toRecycleBin);
+        return;
+    }
+    engine.SetActivityText("Copying " + source);
+    engine.PumpMessages();
+    auto result = std::make_shared<ReplaceResult>();
+    engine.workers->submit(
+        entry.size,
+        [&from, entry, &to, old, result](FileOps &ops) {
+            *result = ops.replace(from, entry, to, old.name, old, false);
+        },
+        [&engine, &from, entry, &to, old, source, target, result] {
+            // Refused by a read-only folder: tried again alone, the folder's write bit lent.
+            if (result->outcome == ReplaceOutcome::CopyFailed && result->kind == FailKind::Denied)
+                replaceItemIn(engine, from, entry, to, old, source, target, false);
+            else
+                replaced(engine, *result, entry, source, target);
+        });
+}
+
+void copyItemInTurn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+                    const std::string &source, const std::string &target, bool nameSeenFree)
+{
+    const bool oldToTrash = engine.host.liveSettings().deleteToBin;
+    if (!workersMayCopy(engine, entry, oldToTrash && !nameSeenFree)) {
+        copyOrMoveItemIn(engine, from, entry, to, source, target, nameSeenFree);
+        return;
+    }
+    engine.SetActivityText("Copying " + source);
+    engine.PumpMessages();
+    const Collision collision = nameSeenFree ? Collision::ExpectFree : Collision::Replace;
+    auto result = std::make_shared<OpResult>();
+    engine.workers->submit(
+        entry.size,
+        [&from, entry, &to, collision, oldToTrash, result](FileOps &ops) {
+            *result = ops.transfer(from, entry, to, entry.name, TransferKind::Copy, collision,
+                                   oldToTrash);
+        },
+        [&engine, &from, entry, &to, source, target, nameSeenFree, result] {
+            if (!*result && result->kind == FailKind::Denied)
+                copyOrMoveItemIn(engine, from, entry, to, source, target, nameSeenFree);
+            else if (!*result)
+                copyFailed(engine, source, *result);
+            else
+                copied(engine, source, entry);
+        });
 }
 
 bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime sourceTime,

@@ -44,6 +44,14 @@ bool replaceItem(Engine &engine, const std::string &source, const std::string &t
 bool replaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
                    const DirEntry &old, const std::string &source, const std::string &target,
                    bool toRecycleBin);
+// copyOrMoveItemIn and replaceItemIn with the disk work handed to the walk's file workers
+// where there are any and the item allows it; the outcome (counters, lines) is then
+// published in its turn, after everything the walk handed out or showed before.
+void copyItemInTurn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+                    const std::string &source, const std::string &target, bool nameSeenFree);
+void replaceItemInTurn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
+                       const DirEntry &old, const std::string &source, const std::string &target,
+                       bool toRecycleBin);
 bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime sourceTime,
                        const std::string &targetPath, FileTime targetTime);
 bool IsSameFile(Engine &engine, const FileStamp &source, const FileStamp &target);

@@ -69,6 +69,24 @@ struct Level
     const std::string &path;
 };
 
+// Waits, when a level is left, until the workers are done with its folders (normally
+// they are: the level publishes their outcome before; this covers an exception).
+class WorkersDone
+{
+public:
+    explicit WorkersDone(Engine &engine) : m_engine(engine) {}
+    WorkersDone(const WorkersDone &) = delete;
+    WorkersDone &operator=(const WorkersDone &) = delete;
+    ~WorkersDone()
+    {
+        if (m_engine.workers != nullptr)
+            m_engine.workers->finishWork();
+    }
+
+private:
+    Engine &m_engine;
+};
+
 // One walk over one task: the options and what every level needs from them.
 class Walk
 {
@@ -78,6 +96,9 @@ public:
           m_exclusions(AttributeExclusions::from(options))
     {
     }
+    Walk(const Walk &) = delete;
+    Walk &operator=(const Walk &) = delete;
+    ~Walk() { m_engine.workers = nullptr; }
 
     // The task's own folders; the walkers' paths get their trailing separator here.
     void synchronizeRoot(const std::string &sourceFolder, const std::string &targetFolder);
@@ -150,6 +171,8 @@ private:
     std::unique_ptr<Folder> m_sourceRoot;
     std::unique_ptr<Folder> m_targetRoot;
     std::unique_ptr<DirListing> m_rootListing;
+    // After the folders: ended (its work finished) before they close.
+    std::unique_ptr<FileWorkers> m_workers;
 };
 
 template <typename Handle>
@@ -320,7 +343,15 @@ bool Walk::openRoots(const std::string &source, const std::string &target)
     }
     m_sourceRoot = std::move(from.item);
     m_targetRoot = std::move(to.item);
-    m_engine.fileOps.setProtectedFolders({m_sourceRoot->identity(), m_targetRoot->identity()});
+    std::vector<ItemId> own{m_sourceRoot->identity(), m_targetRoot->identity()};
+    m_engine.fileOps.setProtectedFolders(own);
+    if (const int threads = m_platform.fileWorkerThreads(); threads > 0) {
+        FileWorkersOptions options;
+        options.threads = threads;
+        options.whileWaiting = [this] { m_engine.PumpMessages(); };
+        m_workers = std::make_unique<FileWorkers>(m_platform, std::move(own), std::move(options));
+        m_engine.workers = m_workers.get();
+    }
     return true;
 }
 
@@ -331,6 +362,7 @@ void Walk::synchronizeRoot(const std::string &sourceFolder, const std::string &t
     if (!openRoots(source, target))
         return;
     synchronize({*m_sourceRoot, source}, {*m_targetRoot, target}, 0, *m_rootListing, false);
+    m_engine.settleWorkers();
     if (!m_engine.state.stopRequested)
         finishTargetFolder(*m_sourceRoot, *m_targetRoot);
     m_engine.fileOps.setProtectedFolders({});
@@ -343,6 +375,7 @@ void Walk::copyRoot(const std::string &sourceFolder, const std::string &targetFo
     if (!openRoots(source, target))
         return;
     copy({*m_sourceRoot, source}, {*m_targetRoot, target}, 0, *m_rootListing, false);
+    m_engine.settleWorkers();
     m_engine.fileOps.setProtectedFolders({});
 }
 
@@ -382,7 +415,9 @@ void Walk::enterFolder(Level source, Level target, const DirEntry &entry, const 
     {
         // A folder copied from a read-only one still takes the items of this run.
         WriteAccess access(*to);
+        const WorkersDone done(m_engine);
         walk(Level{*from.item, subSource}, Level{*to, subTarget}, *listing, created);
+        m_engine.settleWorkers();
     }
     if (!m_engine.state.stopRequested || created)
         finishTargetFolder(*from.item, *to);
@@ -537,18 +572,17 @@ void Walk::synchronizeFile(Level source, Level target, const DirEntry &entry,
         // is complete.
         if (targetIsNewer) {
             if (CheckSpace(m_engine, existing.size, targetPath, source.path) == SpaceCheck::GoOn)
-                replaceItemIn(m_engine, target.folder, existing, source.folder, entry, targetPath,
-                              sourcePath, deleteToBin());
+                replaceItemInTurn(m_engine, target.folder, existing, source.folder, entry,
+                                  targetPath, sourcePath, deleteToBin());
             return;
         }
         if (CheckSpace(m_engine, entry.size, sourcePath, target.path) == SpaceCheck::GoOn)
-            replaceItemIn(m_engine, source.folder, entry, target.folder, existing, sourcePath,
-                          targetPath, deleteToBin());
+            replaceItemInTurn(m_engine, source.folder, entry, target.folder, existing, sourcePath,
+                              targetPath, deleteToBin());
         return;
     }
     if (CheckSpace(m_engine, entry.size, sourcePath, target.path) == SpaceCheck::GoOn)
-        copyOrMoveItemIn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath,
-                         true);
+        copyItemInTurn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath, true);
 }
 
 void Walk::copy(Level source, Level target, int depth, DirListing &listing, bool targetIsNew)
@@ -574,8 +608,8 @@ void Walk::copy(Level source, Level target, int depth, DirListing &listing, bool
             if (CheckSpace(m_engine, entry.size, sourcePath, target.path) != SpaceCheck::GoOn)
                 return;
             const auto memo = known.find(entry.name);
-            copyOrMoveItemIn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath,
-                             memo && memo->notFound());
+            copyItemInTurn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath,
+                           memo && memo->notFound());
         });
 }
 

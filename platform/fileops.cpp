@@ -430,7 +430,9 @@ ReplaceResult FileOps::replace(Folder &from, const DirEntry &entry, Folder &to,
     if (old.id.same(entry.id))
         return copyFailed(failed(FailKind::Other, "Can not copy", from.pathOf(entry.name),
                                  "it is the target itself"));
-    WriteAccess access(to);
+    std::optional<WriteAccess> access;
+    if (m_rules.lendWriteAccess)
+        access.emplace(to);
     OpResult why;
     bool timesLater = false;
     const auto fresh = writeTemporary(from, entry, to, why, timesLater);
@@ -642,7 +644,7 @@ OpResult FileOps::transfer(Folder &from, const DirEntry &entry, Folder &to,
         // Most targets are writable: the folder's permission is only looked at, and its
         // owner's write bit lent, once a copy into it has been refused. Nothing was made then.
         OpResult copied = copyFile(from, entry, to, newName, collision, oldToTrash);
-        if (copied || copied.kind != FailKind::Denied)
+        if (copied || copied.kind != FailKind::Denied || !m_rules.lendWriteAccess)
             return copied;
         WriteAccess access(to);
         return access.lent() ? copyFile(from, entry, to, newName, collision, oldToTrash) : copied;

@@ -29,6 +29,11 @@ struct FileOpsRules
     std::vector<ItemId> protectedFolders;
     // How much of a file one step copies before a stop request is looked for.
     uint64_t copyStep = 64ull << 20;
+    // Whether a copy refused by a read-only target folder lends the folder its owner's write
+    // bit and tries again. Off where several threads copy into one folder: one thread's
+    // giving the bit back would refuse another's copy; the refusal is returned instead
+    // (nothing was made) for the caller to try again alone.
+    bool lendWriteAccess = true;
 };
 
 // How a copy meets an item under its name in the target folder.

@@ -457,6 +457,9 @@ public:
     // that cannot be told); the stale check of temporary names rests on these.
     virtual uint64_t processId() = 0;
     virtual bool processMayBeRunning(uint64_t id) = 0;
+    // How many threads a walk may have copy files through this platform's open folders at
+    // once, besides its own; 0: the walk does all of its disk work itself.
+    virtual int fileWorkerThreads() { return 0; }
 
     // --- Reading the file system ---
     // Opens a listing of folder (with or without a trailing separator). The listing yields

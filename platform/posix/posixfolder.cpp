@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -864,12 +865,10 @@ public:
     }
 
 private:
+    // Asked once, by whichever thread first creates a file here.
     FolderFacts facts()
     {
-        if (!m_factsKnown) {
-            m_facts = folderFactsOf(m_fd.get());
-            m_factsKnown = true;
-        }
+        std::call_once(m_factsOnce, [this] { m_facts = folderFactsOf(m_fd.get()); });
         return m_facts;
     }
 
@@ -877,7 +876,7 @@ private:
     std::string m_path;
     CopyMemory &m_memory;
     ItemId m_id;
-    bool m_factsKnown = false;
+    std::once_flag m_factsOnce;
     FolderFacts m_facts;
     OpResult m_listFailure;
 };

@@ -41,6 +41,7 @@ public:
     Opened<Folder> openFolder(const std::string &path) override;
     uint64_t processId() override;
     bool processMayBeRunning(uint64_t id) override;
+    int fileWorkerThreads() override;
 
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override;
     std::optional<DirEntry> lookUp(const std::string &path) override;

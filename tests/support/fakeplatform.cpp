@@ -369,6 +369,7 @@ OpResult FakePlatform::injected(Op op, const std::string &path)
 
 OpResult FakePlatform::trashItem(Folder &folder, const std::string &name)
 {
+    const std::lock_guard lock(m_trashMutex);
     const std::string slot = m_trash.folder(std::to_string(m_trashed.size() + 1));
     Opened<Folder> bin = m_inner->openFolder(slot);
     if (!bin)

@@ -43,9 +43,11 @@
 #include "temptree.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,12 +119,19 @@ public:
     void setApplicationDataFolder(const std::string &folder);
     // Open folders list their entries in name order (a test can then say which comes next).
     void sortListings(bool sorted) { m_sortListings = sorted; }
+    // Threads a walk may copy through (0 until set: the walk does its disk work itself). The
+    // counts and the trash are safe for them; hooks set by a test run on them too.
+    void setFileWorkerThreads(int threads) { m_fileWorkerThreads = threads; }
     // The decimal separator the user is taken to use; "." until set.
     void setDecimalSeparator(const std::string &separator) { m_decimalSeparator = separator; }
 
     // --- Observing ---
     int calls(Op op) const { return m_calls[static_cast<size_t>(op)]; }
-    void resetCalls() { m_calls.fill(0); }
+    void resetCalls()
+    {
+        for (auto &calls : m_calls)
+            calls = 0;
+    }
     const std::vector<TrashedItem> &trashed() const { return m_trashed; }
     // The folder that stands for the trash, ending with the separator.
     const std::string &trashFolder() const { return m_trash.path(); }
@@ -139,6 +148,7 @@ public:
     Opened<Folder> openFolder(const std::string &path) override;
     uint64_t processId() override { return m_inner->processId(); }
     bool processMayBeRunning(uint64_t id) override { return m_inner->processMayBeRunning(id); }
+    int fileWorkerThreads() override { return m_fileWorkerThreads; }
     std::unique_ptr<DirListing> listFolder(const std::string &folder) override;
     std::optional<DirEntry> lookUp(const std::string &path) override;
     LookUpResult lookUpItem(const std::string &path) override;
@@ -201,7 +211,10 @@ private:
     std::optional<std::string> m_applicationDataFolder;
     std::string m_decimalSeparator = ".";
     bool m_sortListings = false;
-    std::array<int, static_cast<size_t>(Op::Count_)> m_calls{};
+    // Counted from the walk's file workers too.
+    std::array<std::atomic<int>, static_cast<size_t>(Op::Count_)> m_calls{};
+    int m_fileWorkerThreads = 0;
+    std::mutex m_trashMutex;
     TempTree m_trash;
     std::vector<TrashedItem> m_trashed;
 };

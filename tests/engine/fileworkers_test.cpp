@@ -1,0 +1,267 @@
+#include "fileworkers.h"
+
+#include "fakeplatform.h"
+#include "temptree.h"
+#include "testclock.h"
+#include "testhost.h"
+#include "timetext.h"
+#include "treecompare.h"
+#include "walkers.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace tarnwick {
+namespace {
+
+// A flag one thread raises and another waits for.
+class Signal
+{
+public:
+    void raise()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_raised = true;
+        }
+        m_changed.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_raised; });
+    }
+    bool raised()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_raised;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_raised = false;
+};
+
+TEST(FileWorkers, PublishesInTheOrderHandedOutWhateverOrderTheWorkEnds)
+{
+    FakePlatform fake;
+    Signal secondDone;
+    Signal pumped;
+    std::vector<int> published;
+    std::vector<int> finished;
+    std::mutex finishedMutex;
+    FileWorkersOptions options;
+    options.whileWaiting = [&] { pumped.raise(); };
+    options.waitStepMilliseconds = 1;
+    FileWorkers workers(fake, {}, options);
+    const auto finish = [&](int job) {
+        const std::lock_guard lock(finishedMutex);
+        finished.push_back(job);
+    };
+
+    // The first job ends only after the second one and after the walk's thread has been
+    // let to pump while it waited for it.
+    workers.submit(
+        1,
+        [&](FileOps &) {
+            secondDone.wait();
+            pumped.wait();
+            finish(0);
+        },
+        [&] {
+            workers.settle(); // from inside a publication: returns, nothing is skipped
+            published.push_back(0);
+        });
+    workers.submit(
+        1,
+        [&](FileOps &) {
+            finish(1);
+            secondDone.raise();
+        },
+        [&] { published.push_back(1); });
+    workers.submit(
+        1, [&](FileOps &) { finish(2); }, [&] { published.push_back(2); });
+    workers.settle();
+
+    EXPECT_EQ(published, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(finished.size(), 3u);
+    EXPECT_EQ(finished.front(), 1) << "the second job ended first";
+}
+
+TEST(FileWorkers, ALargeCopyInFlightEndsWholeOrNotAtAllOnStop)
+{
+    TempTree tree;
+    tree.file("s/big.bin", std::string(3 << 20, 'x'));
+    tree.folder("t");
+    FakePlatform fake;
+    FileWorkersOptions options;
+    options.copyStep = 1 << 20;
+    FileWorkers workers(fake, {}, options);
+    Opened<Folder> from = fake.openFolder(tree.path("s"));
+    Opened<Folder> to = fake.openFolder(tree.path("t"));
+    ASSERT_TRUE(from && to);
+    const LookUpResult entry = from.item->lookUp("big.bin");
+    ASSERT_TRUE(entry.found());
+
+    workers.setStopRequested(true);
+    OpResult result;
+    workers.submit(
+        entry.entry.size,
+        [&](FileOps &ops) {
+            result = ops.transfer(*from.item, entry.entry, *to.item, "big.bin", TransferKind::Copy,
+                                  Collision::ExpectFree, false);
+        },
+        [] {});
+    workers.settle();
+
+    EXPECT_EQ(result.kind, FailKind::Stopped);
+    EXPECT_TRUE(describeTree(tree.path("t")).empty()) << "no part of the copy stays";
+}
+
+// One fixture tree for every mode: new, changed and equal files, a target-only file, a
+// sub-folder, and source files whose copy fails.
+void makeFixture(TempTree &tree)
+{
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(100 + i);
+        tree.file("s/" + name, std::string(size_t(i) * 97, 'a' + char(i % 26)),
+                  "2024-01-01 10:00:00");
+        if (i % 3 == 0) // older in the target: replaced
+            tree.file("t/" + name, "old", "2023-01-01 10:00:00");
+        if (i % 7 == 0) // equal in the target
+            tree.file("t/" + name, std::string(size_t(i) * 97, 'a' + char(i % 26)),
+                      "2024-01-01 10:00:00");
+        if (i % 5 == 0)
+            tree.file("s/sub/" + name, "inner " + name, "2024-01-01 10:00:00");
+    }
+    // A folder of the source where the target has a file: the walk's own line (or removal)
+    // among the workers' ones.
+    tree.file("s/f120x/inner", "inner", "2024-01-01 10:00:00");
+    tree.file("t/f120x", "a file", "2023-06-01 10:00:00");
+    tree.file("t/only-here", "target only", "2023-06-01 10:00:00");
+    tree.file("t/sub/only-here", "target only", "2023-06-01 10:00:00");
+    tree.file("t/newer", "newer in target", "2025-01-01 10:00:00");
+    tree.file("s/newer", "older in source", "2024-01-01 10:00:00");
+}
+
+struct RunRecord
+{
+    std::vector<std::string> lines; // text | image | reason
+    int copiedFiles = 0;
+    int failedCopies = 0;
+    uint64_t copiedBytes = 0;
+    bool errorSeen = false;
+    std::vector<std::string> source;
+    std::vector<std::string> target;
+};
+
+RunRecord runFixture(RunMode mode, int threads)
+{
+    TempTree tree;
+    makeFixture(tree);
+    FakePlatform fake;
+    fake.sortListings(true);
+    fake.setFileWorkerThreads(threads);
+    for (const char *failing : {"s/f104", "s/f117", "s/f131", "s/sub/f110"})
+        fake.failOn(FakePlatform::Op::Transfer, tree.path(failing), "Input/output error");
+    TestClock clock{"2024-06-01 12:00:00"};
+    TestHost host;
+    host.settings.deleteToBin = false;
+    Engine engine{fake, clock, host, host};
+    engine.state.runMode = mode;
+    if (usesCopyWalker(mode))
+        CopyFolder(engine, tree.path("s"), tree.path("t"), {});
+    else
+        SynchronizeFolder(engine, tree.path("s"), tree.path("t"), {});
+
+    RunRecord record;
+    for (const auto &line : host.lines) {
+        // Paths differ between the two runs' trees; what follows the tree's root does not.
+        std::string text = line.text;
+        for (size_t at; (at = text.find(tree.path())) != std::string::npos;)
+            text.replace(at, tree.path().size(), "<tree>");
+        record.lines.push_back(text + " | " + std::to_string(int(line.image)) + " | " +
+                               line.reason);
+    }
+    record.copiedFiles = engine.stats.copiedFiles;
+    record.failedCopies = engine.stats.failedCopies;
+    record.copiedBytes = engine.stats.copiedBytes;
+    record.errorSeen = engine.state.errorSeen;
+    record.source = describeTree(tree.path("s"), {true, true});
+    record.target = describeTree(tree.path("t"), {true, true});
+    return record;
+}
+
+class SameAsOneThread : public ::testing::TestWithParam<RunMode>
+{
+};
+
+TEST_P(SameAsOneThread, LinesCountersAndTrees)
+{
+    const RunRecord alone = runFixture(GetParam(), 0);
+    const RunRecord shared = runFixture(GetParam(), 2);
+
+    EXPECT_EQ(shared.lines, alone.lines);
+    EXPECT_EQ(shared.copiedFiles, alone.copiedFiles);
+    EXPECT_EQ(shared.failedCopies, alone.failedCopies);
+    EXPECT_EQ(shared.copiedBytes, alone.copiedBytes);
+    EXPECT_EQ(shared.errorSeen, alone.errorSeen);
+    EXPECT_EQ(shared.source, alone.source);
+    EXPECT_EQ(shared.target, alone.target);
+    // The fixture's failures are there to be ordered among the rest.
+    EXPECT_GE(alone.failedCopies, 3);
+    EXPECT_GT(alone.copiedFiles, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SameAsOneThread,
+                         ::testing::Values(RunMode::SyncOneWay, RunMode::SyncRemoveExtras,
+                                           RunMode::SyncMutual, RunMode::CopyOverwrite));
+
+// Stop in the middle of a run whose copies are in flight on the workers: every target file
+// holds its old or its new version whole, no temporary file stays, the counters say what
+// the disk says, and the stop line comes once, after the copies published before it.
+TEST(FileWorkers, StopMidRunLeavesNoHalfDoneReplace)
+{
+    TempTree tree;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "f" + std::to_string(1000 + i);
+        names.push_back(name);
+        tree.file("s/" + name, std::string(20000, 'n'), "2024-01-01 10:00:00");
+        tree.file("t/" + name, std::string(9000, 'o'), "2023-01-01 10:00:00");
+    }
+    FakePlatform fake;
+    fake.sortListings(true);
+    fake.setFileWorkerThreads(2);
+    TestClock clock{"2024-06-01 12:00:00"};
+    TestHost host;
+    host.settings.deleteToBin = false;
+    Engine engine{fake, clock, host, host};
+    engine.state.runMode = RunMode::SyncOneWay;
+    host.setFlagAfterPumps(engine.state.stopRequested, 200);
+
+    SynchronizeFolder(engine, tree.path("s"), tree.path("t"), {});
+
+    int renewed = 0;
+    for (const std::string &name : names) {
+        const std::string content = tree.read("t/" + name);
+        if (content == std::string(20000, 'n'))
+            ++renewed;
+        else
+            EXPECT_EQ(content, std::string(9000, 'o')) << name;
+    }
+    EXPECT_EQ(describeTree(tree.path("t")).size(), names.size()) << "no temporary file stays";
+    EXPECT_EQ(engine.stats.copiedFiles, renewed);
+    EXPECT_GT(renewed, 0);
+    EXPECT_LT(renewed, 300);
+    ASSERT_EQ(host.lines.size(), 1u);
+    const std::string next = "f" + std::to_string(1000 + renewed);
+    EXPECT_EQ(host.lines[0].text,
+              "2024-06-01 12:00:00 Stopped by user when synchronize " + tree.path("s/" + next));
+}
+
+} // namespace
+} // namespace tarnwick
