@@ -190,23 +190,6 @@ FolderFacts folderFactsOf(int fd)
     return {true, id, keepsTimesAcrossRename(fs)};
 }
 
-FolderFacts CopyMemory::folderFacts(const std::string &folder)
-{
-    std::lock_guard lock(m_mutex);
-    if (folder == m_folder && m_facts.known)
-        return m_facts;
-    struct statfs fs = {};
-    m_folder = folder;
-    m_facts = FolderFacts{};
-    if (statfs(folder.c_str(), &fs) == 0) {
-        uint64_t id = 0;
-        static_assert(sizeof fs.f_fsid <= sizeof id);
-        std::memcpy(&id, &fs.f_fsid, sizeof fs.f_fsid);
-        m_facts = {true, id, keepsTimesAcrossRename(fs)};
-    }
-    return m_facts;
-}
-
 bool CopyMemory::mayClone(dev_t sourceDevice, const FolderFacts &target)
 {
     if (!target.known)

@@ -132,13 +132,12 @@ struct FolderFacts
 FolderFacts folderFactsOf(int fd);
 
 // What the copies learn about the disks as they go, so that not every file finds it out
-// again: the file-system facts of the folder written to last (measured once while the same
-// folder is written to), the pairs of source device and target file system on which a
-// clone of file data was refused, and whether files without a name can be made here.
+// again: the pairs of source device and target file system on which a clone of file data
+// was refused, and whether files without a name can be made here. (Each open folder
+// measures its own file-system facts once.)
 class CopyMemory
 {
 public:
-    FolderFacts folderFacts(const std::string &folder);
     bool mayClone(dev_t sourceDevice, const FolderFacts &target);
     void cloneRefused(dev_t sourceDevice, const FolderFacts &target);
     // Whether a new file may be written without a name and named when whole (O_TMPFILE);
@@ -149,8 +148,6 @@ public:
 private:
     std::atomic<bool> m_unnamed{true};
     std::mutex m_mutex;
-    std::string m_folder;
-    FolderFacts m_facts;
     std::vector<std::pair<dev_t, uint64_t>> m_noClone;
 };
 
