@@ -27,7 +27,9 @@ FileWorkers::~FileWorkers()
 void FileWorkers::finishWork()
 {
     std::unique_lock lock(m_mutex);
+    ++m_waitingForDone;
     m_jobDone.wait(lock, [this] { return allDone(); });
+    --m_waitingForDone;
 }
 
 bool FileWorkers::allDone() const
@@ -50,7 +52,11 @@ void FileWorkers::workerLoop()
 
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_workAvailable.wait(lock, [this] { return m_ending || m_next < m_jobs.size(); });
+        if (!m_ending && m_next == m_jobs.size()) {
+            ++m_idleWorkers;
+            m_workAvailable.wait(lock, [this] { return m_ending || m_next < m_jobs.size(); });
+            --m_idleWorkers;
+        }
         if (m_next == m_jobs.size())
             return;
         const std::shared_ptr<Job> job = m_jobs[m_next++];
@@ -62,7 +68,9 @@ void FileWorkers::workerLoop()
         }
         lock.lock();
         job->done = true;
-        m_jobDone.notify_all();
+        // Woken only when someone waits: a wake-up per job would cost a system call each.
+        if (m_waitingForDone > 0)
+            m_jobDone.notify_all();
     }
 }
 
@@ -82,7 +90,8 @@ void FileWorkers::submit(uint64_t bytes, Work work, Publish publish)
                 job->publish = std::move(publish);
                 m_jobs.push_back(std::move(job));
                 m_bytesInFlight += bytes;
-                m_workAvailable.notify_one();
+                if (m_idleWorkers > 0)
+                    m_workAvailable.notify_one();
                 return;
             }
         }
@@ -118,7 +127,11 @@ void FileWorkers::publishFront(bool wait)
             if (!m_jobs.front()->done) {
                 if (!wait)
                     return;
-                if (!m_jobDone.wait_for(lock, step, [this] { return m_jobs.front()->done; })) {
+                ++m_waitingForDone;
+                const bool done =
+                    m_jobDone.wait_for(lock, step, [this] { return m_jobs.front()->done; });
+                --m_waitingForDone;
+                if (!done) {
                     lock.unlock();
                     if (m_options.whileWaiting)
                         m_options.whileWaiting();

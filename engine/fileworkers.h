@@ -98,6 +98,8 @@ private:
     std::deque<std::shared_ptr<Job>> m_jobs;
     size_t m_next = 0;
     uint64_t m_bytesInFlight = 0;
+    int m_idleWorkers = 0;    // workers waiting for a job
+    int m_waitingForDone = 0; // threads waiting for a job to be done
     bool m_ending = false;
     bool m_publishing = false;
     std::vector<std::thread> m_threads;

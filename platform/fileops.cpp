@@ -279,7 +279,11 @@ std::optional<std::string> FileOps::writeTemporary(Folder &from, const DirEntry 
         why = changed("Can not copy", from.pathOf(entry.name));
         return std::nullopt;
     }
-    Opened<OutFile> out = to.createFile(temp, 0600);
+    // Made with the source's permission bits (never set-ID ones before the owner is set),
+    // so that setting them once the data is in is mostly nothing to do.
+    const uint32_t permissions =
+        (source.attributes & attr::PermissionMask) >> attr::PermissionShift;
+    Opened<OutFile> out = to.createFile(temp, permissions != 0 ? permissions & 0777 : 0600);
     if (!out) {
         why = out.result;
         return std::nullopt;

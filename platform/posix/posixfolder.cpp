@@ -153,6 +153,18 @@ OpResult changedItem(const std::string &what, const std::string &path, const std
     return OpResult::failure(FailKind::Changed, what + ": " + path + ": " + why, why);
 }
 
+// What a file this process has just made was given: its permission bits (the mode asked for
+// less the umask) and its owner and group (the process's own, where the folder's group is the
+// process's too: a set-group-ID folder or a grpid mount would give the folder's).
+struct CreatedFile
+{
+    bool modeKnown = false;
+    mode_t mode = 0;
+    bool ownerKnown = false;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
 class PosixInFile : public InFile
 {
 public:
@@ -178,8 +190,11 @@ private:
 class PosixOutFile : public OutFile
 {
 public:
-    PosixOutFile(Fd fd, std::string path, FolderFacts facts, CopyMemory &memory)
-        : m_fd(std::move(fd)), m_path(std::move(path)), m_facts(facts), m_memory(memory)
+    // created: what the new file was given when it was made, as far as it is known.
+    PosixOutFile(Fd fd, std::string path, FolderFacts facts, CopyMemory &memory,
+                 CreatedFile created)
+        : m_fd(std::move(fd)), m_path(std::move(path)), m_facts(facts), m_memory(memory),
+          m_created(created)
     {
     }
 
@@ -334,8 +349,16 @@ public:
 
     OpResult setAttributes(uint32_t attributes) override
     {
+        mode_t mode = modeForAttributes(attributes, 0600, false);
+        // A set-ID file must be the owner's for certain: the owner taken for granted is set
+        // now, and where that is refused the file gets no set-ID bit.
+        if ((mode & (S_ISUID | S_ISGID)) != 0 && m_ownerAssumed &&
+            fchown(m_fd.get(), m_created.owner, m_created.group) != 0)
+            mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+        if (m_created.modeKnown && mode == m_created.mode)
+            return OpResult::success(); // made with these bits
         // A disk without permission bits (FAT, exFAT) refuses or ignores this; that is fine.
-        (void)fchmod(m_fd.get(), modeForAttributes(attributes, 0600, false));
+        (void)fchmod(m_fd.get(), mode);
         return OpResult::success();
     }
 
@@ -346,6 +369,10 @@ public:
 
     OpResult setOwner(uint32_t owner, uint32_t group) override
     {
+        if (m_created.ownerKnown && owner == m_created.owner && group == m_created.group) {
+            m_ownerAssumed = true;
+            return OpResult::success(); // made with this owner and group
+        }
         return setOwnerOf(m_fd.get(), m_path, owner, group);
     }
 
@@ -366,6 +393,8 @@ private:
     std::string m_path;
     FolderFacts m_facts;
     CopyMemory &m_memory;
+    CreatedFile m_created;
+    bool m_ownerAssumed = false;
     uint64_t m_offset = 0;
     bool m_cloneTried = false;
     bool m_splice = true;
@@ -482,7 +511,9 @@ class PosixFolder : public Folder
 public:
     PosixFolder(Fd fd, std::string path, const struct stat &st, CopyMemory &memory)
         : m_fd(std::move(fd)), m_path(std::move(path)),
-          m_memory(memory), m_id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}
+          m_memory(memory), m_id{static_cast<uint64_t>(st.st_dev),
+                                 static_cast<uint64_t>(st.st_ino)},
+          m_group(st.st_gid)
     {
     }
 
@@ -664,8 +695,20 @@ public:
                      mode & 07777));
         if (!fd.valid())
             return {nullptr, failureOf("Can not create", pathOf(name), errno)};
-        return {std::make_unique<PosixOutFile>(std::move(fd), pathOf(name), facts(), m_memory),
-                OpResult::success()};
+        CreatedFile created;
+        if (const auto mask = processUmask()) {
+            created.modeKnown = true;
+            created.mode = static_cast<mode_t>(mode & 07777 & ~*mask);
+        }
+        // The program never changes its ids: asked once.
+        static const uid_t ownUser = geteuid();
+        static const gid_t ownGroup = getegid();
+        created.owner = ownUser;
+        created.group = ownGroup;
+        created.ownerKnown = created.group == m_group;
+        return {
+            std::make_unique<PosixOutFile>(std::move(fd), pathOf(name), facts(), m_memory, created),
+            OpResult::success()};
     }
 
     std::optional<std::string> readLink(const std::string &name, OpResult &result) override
@@ -876,6 +919,7 @@ private:
     std::string m_path;
     CopyMemory &m_memory;
     ItemId m_id;
+    gid_t m_group; // the folder's group
     std::once_flag m_factsOnce;
     FolderFacts m_facts;
     OpResult m_listFailure;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -87,6 +88,28 @@ pid_t ownProcessId()
     pid = getpid();
     knownPid.store(pid, std::memory_order_relaxed);
     return pid;
+}
+
+std::optional<mode_t> processUmask()
+{
+    // Read, not set and set back: umask() would change it for every thread for a moment.
+    static const std::optional<mode_t> mask = []() -> std::optional<mode_t> {
+        FILE *status = std::fopen("/proc/self/status", "re");
+        if (status == nullptr)
+            return std::nullopt;
+        std::optional<mode_t> found;
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                found = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+        return found;
+    }();
+    return mask;
 }
 
 std::string temporaryName()

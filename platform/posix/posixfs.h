@@ -73,6 +73,10 @@ uint32_t attributesOf(const std::string &name, const struct stat &st);
 // This process's id, asked of the system once (and again in a forked child).
 pid_t ownProcessId();
 
+// The permission bits this process's new files lose (its umask), read once; nullopt when
+// the system does not tell.
+std::optional<mode_t> processUmask();
+
 // A hidden name for a temporary file of this process (makeTransferTemporaryName).
 std::string temporaryName();
 

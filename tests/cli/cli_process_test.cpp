@@ -221,6 +221,32 @@ TEST_F(CliProcess, RunsCheckedTasksPrintsStatusLinesAndWritesListBack)
     EXPECT_EQ(log->back(), "Failed copy: 0");
 }
 
+// A copy is made with the source's permission bits and set to them only where they differ:
+// whatever the umask, every copy ends with exactly the source's bits.
+TEST_F(CliProcess, CopiesKeepTheirPermissionBitsWhateverTheUmask)
+{
+    const std::vector<mode_t> modes{0644, 0600, 0755, 0444, 0666, 0640, 0604, 0400};
+    for (const mode_t mode : modes) {
+        const std::string name = "src1/m" + std::to_string(mode);
+        write(path(name), "x");
+        ASSERT_EQ(chmod(path(name).c_str(), mode), 0);
+    }
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(0)}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        fs::remove_all(path("dst1"));
+        writeList({task("One", path("src1"), path("dst1"), true)});
+        const mode_t before = umask(mask); // the program inherits it
+        const ProcessResult result = run(runArgs());
+        umask(before);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        for (const mode_t mode : modes) {
+            struct stat st = {};
+            ASSERT_EQ(stat(path("dst1/m" + std::to_string(mode)).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        }
+    }
+}
+
 TEST_F(CliProcess, AllRunsAndTicksEveryTask)
 {
     writeList({task("One", path("src1"), path("dst1"), false),
