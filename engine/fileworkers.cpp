@@ -1,5 +1,6 @@
 #include "fileworkers.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tarnwick {
@@ -24,12 +25,19 @@ FileWorkers::~FileWorkers()
         thread.join();
 }
 
+void FileWorkers::wakeForWaitingJobs()
+{
+    if (m_idleWorkers > 0 && m_next < m_jobs.size())
+        m_workAvailable.notify_all();
+}
+
 void FileWorkers::finishWork()
 {
     std::unique_lock lock(m_mutex);
-    ++m_waitingForDone;
+    wakeForWaitingJobs();
+    ++m_waitingForAll;
     m_jobDone.wait(lock, [this] { return allDone(); });
-    --m_waitingForDone;
+    --m_waitingForAll;
 }
 
 bool FileWorkers::allDone() const
@@ -60,6 +68,7 @@ void FileWorkers::workerLoop()
         if (m_next == m_jobs.size())
             return;
         const std::shared_ptr<Job> job = m_jobs[m_next++];
+        m_untakenBytes -= job->bytes;
         lock.unlock();
         try {
             job->work(ops);
@@ -68,15 +77,15 @@ void FileWorkers::workerLoop()
         }
         lock.lock();
         job->done = true;
-        // Woken only when someone waits: a wake-up per job would cost a system call each.
-        if (m_waitingForDone > 0)
+        // Woken only when someone waits for this: a wake-up per job would cost a system call.
+        if (m_awaited == job.get() || (m_waitingForAll > 0 && allDone()))
             m_jobDone.notify_all();
     }
 }
 
 void FileWorkers::submit(uint64_t bytes, Work work, Publish publish)
 {
-    publishFront(false);
+    publishFront(0);
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
@@ -90,12 +99,18 @@ void FileWorkers::submit(uint64_t bytes, Work work, Publish publish)
                 job->publish = std::move(publish);
                 m_jobs.push_back(std::move(job));
                 m_bytesInFlight += bytes;
-                if (m_idleWorkers > 0)
-                    m_workAvailable.notify_one();
+                m_untakenBytes += bytes;
+                // An idle worker is woken for a few small jobs at once, or a large one: a
+                // wake-up per small file would cost more than the file.
+                if (m_idleWorkers > 0 &&
+                    (m_jobs.size() - m_next >= kWakeJobs || m_untakenBytes >= kWakeBytes))
+                    m_workAvailable.notify_all();
                 return;
             }
         }
-        publishFront(true);
+        // No room: a quarter of the jobs are let finish before the walk goes on, so that it
+        // does not wake for every job.
+        publishFront(std::max<size_t>(1, m_options.maxJobs / 4));
     }
 }
 
@@ -109,11 +124,11 @@ void FileWorkers::settle()
             if (m_jobs.empty())
                 return;
         }
-        publishFront(true);
+        publishFront(1);
     }
 }
 
-void FileWorkers::publishFront(bool wait)
+void FileWorkers::publishFront(size_t waitFor)
 {
     if (m_publishing)
         return;
@@ -121,29 +136,39 @@ void FileWorkers::publishFront(bool wait)
     for (;;) {
         std::shared_ptr<Job> job;
         {
-            std::unique_lock lock(m_mutex);
+            std::unique_lock lock(m_mutex, std::defer_lock);
+            // Publishing on the way is only worth it when the lock is free.
+            if (waitFor == 0 && !lock.try_lock())
+                return;
+            if (!lock.owns_lock())
+                lock.lock();
             if (m_jobs.empty())
                 return;
             if (!m_jobs.front()->done) {
-                if (!wait)
+                if (waitFor == 0)
                     return;
-                ++m_waitingForDone;
+                const Job *awaited = m_jobs[std::min(waitFor, m_jobs.size()) - 1].get();
+                wakeForWaitingJobs();
+                m_awaited = awaited;
                 const bool done =
-                    m_jobDone.wait_for(lock, step, [this] { return m_jobs.front()->done; });
-                --m_waitingForDone;
+                    m_jobDone.wait_for(lock, step, [awaited] { return awaited->done; });
+                m_awaited = nullptr;
                 if (!done) {
                     lock.unlock();
                     if (m_options.whileWaiting)
                         m_options.whileWaiting();
                     continue;
                 }
+                waitFor = 0; // from here on, only as far as the jobs are done
+                if (!m_jobs.front()->done)
+                    return;
             }
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
             --m_next;
             m_bytesInFlight -= job->bytes;
         }
-        wait = false; // one job published: the rest only as far as they are done
+        waitFor = 0;
         if (job->failure)
             std::rethrow_exception(job->failure);
         m_publishing = true;

@@ -50,6 +50,9 @@ public:
     using Work = std::function<void(FileOps &)>;
     // What the job's outcome means for the run, on the walk's thread.
     using Publish = std::function<void()>;
+    // Idle workers are woken once this many jobs, or bytes, wait for them.
+    static constexpr size_t kWakeJobs = 4;
+    static constexpr uint64_t kWakeBytes = 1ull << 20;
 
     FileWorkers(Platform &platform, std::vector<ItemId> protectedFolders,
                 FileWorkersOptions options);
@@ -83,8 +86,12 @@ private:
     void workerLoop();
     // Every job handed out is done (m_mutex held).
     bool allDone() const;
-    // Publishes the jobs at the front that are done; waits for the front one when wait.
-    void publishFront(bool wait);
+    // Wakes the idle workers when jobs wait for them (m_mutex held): before anyone waits
+    // for a job to be done.
+    void wakeForWaitingJobs();
+    // Publishes the jobs at the front that are done; first waits, when waitFor is not 0,
+    // until the job numbered waitFor (from 1; the last one when there are fewer) is done.
+    void publishFront(size_t waitFor);
 
     Platform &m_platform;
     const std::vector<ItemId> m_protected;
@@ -98,8 +105,10 @@ private:
     std::deque<std::shared_ptr<Job>> m_jobs;
     size_t m_next = 0;
     uint64_t m_bytesInFlight = 0;
-    int m_idleWorkers = 0;    // workers waiting for a job
-    int m_waitingForDone = 0; // threads waiting for a job to be done
+    uint64_t m_untakenBytes = 0;    // of the jobs no worker has taken yet
+    int m_idleWorkers = 0;          // workers waiting for a job
+    const Job *m_awaited = nullptr; // the job the walk waits for, if any
+    int m_waitingForAll = 0;        // threads waiting for every job to be done
     bool m_ending = false;
     bool m_publishing = false;
     std::vector<std::thread> m_threads;

@@ -249,7 +249,8 @@ std::optional<std::string> FileOps::freeName(Folder &folder, const std::string &
 }
 
 std::optional<std::string> FileOps::writeTemporary(Folder &from, const DirEntry &entry, Folder &to,
-                                                   OpResult &why, bool &timesLater)
+                                                   OpResult &why, bool &timesLater,
+                                                   const std::string *finalName)
 {
     const std::string temp = makeTransferTemporaryName(m_platform.processId());
     timesLater = false;
@@ -283,14 +284,30 @@ std::optional<std::string> FileOps::writeTemporary(Folder &from, const DirEntry 
     // so that setting them once the data is in is mostly nothing to do.
     const uint32_t permissions =
         (source.attributes & attr::PermissionMask) >> attr::PermissionShift;
-    Opened<OutFile> out = to.createFile(temp, permissions != 0 ? permissions & 0777 : 0600);
+    const uint32_t mode = permissions != 0 ? permissions & 0777 : 0600;
+    // A file without a name where the system can make one: it takes its final name in one
+    // step once whole, and a copy cut off leaves nothing behind.
+    Opened<OutFile> out;
+    bool unnamed = false;
+    if (finalName != nullptr) {
+        out = to.createUnnamedFile(mode);
+        unnamed = static_cast<bool>(out);
+        if (!out && out.result.kind != FailKind::Unsupported) {
+            why = out.result;
+            return std::nullopt;
+        }
+    }
+    if (!unnamed)
+        out = to.createFile(temp, mode);
     if (!out) {
         why = out.result;
         return std::nullopt;
     }
+    std::string named = unnamed ? std::string() : temp;
     const auto discard = [&](OpResult reason) {
         out.item.reset();
-        (void)to.remove(temp, ItemKind::File);
+        if (!named.empty())
+            (void)to.remove(named, ItemKind::File);
         why = std::move(reason);
         return std::nullopt;
     };
@@ -316,9 +333,24 @@ std::optional<std::string> FileOps::writeTemporary(Folder &from, const DirEntry 
         return discard(failed(timed.kind, "Copied, but can not set the time of",
                               to.pathOf(entry.name), timed.reason));
     timesLater = !out.item->timesSurviveRename();
+    if (unnamed) {
+        // Something took the name since it was seen free: the copy is named as a temporary
+        // file instead, and the caller puts it in place as it would any other.
+        OpResult linked = out.item->linkAs(*finalName);
+        named = *finalName;
+        if (!linked && linked.kind == FailKind::Exists) {
+            linked = out.item->linkAs(temp);
+            named = temp;
+        }
+        if (!linked) {
+            named.clear();
+            return discard(linked);
+        }
+        timesLater = false; // a new link leaves the times as they are
+    }
     if (OpResult done = out.item->finish(); !done)
         return discard(done);
-    return temp;
+    return named;
 }
 
 ReplaceResult FileOps::putInPlace(Folder &to, const std::string &fresh, const std::string &name,
@@ -378,10 +410,11 @@ OpResult FileOps::copyFile(Folder &from, const DirEntry &entry, Folder &to,
     }
     OpResult why;
     bool timesLater = false;
-    const auto fresh = writeTemporary(from, entry, to, why, timesLater);
+    const auto fresh = writeTemporary(from, entry, to, why, timesLater,
+                                      collision == Collision::ExpectFree ? &name : nullptr);
     if (!fresh)
         return why;
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 0; *fresh != name; ++attempt) {
         if (there.found()) {
             if (there.entry.kind == ItemKind::Folder) {
                 (void)to.remove(*fresh, ItemKind::File);

@@ -93,9 +93,12 @@ private:
     OpResult moveItem(Folder &from, const DirEntry &entry, Folder &to, const std::string &newName,
                       Collision collision, bool oldToTrash);
     // Writes the file or link entry of from under a new temporary name in to, with its
-    // attributes, owner and times; the temporary name on success.
+    // attributes, owner and times; the name it has on success. finalName, when given, is a
+    // name the caller saw free: where the folder can make a file without a name, the copy
+    // is made so and takes finalName once whole (that name is then returned).
     std::optional<std::string> writeTemporary(Folder &from, const DirEntry &entry, Folder &to,
-                                              OpResult &why, bool &timesLater);
+                                              OpResult &why, bool &timesLater,
+                                              const std::string *finalName = nullptr);
     // Puts the new version (at temporary name fresh in to) under name, the old version (as
     // old) put away first by the trash setting.
     ReplaceResult putInPlace(Folder &to, const std::string &fresh, const std::string &name,

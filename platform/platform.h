@@ -316,6 +316,13 @@ public:
     // False where the volume stamps a file anew when it is renamed (FAT drivers do): the
     // times are then set again on the name once the file has it.
     virtual bool timesSurviveRename() const { return true; }
+    // A file made by Folder::createUnnamedFile gets the name in that folder (before finish(),
+    // once it is whole): Exists when the name is taken, which is then left alone.
+    virtual OpResult linkAs(const std::string &name)
+    {
+        (void)name;
+        return OpResult::failure(FailKind::Unsupported, "No unnamed file", "not supported");
+    }
     // Flushes and closes; a write error reported only now (some file systems do) fails.
     virtual OpResult finish() = 0;
 };
@@ -411,6 +418,15 @@ public:
     virtual Opened<InFile> openRead(const std::string &name) = 0;
     // Creates the new file name (exclusively) for writing with permission bits mode.
     virtual Opened<OutFile> createFile(const std::string &name, uint32_t mode) = 0;
+    // Creates a file without a name in this folder (it vanishes unless OutFile::linkAs names
+    // it), so that a copy takes its name in one step once it is whole. Unsupported where the
+    // system or volume cannot.
+    virtual Opened<OutFile> createUnnamedFile(uint32_t mode)
+    {
+        (void)mode;
+        return {nullptr, OpResult::failure(FailKind::Unsupported, "No unnamed file: " + path(),
+                                           "not supported")};
+    }
     // The text of the link name; IsALink's opposite: Changed when name is no link.
     virtual std::optional<std::string> readLink(const std::string &name, OpResult &result) = 0;
     // Creates a link name holding text (exclusively); on Win32 a file or folder symbolic

@@ -4,6 +4,7 @@
 #include "posixtrash.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -165,6 +166,29 @@ struct CreatedFile
     gid_t group = 0;
 };
 
+// Gives the unnamed file fd the name in the open folder folderFd: through the descriptor where
+// the process may (it needs the right to read any file), else through /proc; 0 or errno.
+int linkUnnamed(int fd, int folderFd, const std::string &name)
+{
+    // 0: not tried yet, 1: by descriptor, 2: through /proc.
+    static std::atomic<int> way{0};
+    if (way.load(std::memory_order_relaxed) != 2) {
+        if (linkat(fd, "", folderFd, name.c_str(), AT_EMPTY_PATH) == 0) {
+            way.store(1, std::memory_order_relaxed);
+            return 0;
+        }
+        if (errno != ENOENT && errno != EPERM)
+            return errno;
+        if (way.load(std::memory_order_relaxed) == 1)
+            return errno;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return errno;
+    way.store(2, std::memory_order_relaxed);
+    return 0;
+}
+
 class PosixInFile : public InFile
 {
 public:
@@ -196,6 +220,13 @@ public:
         : m_fd(std::move(fd)), m_path(std::move(path)), m_facts(facts), m_memory(memory),
           m_created(created)
     {
+    }
+    // A file without a name yet, made in the open folder folderFd (which outlives it),
+    // whose path ends with the separator.
+    void setUnnamedIn(int folderFd, std::string folderPath)
+    {
+        m_folderFd = folderFd;
+        m_folderPath = std::move(folderPath);
     }
 
     CopyStep copyFrom(InFile &in, uint64_t maxBytes) override
@@ -381,6 +412,19 @@ public:
         return m_facts.keepsTimesAcrossRename;
     }
 
+    OpResult linkAs(const std::string &name) override
+    {
+        if (m_folderFd < 0)
+            return OutFile::linkAs(name);
+        if (!isBareName(name))
+            return notAName(name);
+        const int err = linkUnnamed(m_fd.get(), m_folderFd, name);
+        if (err != 0)
+            return failureOf("Can not create", m_folderPath + name, err);
+        m_path = m_folderPath + name;
+        return OpResult::success();
+    }
+
     OpResult finish() override
     {
         if (const int err = m_fd.close(); err != 0)
@@ -395,6 +439,8 @@ private:
     CopyMemory &m_memory;
     CreatedFile m_created;
     bool m_ownerAssumed = false;
+    int m_folderFd = -1; // the folder of an unnamed file, not owned
+    std::string m_folderPath;
     uint64_t m_offset = 0;
     bool m_cloneTried = false;
     bool m_splice = true;
@@ -695,20 +741,29 @@ public:
                      mode & 07777));
         if (!fd.valid())
             return {nullptr, failureOf("Can not create", pathOf(name), errno)};
-        CreatedFile created;
-        if (const auto mask = processUmask()) {
-            created.modeKnown = true;
-            created.mode = static_cast<mode_t>(mode & 07777 & ~*mask);
+        return {std::make_unique<PosixOutFile>(std::move(fd), pathOf(name), facts(), m_memory,
+                                               createdFile(mode)),
+                OpResult::success()};
+    }
+
+    Opened<OutFile> createUnnamedFile(uint32_t mode) override
+    {
+        if (!m_memory.mayCopyUnnamed())
+            return Folder::createUnnamedFile(mode);
+        Fd fd(openat(m_fd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777));
+        if (!fd.valid()) {
+            const int err = errno;
+            // Refused by the kernel or the file system: named files from now on.
+            if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOSYS) {
+                m_memory.unnamedRefused();
+                return Folder::createUnnamedFile(mode);
+            }
+            return {nullptr, failureOf("Can not create a file in", m_path, err)};
         }
-        // The program never changes its ids: asked once.
-        static const uid_t ownUser = geteuid();
-        static const gid_t ownGroup = getegid();
-        created.owner = ownUser;
-        created.group = ownGroup;
-        created.ownerKnown = created.group == m_group;
-        return {
-            std::make_unique<PosixOutFile>(std::move(fd), pathOf(name), facts(), m_memory, created),
-            OpResult::success()};
+        auto out = std::make_unique<PosixOutFile>(std::move(fd), pathOf("(unnamed)"), facts(),
+                                                  m_memory, createdFile(mode));
+        out->setUnnamedIn(m_fd.get(), withTrailingSeparator(m_path));
+        return {std::move(out), OpResult::success()};
     }
 
     std::optional<std::string> readLink(const std::string &name, OpResult &result) override
@@ -908,6 +963,23 @@ public:
     }
 
 private:
+    // What a file made here with mode is given.
+    CreatedFile createdFile(uint32_t mode) const
+    {
+        CreatedFile created;
+        if (const auto mask = processUmask()) {
+            created.modeKnown = true;
+            created.mode = static_cast<mode_t>(mode & 07777 & ~*mask);
+        }
+        // The program never changes its ids: asked once.
+        static const uid_t ownUser = geteuid();
+        static const gid_t ownGroup = getegid();
+        created.owner = ownUser;
+        created.group = ownGroup;
+        created.ownerKnown = created.group == m_group;
+        return created;
+    }
+
     // Asked once, by whichever thread first creates a file here.
     FolderFacts facts()
     {

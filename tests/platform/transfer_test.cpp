@@ -1,5 +1,6 @@
 // Copy and move of items through the POSIX services.
 
+#include "fileops.h"
 #include "mounthelpers.h"
 #include "posixplatform.h"
 #include "temptree.h"
@@ -225,6 +226,54 @@ TEST_F(Transfer, ReplaceOverwritesTargetButNotWhatALinkAtTheTargetPointsTo)
 
 // A source whose reading fails after the temporary file exists: the kernel answers a read
 // of this process's memory at offset 0 with an I/O error.
+// A new file is written without a name and named once whole: nothing of it shows before,
+// nothing stays when it is dropped, and a name taken meanwhile is left alone.
+TEST_F(Transfer, UnnamedFileShowsOnlyOnceNamedAndNeverTakesAName)
+{
+    tree.file("dst/taken", "someone else's");
+    Opened<Folder> folder = platform.openFolder(tree.path("dst"));
+    ASSERT_TRUE(folder);
+    {
+        Opened<OutFile> dropped = folder.item->createUnnamedFile(0644);
+        ASSERT_TRUE(dropped) << dropped.result.error;
+        ASSERT_TRUE(dropped.item->write("never named"));
+    }
+    Opened<OutFile> out = folder.item->createUnnamedFile(0640);
+    ASSERT_TRUE(out) << out.result.error;
+    ASSERT_TRUE(out.item->write("whole"));
+    EXPECT_EQ(describeTree(tree.path("dst")).size(), 1u) << "only \"taken\" is there";
+
+    const OpResult onTaken = out.item->linkAs("taken");
+    EXPECT_EQ(onTaken.kind, FailKind::Exists);
+    EXPECT_EQ(tree.read("dst/taken"), "someone else's");
+    ASSERT_TRUE(out.item->linkAs("new"));
+    ASSERT_TRUE(out.item->finish());
+
+    EXPECT_EQ(tree.read("dst/new"), "whole");
+    EXPECT_EQ(describeTree(tree.path("dst")).size(), 2u);
+}
+
+// A copy that saw its name free and finds it taken when the copy is whole treats what took
+// it as a changed file: replaced, no temporary file left.
+TEST_F(Transfer, CopyToANameTakenSinceItWasSeenFreeReplacesIt)
+{
+    tree.file("src/f", "new version");
+    tree.file("dst/f", "appeared meanwhile");
+    Opened<Folder> from = platform.openFolder(tree.path("src"));
+    Opened<Folder> to = platform.openFolder(tree.path("dst"));
+    ASSERT_TRUE(from && to);
+    const LookUpResult entry = from.item->lookUp("f");
+    ASSERT_TRUE(entry.found());
+    FileOps ops(platform);
+
+    const OpResult result = ops.transfer(*from.item, entry.entry, *to.item, "f", TransferKind::Copy,
+                                         Collision::ExpectFree, false);
+
+    EXPECT_TRUE(result) << result.error;
+    EXPECT_EQ(tree.read("dst/f"), "new version");
+    EXPECT_EQ(describeTree(tree.path("dst")).size(), 1u);
+}
+
 TEST_F(Transfer, FailedReadLeavesOldTargetWholeAndNoTemporaryFile)
 {
     tree.file("dst/keep.txt", "old content", "2024-01-02 10:00:00");
