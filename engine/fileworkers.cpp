@@ -9,8 +9,6 @@ FileWorkers::FileWorkers(Platform &platform, std::vector<ItemId> protectedFolder
                          FileWorkersOptions options)
     : m_platform(platform), m_protected(std::move(protectedFolders)), m_options(std::move(options))
 {
-    for (int i = 0; i < m_options.threads; ++i)
-        m_threads.emplace_back([this] { workerLoop(); });
 }
 
 FileWorkers::~FileWorkers()
@@ -85,6 +83,11 @@ void FileWorkers::workerLoop()
 
 void FileWorkers::submit(uint64_t bytes, Work work, Publish publish)
 {
+    // Started with the first job: a walk that copies nothing costs no thread.
+    if (m_threads.empty()) {
+        for (int i = 0; i < m_options.threads; ++i)
+            m_threads.emplace_back([this] { workerLoop(); });
+    }
     publishFront(0);
     for (;;) {
         {
