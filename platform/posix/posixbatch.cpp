@@ -31,11 +31,11 @@ void describeEach(std::span<StatusRequest> requests)
 
 #ifdef TARNWICK_HAVE_URING
 
-// Off for the whole process once the environment asks for the plain calls or a ring turned
+// Off for the whole process unless the environment asks for rings, or once a ring turned
 // out unusable here (the next thread would only meet the same refusal).
 std::atomic<bool> ringsRefused{[] {
-    const char *off = std::getenv("TARNWICK_NO_IO_URING");
-    return off != nullptr && *off != '\0' && std::strcmp(off, "0") != 0;
+    const char *on = std::getenv("TARNWICK_IO_URING");
+    return on == nullptr || *on == '\0' || std::strcmp(on, "0") == 0;
 }()};
 
 constexpr unsigned kRingEntries = 128;

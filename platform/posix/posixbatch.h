@@ -1,9 +1,11 @@
 #pragma once
 
-// The status calls of many entries of open folders at once. Where the kernel offers
-// io_uring, one submission carries a whole batch and the kernel's workers describe the
-// entries side by side (on both cores); elsewhere (older kernels, containers that refuse it,
-// TARNWICK_NO_IO_URING=1 in the environment) each entry gets its own statx call, as before.
+// The status calls of many entries of open folders at once. Each entry gets its own statx
+// call; with TARNWICK_IO_URING=1 in the environment, where the kernel offers io_uring, one
+// submission carries a whole batch instead and the kernel's workers describe the entries
+// (older kernels and containers that refuse it keep the plain calls). The plain calls are
+// the default: the kernel hands a statx in a ring to a worker thread of its own, which cost
+// twice the system time of the calls themselves on the machines measured.
 
 #include <cstddef>
 #include <fcntl.h>
