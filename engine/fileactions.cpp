@@ -150,6 +150,24 @@ void copied(Engine &engine, const std::string &source, const DirEntry &entry)
     countBytes(engine, &entry);
 }
 
+// What a copy or move's outcome means for the run: counted as copied, or its error line.
+bool transferred(Engine &engine, const OpResult &done, const std::string &source,
+                 const DirEntry &entry)
+{
+    if (!done)
+        return copyFailed(engine, source, done);
+    copied(engine, source, entry);
+    return true;
+}
+
+// How a copy in this run's mode meets an item under its name in the target folder.
+Collision collisionFor(RunMode mode, bool nameSeenFree)
+{
+    if (isRenameMode(mode))
+        return Collision::Rename;
+    return nameSeenFree ? Collision::ExpectFree : Collision::Replace;
+}
+
 } // namespace
 
 bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target,
@@ -175,16 +193,10 @@ bool copyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folde
     engine.SetActivityText("Copying " + source);
     engine.PumpMessages();
     const RunMode mode = engine.state.runMode;
-    const Collision collision = isRenameMode(mode) ? Collision::Rename
-                                : nameSeenFree     ? Collision::ExpectFree
-                                                   : Collision::Replace;
     const OpResult done = engine.fileOps.transfer(
         from, entry, to, entry.name, isMoveMode(mode) ? TransferKind::Move : TransferKind::Copy,
-        collision, engine.host.liveSettings().deleteToBin);
-    if (!done)
-        return copyFailed(engine, source, done);
-    copied(engine, source, entry);
-    return true;
+        collisionFor(mode, nameSeenFree), engine.host.liveSettings().deleteToBin);
+    return transferred(engine, done, source, entry);
 }
 
 bool replaceItem(Engine &engine, const std::string &source, const std::string &target,
@@ -274,14 +286,16 @@ void replaceItemInTurn(Engine &engine, Folder &from, const DirEntry &entry, Fold
 void copyItemInTurn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
                     const std::string &source, const std::string &target, bool nameSeenFree)
 {
-    const bool oldToTrash = engine.host.liveSettings().deleteToBin;
+    // The settings are read only where workers may take the copy (copyOrMoveItemIn reads
+    // them itself).
+    const bool oldToTrash = engine.workers != nullptr && engine.host.liveSettings().deleteToBin;
     if (!workersMayCopy(engine, entry, oldToTrash && !nameSeenFree)) {
         copyOrMoveItemIn(engine, from, entry, to, source, target, nameSeenFree);
         return;
     }
     engine.SetActivityText("Copying " + source);
     engine.PumpMessages();
-    const Collision collision = nameSeenFree ? Collision::ExpectFree : Collision::Replace;
+    const Collision collision = collisionFor(engine.state.runMode, nameSeenFree);
     auto result = std::make_shared<OpResult>();
     engine.workers->submit(
         entry.size,
@@ -290,12 +304,11 @@ void copyItemInTurn(Engine &engine, Folder &from, const DirEntry &entry, Folder 
                                    oldToTrash);
         },
         [&engine, &from, entry, &to, source, target, nameSeenFree, result] {
+            // Refused by a read-only folder: tried again alone, the folder's write bit lent.
             if (!*result && result->kind == FailKind::Denied)
                 copyOrMoveItemIn(engine, from, entry, to, source, target, nameSeenFree);
-            else if (!*result)
-                copyFailed(engine, source, *result);
             else
-                copied(engine, source, entry);
+                transferred(engine, *result, source, entry);
         });
 }
 

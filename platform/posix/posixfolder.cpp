@@ -4,7 +4,6 @@
 #include "posixtrash.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -167,25 +166,24 @@ struct CreatedFile
 };
 
 // Gives the unnamed file fd the name in the open folder folderFd: through the descriptor where
-// the process may (it needs the right to read any file), else through /proc; 0 or errno.
-int linkUnnamed(int fd, int folderFd, const std::string &name)
+// the process may (it needs the right to read any file), else through /proc, the way that
+// worked remembered in memory; 0 or errno.
+int linkUnnamed(CopyMemory &memory, int fd, int folderFd, const std::string &name)
 {
-    // 0: not tried yet, 1: by descriptor, 2: through /proc.
-    static std::atomic<int> way{0};
-    if (way.load(std::memory_order_relaxed) != 2) {
+    using Way = CopyMemory::UnnamedLink;
+    const Way known = memory.unnamedLink();
+    if (known != Way::ThroughProc) {
         if (linkat(fd, "", folderFd, name.c_str(), AT_EMPTY_PATH) == 0) {
-            way.store(1, std::memory_order_relaxed);
+            memory.unnamedLinkWorked(Way::ByDescriptor);
             return 0;
         }
-        if (errno != ENOENT && errno != EPERM)
-            return errno;
-        if (way.load(std::memory_order_relaxed) == 1)
+        if ((errno != ENOENT && errno != EPERM) || known == Way::ByDescriptor)
             return errno;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (linkat(AT_FDCWD, self.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
         return errno;
-    way.store(2, std::memory_order_relaxed);
+    memory.unnamedLinkWorked(Way::ThroughProc);
     return 0;
 }
 
@@ -418,7 +416,7 @@ public:
             return OutFile::linkAs(name);
         if (!isBareName(name))
             return notAName(name);
-        const int err = linkUnnamed(m_fd.get(), m_folderFd, name);
+        const int err = linkUnnamed(m_memory, m_fd.get(), m_folderFd, name);
         if (err != 0)
             return failureOf("Can not create", m_folderPath + name, err);
         m_path = m_folderPath + name;

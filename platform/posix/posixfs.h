@@ -137,8 +137,8 @@ FolderFacts folderFactsOf(int fd);
 
 // What the copies learn about the disks as they go, so that not every file finds it out
 // again: the pairs of source device and target file system on which a clone of file data
-// was refused, and whether files without a name can be made here. (Each open folder
-// measures its own file-system facts once.)
+// was refused, whether files without a name can be made here, and how such a file is given
+// its name. (Each open folder measures its own file-system facts once.)
 class CopyMemory
 {
 public:
@@ -148,9 +148,15 @@ public:
     // once refused, no more tries.
     bool mayCopyUnnamed() const { return m_unnamed.load(std::memory_order_relaxed); }
     void unnamedRefused() { m_unnamed.store(false, std::memory_order_relaxed); }
+    // How an unnamed file takes its name: by its descriptor (a right to read any file is
+    // needed), or through /proc; Unknown until one way has worked.
+    enum class UnnamedLink { Unknown, ByDescriptor, ThroughProc };
+    UnnamedLink unnamedLink() const { return m_unnamedLink.load(std::memory_order_relaxed); }
+    void unnamedLinkWorked(UnnamedLink way) { m_unnamedLink.store(way, std::memory_order_relaxed); }
 
 private:
     std::atomic<bool> m_unnamed{true};
+    std::atomic<UnnamedLink> m_unnamedLink{UnnamedLink::Unknown};
     std::mutex m_mutex;
     std::vector<std::pair<dev_t, uint64_t>> m_noClone;
 };
