@@ -1,16 +1,20 @@
 #include "posixfolder.h"
 
 #include "posixbatch.h"
+#include "posixreadahead.h"
 #include "posixtrash.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -449,94 +453,252 @@ private:
 };
 
 // Entries read from a descriptor of the folder's own, a batch of names at a time, each batch
-// described at once relative to it without following a link (posixbatch).
+// described at once relative to it without following a link (posixbatch). A listing may read
+// ahead on the read-ahead thread (describeTogether): its batches then wait, described, until
+// the reader comes to them.
 class PosixListing : public DirListing
 {
 public:
     explicit PosixListing(Fd fd) : m_stream(std::move(fd)) {}
 
+    ~PosixListing() override
+    {
+        if (!m_ahead)
+            return;
+        // The job reads this listing's stream: it must have stopped before the stream goes.
+        std::unique_lock lock(m_ahead->mutex);
+        m_ahead->cancelled = true;
+        m_ahead->changed.wait(lock, [this] { return !m_ahead->running; });
+    }
+    PosixListing(const PosixListing &) = delete;
+    PosixListing &operator=(const PosixListing &) = delete;
+
     bool next(DirEntry &entry) override
     {
-        for (;;) {
-            if (m_at == m_requests.size()) {
-                if (!readNames())
-                    return false;
-                describeAll(m_requests);
-            }
-            const StatusRequest &request = m_requests[m_at];
-            const std::string &name = m_names[m_at];
-            ++m_at;
-            if (request.error != 0) {
-                // An entry that vanished since it was read is no entry.
-                m_failed = m_failed || request.error != ENOENT;
-                continue;
-            }
-            entry = describedEntry(name, statOf(request.answer));
-            return true;
+        while (m_at == m_entries.size()) {
+            if (!(m_ahead ? takeAhead() : readInline()))
+                return false;
         }
+        entry = std::move(m_entries[m_at++]);
+        return true;
     }
     bool failed() const override { return m_failed; }
 
     void describeTogether(DirListing &other) override
     {
         auto *peer = dynamic_cast<PosixListing *>(&other);
-        if (peer == nullptr || peer == this || m_at != m_requests.size() ||
-            peer->m_at != peer->m_requests.size())
+        if (peer == nullptr || peer == this || m_started || peer->m_started)
             return;
-        readNames();
-        peer->readNames();
-        if (batchedStatusCalls(m_requests.size() + peer->m_requests.size())) {
+        m_started = peer->m_started = true;
+        Batch mine = readBatch();
+        Batch theirs = peer->readBatch();
+        if (batchedStatusCalls(mine.requests.size() + theirs.requests.size())) {
             // One submission for both folders' batches.
-            std::vector<StatusRequest> both(m_requests);
-            both.insert(both.end(), peer->m_requests.begin(), peer->m_requests.end());
+            std::vector<StatusRequest> both(mine.requests);
+            both.insert(both.end(), theirs.requests.begin(), theirs.requests.end());
             describeAll(both);
-            std::copy_n(both.begin(), m_requests.size(), m_requests.begin());
-            std::copy(both.begin() + static_cast<std::ptrdiff_t>(m_requests.size()), both.end(),
-                      peer->m_requests.begin());
-        } else if (m_requests.size() >= kTogetherMinimum &&
-                   peer->m_requests.size() >= kTogetherMinimum) {
-            // The plain calls of the other folder on a second thread meanwhile.
-            std::thread helper([peer] { describeAll(peer->m_requests); });
-            describeAll(m_requests);
-            helper.join();
-        } else {
-            describeAll(m_requests);
-            describeAll(peer->m_requests);
+            std::copy_n(both.begin(), mine.requests.size(), mine.requests.begin());
+            std::copy(both.begin() + static_cast<std::ptrdiff_t>(mine.requests.size()), both.end(),
+                      theirs.requests.begin());
+            collectEntries(mine);
+            collectEntries(theirs);
+            takeDescribed(mine);
+            peer->takeDescribed(theirs);
+            return;
         }
+        if (!readAheadAvailable() || (m_end && mine.names.size() < kAheadMinimum)) {
+            describe(mine);
+            takeDescribed(mine);
+        } else {
+            // The rest of this folder is described on the read-ahead thread while the caller
+            // reads the other one.
+            m_ahead = std::make_unique<Ahead>();
+            m_ahead->running = true;
+            runAhead([this, first = std::move(mine)]() mutable { readAhead(std::move(first)); });
+        }
+        peer->describe(theirs);
+        peer->takeDescribed(theirs);
     }
 
 private:
     // Names handed to one batch of status calls.
     static constexpr size_t kBatch = 256;
-    // Without batches, only full batches of both folders are worth a second thread (starting
-    // one costs about as much as a hundred status calls).
-    static constexpr size_t kTogetherMinimum = kBatch;
+    // A folder with fewer entries than this is described where it is read: handing it over
+    // costs about as much as the calls themselves.
+    static constexpr size_t kAheadMinimum = 16;
+    // Entries held described ahead of the reader before the read-ahead pauses (at most about
+    // 28 MiB): enough to go on through a large folder while its twin is read, as a walk
+    // holds the twin's entries too.
+    static constexpr size_t kAheadMost = 1024 * kBatch;
 
-    // The next batch of names (without "." and ".."); false at the end of the folder.
-    bool readNames()
+    // One batch of names and their status calls.
+    struct Batch
     {
-        m_names.clear();
-        m_requests.clear();
-        m_at = 0;
-        if (!m_end) {
-            const NamesRead read = m_stream.read(kBatch, m_names);
-            m_end = read.end;
-            m_failed = m_failed || read.failed;
+        std::vector<std::string> names;
+        std::vector<StatusRequest> requests;
+        std::vector<DirEntry> entries;
+        bool failed = false;
+    };
+
+    // What the read-ahead hands over; guarded by mutex.
+    struct Ahead
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::vector<DirEntry>> batches;
+        size_t held = 0;        // entries in batches
+        bool running = false;   // a read-ahead job is handed over or at work
+        bool end = false;       // the stream has no more names
+        bool failed = false;    // a read error or a failed status call
+        bool cancelled = false; // the listing is going away
+    };
+
+    // The next names of the stream (without "." and ".."); empty at the end of the folder.
+    // Only one thread at a time reads the stream: the read-ahead job while it runs.
+    Batch readBatch()
+    {
+        Batch batch;
+        if (m_end)
+            return batch;
+        const NamesRead read = m_stream.read(kBatch, batch.names);
+        m_end = read.end;
+        batch.failed = read.failed;
+        batch.requests.resize(batch.names.size());
+        for (size_t i = 0; i < batch.names.size(); ++i) {
+            batch.requests[i].folderFd = m_stream.fd();
+            batch.requests[i].name = batch.names[i].c_str();
         }
-        m_requests.resize(m_names.size());
-        for (size_t i = 0; i < m_names.size(); ++i) {
-            m_requests[i].folderFd = m_stream.fd();
-            m_requests[i].name = m_names[i].c_str();
-        }
-        return !m_names.empty();
+        return batch;
     }
 
-    std::vector<std::string> m_names;
+    // Describes a batch's names into its entries.
+    static void describe(Batch &batch)
+    {
+        describeAll(batch.requests);
+        collectEntries(batch);
+    }
+
+    // The entries of a batch whose status calls were answered.
+    static void collectEntries(Batch &batch)
+    {
+        batch.entries.reserve(batch.names.size());
+        for (size_t i = 0; i < batch.names.size(); ++i) {
+            const StatusRequest &request = batch.requests[i];
+            if (request.error != 0) {
+                // An entry that vanished since it was read is no entry.
+                batch.failed = batch.failed || request.error != ENOENT;
+                continue;
+            }
+            batch.entries.push_back(describedEntry(batch.names[i], statOf(request.answer)));
+        }
+    }
+
+    // A described batch becomes the entries next() hands out.
+    void takeDescribed(Batch &batch)
+    {
+        m_entries = std::move(batch.entries);
+        m_at = 0;
+        m_failed = m_failed || batch.failed;
+    }
+
+    // The next batch read and described here; false at the end of the folder.
+    bool readInline()
+    {
+        m_started = true;
+        Batch batch = readBatch();
+        if (batch.names.empty()) {
+            m_failed = m_failed || batch.failed;
+            return false;
+        }
+        describe(batch);
+        takeDescribed(batch);
+        return true;
+    }
+
+    // On the read-ahead thread: describes first (the batch read when the read-ahead was
+    // handed over; none when it resumes) and the batches after it, until the folder ends,
+    // the listing goes away, or kAheadMost entries wait for the reader.
+    void readAhead(std::optional<Batch> first)
+    {
+        for (;;) {
+            Batch batch;
+            if (first) {
+                batch = std::move(*first);
+                first.reset();
+            } else {
+                const std::lock_guard lock(m_ahead->mutex);
+                if (m_ahead->cancelled) {
+                    pauseAhead();
+                    return;
+                }
+            }
+            // The stream is read outside the lock: the reader never touches it meanwhile.
+            if (batch.names.empty() && !m_end)
+                batch = readBatch();
+            describe(batch);
+            const bool end = batch.names.empty() || m_end;
+            const std::lock_guard lock(m_ahead->mutex);
+            m_ahead->failed = m_ahead->failed || batch.failed;
+            if (!batch.entries.empty()) {
+                m_ahead->held += batch.entries.size();
+                m_ahead->batches.push_back(std::move(batch.entries));
+            }
+            m_ahead->end = end;
+            if (end || m_ahead->cancelled || m_ahead->held >= kAheadMost) {
+                pauseAhead();
+                return;
+            }
+            m_ahead->changed.notify_all();
+        }
+    }
+
+    // The read-ahead job ends (called with the lock held).
+    void pauseAhead()
+    {
+        m_ahead->running = false;
+        m_ahead->changed.notify_all();
+    }
+
+    // The next batch the read-ahead described, waiting for it; false at the end of the folder.
+    bool takeAhead()
+    {
+        std::unique_lock lock(m_ahead->mutex);
+        for (;;) {
+            if (!m_ahead->batches.empty()) {
+                m_entries = std::move(m_ahead->batches.front());
+                m_ahead->batches.pop_front();
+                m_ahead->held -= m_entries.size();
+                m_at = 0;
+                resumeAhead();
+                return true;
+            }
+            if (!m_ahead->running) {
+                m_failed = m_failed || m_ahead->failed;
+                if (m_ahead->end)
+                    return false;
+                resumeAhead();
+            }
+            m_ahead->changed.wait(lock);
+        }
+    }
+
+    // Hands the read-ahead over again once it paused with the reader far enough behind
+    // (called with the lock held).
+    void resumeAhead()
+    {
+        if (m_ahead->running || m_ahead->end || m_ahead->held > kAheadMost / 2)
+            return;
+        m_ahead->running = true;
+        runAhead([this] { readAhead(std::nullopt); });
+    }
+
     NameStream m_stream;
-    std::vector<StatusRequest> m_requests;
-    size_t m_at = 0;
     bool m_end = false;
+    bool m_started = false; // a batch was read
+    std::vector<DirEntry> m_entries;
+    size_t m_at = 0;
     bool m_failed = false;
+    std::unique_ptr<Ahead> m_ahead;
 };
 
 // The path the system now gives an open descriptor (for the trash, which works on paths).

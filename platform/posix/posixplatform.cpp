@@ -3,6 +3,7 @@
 #include "posixfolder.h"
 #include "posixfs.h"
 #include "posixlocale.h"
+#include "posixreadahead.h"
 #include "posixvolumes.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -24,9 +24,6 @@ namespace tarnwick {
 using namespace posix;
 
 namespace {
-
-// More threads than this only queue on the same disk.
-constexpr long kMaxFileWorkers = 4;
 
 // An open folder's names read one at a time; each entry is looked up relative to the
 // folder's descriptor without following links. An entry that vanishes before it is looked
@@ -164,17 +161,7 @@ uint64_t PosixPlatform::processId()
 
 int PosixPlatform::fileWorkerThreads()
 {
-    // TARNWICK_FILE_WORKERS sets the number (0: none), for comparing runs and for a machine
-    // whose disk suffers from work in parallel.
-    if (const char *set = std::getenv("TARNWICK_FILE_WORKERS"); set != nullptr && set[0] != '\0') {
-        char *end = nullptr;
-        const long count = std::strtol(set, &end, 10);
-        if (*end == '\0' && count >= 0)
-            return static_cast<int>(std::min<long>(count, kMaxFileWorkers));
-    }
-    // One core gains nothing from a second thread.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 2 ? 0 : static_cast<int>(std::min<unsigned>(cores, kMaxFileWorkers));
+    return configuredWorkerThreads();
 }
 
 bool PosixPlatform::processMayBeRunning(uint64_t id)
