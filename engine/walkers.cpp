@@ -120,11 +120,11 @@ private:
     void enterFolder(Level source, Level target, const DirEntry &entry, const TargetItems &known,
                      Into walk);
     // First pass: false when the source could not be looked at (reported; the caller then
-    // leaves the folder as it is). What stays in the target is noted in known. sourceListing,
-    // when given, is the source folder's unread listing, described together with the
-    // target's (the pass changes nothing in the source then).
+    // leaves the folder as it is). What stays in the target is noted in known. sourceListing
+    // is the source folder's unread listing, described together with the target's; a copy
+    // into the source sets m_gaveBack.
     bool giveBackTargetOnlyItems(Level source, Level target, bool mayRemove, TargetItems &known,
-                                 DirListing *sourceListing);
+                                 DirListing &sourceListing);
     // An item of the first pass that the source lacks: removed ([Rem]) or copied back
     // ([Mut]). False after Abort in the space box.
     bool handleTargetOnly(const DirEntry &entry, Level source, Level target, bool mutual,
@@ -171,6 +171,8 @@ private:
     std::unique_ptr<Folder> m_sourceRoot;
     std::unique_ptr<Folder> m_targetRoot;
     std::unique_ptr<DirListing> m_rootListing;
+    // Whether the first pass of the present level copied an item into the source.
+    bool m_gaveBack = false;
     // After the folders: ended (its work finished) before they close.
     std::unique_ptr<FileWorkers> m_workers;
 };
@@ -428,6 +430,7 @@ void Walk::synchronize(Level source, Level target, int depth, DirListing &listin
     m_engine.SetActivityText("Synchronizing " + source.path);
 
     TargetItems known;
+    std::unique_ptr<DirListing> relisted;
     const RunMode mode = m_engine.state.runMode;
     if (targetIsNew) {
         known.markNew(); // nothing to give back, remove or sweep in a folder just made
@@ -441,16 +444,24 @@ void Walk::synchronize(Level source, Level target, int depth, DirListing &listin
             m_engine.AddStatusLine("Source folder is empty, nothing removed from " + target.path,
                                    RowImage::Error);
         }
-        // A mutual pass copies into the source: its listing is read only after it.
-        if (!giveBackTargetOnlyItems(source, target, mayRemove, known,
-                                     mode == RunMode::SyncMutual ? nullptr : &listing))
+        // The source's listing is described meanwhile; where a mutual pass copied an item
+        // into the source, the source is listed again after it.
+        m_gaveBack = false;
+        if (!giveBackTargetOnlyItems(source, target, mayRemove, known, listing))
             return;
+        if (m_gaveBack) {
+            relisted = source.folder.list();
+            if (!relisted) {
+                reportUnreadable(source.path, source.folder.listFailure().reason);
+                return;
+            }
+        }
     } else {
         sweepTemporaries(target, known, listing);
     }
 
-    forEachSourceEntry(listing, source, "Stopped by user when synchronize ", depth,
-                       [&](const DirEntry &entry) {
+    forEachSourceEntry(relisted ? *relisted : listing, source, "Stopped by user when synchronize ",
+                       depth, [&](const DirEntry &entry) {
                            if (!entry.isFolder()) {
                                synchronizeFile(source, target, entry, known);
                                return;
@@ -466,13 +477,12 @@ void Walk::synchronize(Level source, Level target, int depth, DirListing &listin
 // into the source ([Mut]). Only an item the source certainly lacks counts: when the source
 // cannot be looked at, nothing more of this folder is touched.
 bool Walk::giveBackTargetOnlyItems(Level source, Level target, bool mayRemove, TargetItems &known,
-                                   DirListing *sourceListing)
+                                   DirListing &sourceListing)
 {
     const auto listing = target.folder.list();
     if (!listing)
         return true;
-    if (sourceListing != nullptr)
-        sourceListing->describeTogether(*listing);
+    sourceListing.describeTogether(*listing);
     const bool mutual = m_engine.state.runMode == RunMode::SyncMutual;
     // The source's names, read once when the target has an item: a name found there needs
     // no look-up; only the others are looked up (a look-up may also match a name that
@@ -526,6 +536,7 @@ bool Walk::handleTargetOnly(const DirEntry &entry, Level source, Level target, b
     if (space == SpaceCheck::EndRun)
         return false;
     if (space == SpaceCheck::GoOn) {
+        m_gaveBack = true;
         copyOrMoveItemIn(m_engine, target.folder, entry, source.folder, targetPath, sourcePath,
                          true);
         if (entry.isFolder())

@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
-#include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -453,9 +452,10 @@ private:
 };
 
 // Entries read from a descriptor of the folder's own, a batch of names at a time, each batch
-// described at once relative to it without following a link (posixbatch). A listing may read
-// ahead on the read-ahead thread (describeTogether): its batches then wait, described, until
-// the reader comes to them.
+// described at once relative to it without following a link (posixbatch). Described
+// together with another listing, a listing reads ahead on the read-ahead thread, which then
+// helps with the other one: each batch is described by whichever thread takes it first, and
+// the batches are handed out in the folder's order.
 class PosixListing : public DirListing
 {
 public:
@@ -463,12 +463,12 @@ public:
 
     ~PosixListing() override
     {
-        if (!m_ahead)
+        if (!m_shared)
             return;
-        // The job reads this listing's stream: it must have stopped before the stream goes.
-        std::unique_lock lock(m_ahead->mutex);
-        m_ahead->cancelled = true;
-        m_ahead->changed.wait(lock, [this] { return !m_ahead->running; });
+        // A read-ahead job reads this listing's stream: it must have ended before the stream goes.
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->cancelled = true;
+        m_shared->changed.wait(lock, [this] { return m_shared->jobs == 0; });
     }
     PosixListing(const PosixListing &) = delete;
     PosixListing &operator=(const PosixListing &) = delete;
@@ -476,7 +476,7 @@ public:
     bool next(DirEntry &entry) override
     {
         while (m_at == m_entries.size()) {
-            if (!(m_ahead ? takeAhead() : readInline()))
+            if (!(m_shared ? takeShared() : readInline()))
                 return false;
         }
         entry = std::move(m_entries[m_at++]);
@@ -509,12 +509,24 @@ public:
         if (!readAheadAvailable() || (m_end && mine.names.size() < kAheadMinimum)) {
             describe(mine);
             takeDescribed(mine);
-        } else {
-            // The rest of this folder is described on the read-ahead thread while the caller
-            // reads the other one.
-            m_ahead = std::make_unique<Ahead>();
-            m_ahead->running = true;
-            runAhead([this, first = std::move(mine)]() mutable { readAhead(std::move(first)); });
+            peer->describe(theirs);
+            peer->takeDescribed(theirs);
+            return;
+        }
+        // This folder is described on the read-ahead thread while the caller describes the
+        // other one; the thread then helps with the other one's later batches.
+        share();
+        m_shared->slots.emplace_back();
+        Slot *first = &m_shared->slots.back();
+        m_shared->jobs = 1;
+        runAhead([this, first, batch = std::move(mine)]() mutable {
+            complete(batch, *first);
+            helpAhead();
+        });
+        if (!peer->m_end) {
+            peer->share();
+            peer->m_shared->jobs = 1;
+            runAhead([peer] { peer->helpAhead(); });
         }
         peer->describe(theirs);
         peer->takeDescribed(theirs);
@@ -540,21 +552,35 @@ private:
         bool failed = false;
     };
 
-    // What the read-ahead hands over; guarded by mutex.
-    struct Ahead
+    // A batch taken by a thread, in the folder's order; ready once described.
+    struct Slot
     {
+        std::vector<DirEntry> entries;
+        bool ready = false;
+    };
+
+    // What the reader and the read-ahead thread share; guarded by mutex, but for the stream,
+    // which one thread at a time reads under streamMutex (taken first).
+    struct Shared
+    {
+        std::mutex streamMutex;
         std::mutex mutex;
         std::condition_variable changed;
-        std::deque<std::vector<DirEntry>> batches;
-        size_t held = 0;        // entries in batches
-        bool running = false;   // a read-ahead job is handed over or at work
-        bool end = false;       // the stream has no more names
+        std::deque<Slot> slots; // taken batches not yet handed out, the next first
+        size_t held = 0;        // entries described and not yet handed out
+        int jobs = 0;           // read-ahead jobs handed over and not ended
+        bool end = false;       // every name of the folder was taken
         bool failed = false;    // a read error or a failed status call
         bool cancelled = false; // the listing is going away
     };
 
+    void share()
+    {
+        m_shared = std::make_unique<Shared>();
+        m_shared->end = m_end;
+    }
+
     // The next names of the stream (without "." and ".."); empty at the end of the folder.
-    // Only one thread at a time reads the stream: the read-ahead job while it runs.
     Batch readBatch()
     {
         Batch batch;
@@ -615,70 +641,89 @@ private:
         return true;
     }
 
-    // On the read-ahead thread: describes first (the batch read when the read-ahead was
-    // handed over; none when it resumes) and the batches after it, until the folder ends,
-    // the listing goes away, or kAheadMost entries wait for the reader.
-    void readAhead(std::optional<Batch> first)
+    // Takes the next batch of names for the calling thread to describe into slot; false when
+    // no name is left (or the listing is going away).
+    bool take(Batch &batch, Slot *&slot)
     {
-        for (;;) {
-            Batch batch;
-            if (first) {
-                batch = std::move(*first);
-                first.reset();
-            } else {
-                const std::lock_guard lock(m_ahead->mutex);
-                if (m_ahead->cancelled) {
-                    pauseAhead();
-                    return;
-                }
-            }
-            // The stream is read outside the lock: the reader never touches it meanwhile.
-            if (batch.names.empty() && !m_end)
-                batch = readBatch();
-            describe(batch);
-            const bool end = batch.names.empty() || m_end;
-            const std::lock_guard lock(m_ahead->mutex);
-            m_ahead->failed = m_ahead->failed || batch.failed;
-            if (!batch.entries.empty()) {
-                m_ahead->held += batch.entries.size();
-                m_ahead->batches.push_back(std::move(batch.entries));
-            }
-            m_ahead->end = end;
-            if (end || m_ahead->cancelled || m_ahead->held >= kAheadMost) {
-                pauseAhead();
-                return;
-            }
-            m_ahead->changed.notify_all();
+        const std::lock_guard streamLock(m_shared->streamMutex);
+        {
+            const std::lock_guard lock(m_shared->mutex);
+            if (m_shared->end || m_shared->cancelled)
+                return false;
         }
+        batch = readBatch();
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->end = m_end;
+        m_shared->failed = m_shared->failed || batch.failed;
+        if (batch.names.empty()) {
+            m_shared->changed.notify_all();
+            return false;
+        }
+        slot = &m_shared->slots.emplace_back();
+        return true;
     }
 
-    // The read-ahead job ends (called with the lock held).
-    void pauseAhead()
+    // Describes a taken batch and hands it to its slot.
+    void complete(Batch &batch, Slot &slot)
     {
-        m_ahead->running = false;
-        m_ahead->changed.notify_all();
+        describe(batch);
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->failed = m_shared->failed || batch.failed;
+        m_shared->held += batch.entries.size();
+        slot.entries = std::move(batch.entries);
+        slot.ready = true;
+        m_shared->changed.notify_all();
     }
 
-    // The next batch the read-ahead described, waiting for it; false at the end of the folder.
-    bool takeAhead()
+    // On the read-ahead thread: describes batches until the folder ends, the listing goes
+    // away, or kAheadMost entries wait for the reader.
+    void helpAhead()
     {
-        std::unique_lock lock(m_ahead->mutex);
         for (;;) {
-            if (!m_ahead->batches.empty()) {
-                m_entries = std::move(m_ahead->batches.front());
-                m_ahead->batches.pop_front();
-                m_ahead->held -= m_entries.size();
+            {
+                const std::lock_guard lock(m_shared->mutex);
+                if (m_shared->held >= kAheadMost)
+                    break;
+            }
+            Batch batch;
+            Slot *slot = nullptr;
+            if (!take(batch, slot))
+                break;
+            complete(batch, *slot);
+        }
+        const std::lock_guard lock(m_shared->mutex);
+        --m_shared->jobs;
+        m_shared->changed.notify_all();
+    }
+
+    // The next batch in the folder's order: handed out when described, otherwise the reader
+    // describes the batch after it meanwhile; false at the end of the folder.
+    bool takeShared()
+    {
+        std::unique_lock lock(m_shared->mutex);
+        for (;;) {
+            if (!m_shared->slots.empty() && m_shared->slots.front().ready) {
+                m_entries = std::move(m_shared->slots.front().entries);
+                m_shared->slots.pop_front();
+                m_shared->held -= m_entries.size();
                 m_at = 0;
                 resumeAhead();
                 return true;
             }
-            if (!m_ahead->running) {
-                m_failed = m_failed || m_ahead->failed;
-                if (m_ahead->end)
-                    return false;
-                resumeAhead();
+            if (m_shared->slots.empty() && m_shared->end) {
+                m_failed = m_failed || m_shared->failed;
+                return false;
             }
-            m_ahead->changed.wait(lock);
+            if (m_shared->end) {
+                m_shared->changed.wait(lock);
+                continue;
+            }
+            lock.unlock();
+            Batch batch;
+            Slot *slot = nullptr;
+            if (take(batch, slot))
+                complete(batch, *slot);
+            lock.lock();
         }
     }
 
@@ -686,19 +731,19 @@ private:
     // (called with the lock held).
     void resumeAhead()
     {
-        if (m_ahead->running || m_ahead->end || m_ahead->held > kAheadMost / 2)
+        if (m_shared->jobs != 0 || m_shared->end || m_shared->held > kAheadMost / 2)
             return;
-        m_ahead->running = true;
-        runAhead([this] { readAhead(std::nullopt); });
+        m_shared->jobs = 1;
+        runAhead([this] { helpAhead(); });
     }
 
     NameStream m_stream;
-    bool m_end = false;
+    bool m_end = false;     // the stream has no more names
     bool m_started = false; // a batch was read
     std::vector<DirEntry> m_entries;
     size_t m_at = 0;
     bool m_failed = false;
-    std::unique_ptr<Ahead> m_ahead;
+    std::unique_ptr<Shared> m_shared;
 };
 
 // The path the system now gives an open descriptor (for the trash, which works on paths).

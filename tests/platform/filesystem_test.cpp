@@ -11,6 +11,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarnwick {
 namespace {
@@ -105,18 +106,23 @@ TEST_F(FileSystem, ListingsOfManyBatchesDescribeEachEntryAsItsLookUpDoes)
     }
     for (int i = 0; i < 300; ++i)
         tree.file("b/other" + std::to_string(i), "b");
-    for (const bool together : {false, true}) {
-        SCOPED_TRACE(together ? "described together" : "described alone");
+    // Described together, a's listing reads ahead on a second thread, which then helps with
+    // b's: either may be read first.
+    enum class Way { Alone, TogetherAFirst, TogetherBFirst };
+    for (const Way way : {Way::Alone, Way::TogetherAFirst, Way::TogetherBFirst}) {
+        SCOPED_TRACE(static_cast<int>(way));
         auto a = platform.openFolder(tree.path("a"));
         auto b = platform.openFolder(tree.path("b"));
         ASSERT_TRUE(a && b);
         auto listA = a.item->list();
         auto listB = b.item->list();
         ASSERT_TRUE(listA && listB);
-        if (together)
+        if (way != Way::Alone)
             listA->describeTogether(*listB);
         std::map<std::string, DirEntry> seen;
-        for (DirListing *list : {listA.get(), listB.get()}) {
+        const auto order = way == Way::TogetherBFirst ? std::vector{listB.get(), listA.get()}
+                                                      : std::vector{listA.get(), listB.get()};
+        for (DirListing *list : order) {
             DirEntry entry;
             while (list->next(entry))
                 seen[entry.name] = entry;
@@ -137,6 +143,34 @@ TEST_F(FileSystem, ListingsOfManyBatchesDescribeEachEntryAsItsLookUpDoes)
             EXPECT_EQ(entry.owner, own.entry.owner) << name;
             EXPECT_EQ(entry.group, own.entry.group) << name;
         }
+    }
+}
+
+// A walk that stops leaves listings unread or half read while the second thread may still
+// be describing them: they must go without waiting for ever or touching what is gone.
+TEST_F(FileSystem, ListingsDescribedTogetherMayBeLeftAtAnyPoint)
+{
+    for (int i = 0; i < 1500; ++i) {
+        tree.file("a/f" + std::to_string(i), "a");
+        tree.file("b/g" + std::to_string(i), "b");
+    }
+    for (const size_t read : {size_t(0), size_t(1), size_t(300), size_t(1400)}) {
+        SCOPED_TRACE(read);
+        auto a = platform.openFolder(tree.path("a"));
+        auto b = platform.openFolder(tree.path("b"));
+        ASSERT_TRUE(a && b);
+        auto listA = a.item->list();
+        auto listB = b.item->list();
+        ASSERT_TRUE(listA && listB);
+        listA->describeTogether(*listB);
+        DirEntry entry;
+        for (size_t n = 0; n < read; ++n) {
+            ASSERT_TRUE(listB->next(entry));
+            ASSERT_TRUE(listA->next(entry));
+            EXPECT_TRUE(entry.name.starts_with("f")) << entry.name;
+        }
+        listA.reset();
+        listB.reset();
     }
 }
 
