@@ -79,6 +79,8 @@ public:
         if (workers != nullptr)
             workers->settle();
     }
+    // Bytes of the copies handed to the workers and not yet published.
+    uint64_t bytesInFlight() const { return workers != nullptr ? workers->bytesInFlight() : 0; }
     // Empties the status list and the copy the engine keeps of it.
     void clearStatusList();
 

@@ -98,7 +98,19 @@ SpaceCheck CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePa
         budget.spend(size);
         return SpaceCheck::GoOn;
     }
-    // Copies in flight take their space first, so that the measurement sees it taken.
+    // Copies in flight have not all taken their space yet: counted as taken, a measurement
+    // need not wait for them. Only where that leaves too little are they let finish first,
+    // so that the measurement the question rests on sees their space taken.
+    if (const uint64_t pending = engine.bytesInFlight(); pending > 0) {
+        const int64_t now = engine.clock.steadyMilliseconds();
+        budget.start(targetFolder, FreeSpaceOf(engine, targetFolder), now);
+        budget.spend(pending);
+        if (budget.covers(targetFolder, size, now)) {
+            budget.spend(size);
+            return SpaceCheck::GoOn;
+        }
+        budget.known = false;
+    }
     engine.settleWorkers();
     // Space that cannot be measured counts as enough: the copy itself then fails cleanly
     // if the disk is full (the new file only takes its name once it is whole).

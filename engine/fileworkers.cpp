@@ -67,6 +67,8 @@ void FileWorkers::workerLoop()
             return;
         const std::shared_ptr<Job> job = m_jobs[m_next++];
         m_untakenBytes -= job->bytes;
+        if (job->done)
+            continue; // nothing to do but publish
         lock.unlock();
         try {
             job->work(ops);
@@ -83,8 +85,13 @@ void FileWorkers::workerLoop()
 
 void FileWorkers::submit(uint64_t bytes, Work work, Publish publish)
 {
-    // Started with the first job: a walk that copies nothing costs no thread.
-    if (m_threads.empty()) {
+    handOut(bytes, std::move(work), std::move(publish));
+}
+
+void FileWorkers::handOut(uint64_t bytes, Work work, Publish publish)
+{
+    // Started with the first copy: a walk that copies nothing costs no thread.
+    if (m_threads.empty() && work) {
         for (int i = 0; i < m_options.threads; ++i)
             m_threads.emplace_back([this] { workerLoop(); });
     }
@@ -100,6 +107,7 @@ void FileWorkers::submit(uint64_t bytes, Work work, Publish publish)
                 job->bytes = bytes;
                 job->work = std::move(work);
                 job->publish = std::move(publish);
+                job->done = !job->work; // nothing to do but publish
                 m_jobs.push_back(std::move(job));
                 m_bytesInFlight += bytes;
                 m_untakenBytes += bytes;
@@ -115,6 +123,23 @@ void FileWorkers::submit(uint64_t bytes, Work work, Publish publish)
         // does not wake for every job.
         publishFront(std::max<size_t>(1, m_options.maxJobs / 4));
     }
+}
+
+void FileWorkers::submitInTurn(Publish publish)
+{
+    handOut(0, {}, std::move(publish));
+}
+
+bool FileWorkers::idle()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_jobs.empty();
+}
+
+uint64_t FileWorkers::bytesInFlight()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_bytesInFlight;
 }
 
 void FileWorkers::settle()
@@ -168,7 +193,10 @@ void FileWorkers::publishFront(size_t waitFor)
             }
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
-            --m_next;
+            if (m_next > 0)
+                --m_next;
+            else
+                m_untakenBytes -= job->bytes; // done from the start, no worker took it
             m_bytesInFlight -= job->bytes;
         }
         waitFor = 0;

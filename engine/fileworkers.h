@@ -64,12 +64,19 @@ public:
 
     // Hands work of about bytes over; waits (publishing) while too much is in flight.
     void submit(uint64_t bytes, Work work, Publish publish);
+    // Hands out a job without disk work: publish runs in its turn, once every job handed out
+    // before it is published.
+    void submitInTurn(Publish publish);
     // Waits for every job handed out and publishes them in order. Called from inside a
     // publication it returns at once (that publication is the next in order).
     void settle();
     // Waits until no work is in flight or waiting, publishing nothing: the open folders the
     // jobs work in may then be closed (a level left by an exception).
     void finishWork();
+    // Whether every job handed out is published.
+    bool idle();
+    // Bytes of the jobs handed out and not yet published.
+    uint64_t bytesInFlight();
     // The run's stop request, as the walk's thread last saw it.
     void setStopRequested(bool stop) { m_stop.store(stop, std::memory_order_relaxed); }
 
@@ -83,6 +90,8 @@ private:
         std::exception_ptr failure; // what the work threw, thrown again at its publication
     };
 
+    // submit() and submitInTurn(): a job without work is done from the start.
+    void handOut(uint64_t bytes, Work work, Publish publish);
     void workerLoop();
     // Every job handed out is done (m_mutex held).
     bool allDone() const;

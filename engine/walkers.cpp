@@ -69,8 +69,8 @@ struct Level
     const std::string &path;
 };
 
-// Waits, when a level is left, until the workers are done with its folders (normally
-// they are: the level publishes their outcome before; this covers an exception).
+// Waits, when an exception leaves a level, until the workers are done with its folders
+// (left normally, the level keeps its folders open until its turn comes: OpenLevel).
 class WorkersDone
 {
 public:
@@ -79,12 +79,22 @@ public:
     WorkersDone &operator=(const WorkersDone &) = delete;
     ~WorkersDone()
     {
-        if (m_engine.workers != nullptr)
+        if (m_engine.workers != nullptr && std::uncaught_exceptions() > m_exceptions)
             m_engine.workers->finishWork();
     }
 
 private:
     Engine &m_engine;
+    const int m_exceptions = std::uncaught_exceptions();
+};
+
+// A folder level left by the walk: its folders stay open until it is finished in its turn.
+struct OpenLevel
+{
+    std::unique_ptr<Folder> source;
+    std::unique_ptr<Folder> target;
+    std::unique_ptr<WriteAccess> access; // given back before the folders close
+    bool finish = false;                 // its attributes and times are to be set
 };
 
 // One walk over one task: the options and what every level needs from them.
@@ -410,19 +420,33 @@ void Walk::enterFolder(Level source, Level target, const DirEntry &entry, const 
         return;
     }
     bool created = false;
-    const auto to = prepareTargetFolder(entry, target, known, created);
+    auto to = prepareTargetFolder(entry, target, known, created);
     if (!to)
         return;
     const std::string subTarget = target.path + entry.name + kPathSeparator;
+    // A folder copied from a read-only one still takes the items of this run.
+    auto access = std::make_unique<WriteAccess>(*to);
     {
-        // A folder copied from a read-only one still takes the items of this run.
-        WriteAccess access(*to);
         const WorkersDone done(m_engine);
         walk(Level{*from.item, subSource}, Level{*to, subTarget}, *listing, created);
-        m_engine.settleWorkers();
     }
-    if (!m_engine.state.stopRequested || created)
-        finishTargetFolder(*from.item, *to);
+    // The folder's attributes and times are set once its copies are done (they change its
+    // times), its write access given back first. Where workers have copies in flight, that
+    // waits for its turn among their outcomes while the walk goes on.
+    auto level = std::make_shared<OpenLevel>();
+    level->finish = !m_engine.state.stopRequested || created;
+    level->source = std::move(from.item);
+    level->target = std::move(to);
+    level->access = std::move(access);
+    auto finishFolder = [this, level] {
+        level->access.reset();
+        if (level->finish)
+            finishTargetFolder(*level->source, *level->target);
+    };
+    if (m_engine.workers == nullptr || m_engine.workers->idle())
+        finishFolder();
+    else
+        m_engine.workers->submitInTurn(std::move(finishFolder));
 }
 
 void Walk::synchronize(Level source, Level target, int depth, DirListing &listing, bool targetIsNew)

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
+#include <sys/stat.h>
 
 namespace tarnwick {
 namespace {
@@ -91,6 +94,35 @@ TEST(FileWorkers, PublishesInTheOrderHandedOutWhateverOrderTheWorkEnds)
     EXPECT_EQ(finished.front(), 1) << "the second job ended first";
 }
 
+// A publication without disk work (a folder finished in its turn) keeps its place among the
+// copies, also when it is published before any worker looked at it, and with the queue full.
+TEST(FileWorkers, PublicationsInTurnKeepTheirPlaceAmongTheCopies)
+{
+    FakePlatform fake;
+    FileWorkersOptions options;
+    options.maxJobs = 4;
+    FileWorkers workers(fake, {}, options);
+    std::vector<int> published;
+    std::atomic<int> worked{0};
+    for (int i = 0; i < 60; ++i) {
+        if (i % 3 == 0)
+            workers.submitInTurn([&published, i] { published.push_back(i); });
+        else
+            workers.submit(
+                1, [&worked](FileOps &) { ++worked; }, [&published, i] { published.push_back(i); });
+        if (i % 10 == 0)
+            workers.settle();
+    }
+    workers.settle();
+
+    std::vector<int> expected(60);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(published, expected);
+    EXPECT_EQ(worked, 40);
+    EXPECT_TRUE(workers.idle());
+    EXPECT_EQ(workers.bytesInFlight(), 0u);
+}
+
 TEST(FileWorkers, ALargeCopyInFlightEndsWholeOrNotAtAllOnStop)
 {
     TempTree tree;
@@ -145,6 +177,32 @@ void makeFixture(TempTree &tree)
     tree.file("t/sub/only-here", "target only", "2023-06-01 10:00:00");
     tree.file("t/newer", "newer in target", "2025-01-01 10:00:00");
     tree.file("s/newer", "older in source", "2024-01-01 10:00:00");
+    // Nested folders whose times and modes are set only once their copies are done, one of
+    // them read-only (its copy is filled before it becomes read-only too).
+    for (int i = 0; i < 12; ++i) {
+        tree.file("s/deep/a/b/g" + std::to_string(i), "deep " + std::to_string(i),
+                  "2024-01-01 10:00:00");
+        tree.file("s/ro/r" + std::to_string(i), "read only", "2024-01-01 10:00:00");
+    }
+    setItemTime(tree.path("s/deep/a/b"), fileTimeFromUtcText("2022-03-03 03:03:03"));
+    setItemTime(tree.path("s/deep/a"), fileTimeFromUtcText("2022-02-02 02:02:02"));
+    setItemTime(tree.path("s/deep"), fileTimeFromUtcText("2022-01-01 01:01:01"));
+    setItemTime(tree.path("s/ro"), fileTimeFromUtcText("2021-01-01 01:01:01"));
+    setItemTime(tree.path("s/sub"), fileTimeFromUtcText("2021-06-06 06:06:06"));
+#ifndef _WIN32
+    EXPECT_EQ(chmod(tree.path("s/ro").c_str(), 0555), 0);
+#endif
+}
+
+// Gives the fixture's read-only folders their write bit back, for the tree's removal.
+void unlockFixture(TempTree &tree)
+{
+#ifndef _WIN32
+    for (const char *folder : {"s/ro", "t/ro"})
+        (void)chmod(tree.path(folder).c_str(), 0755);
+#else
+    (void)tree;
+#endif
 }
 
 struct RunRecord
@@ -156,6 +214,8 @@ struct RunRecord
     bool errorSeen = false;
     std::vector<std::string> source;
     std::vector<std::string> target;
+    std::vector<std::string> folders;          // rel | attributes | last-write time, of the target
+    std::vector<std::string> folderMismatches; // target folders whose time is not the source's
 };
 
 RunRecord runFixture(RunMode mode, int threads)
@@ -192,6 +252,19 @@ RunRecord runFixture(RunMode mode, int threads)
     record.errorSeen = engine.state.errorSeen;
     record.source = describeTree(tree.path("s"), {true, true});
     record.target = describeTree(tree.path("t"), {true, true});
+    for (const char *rel : {"deep", "deep/a", "deep/a/b", "ro", "sub"}) {
+        const auto source = fake.lookUp(tree.path("s/") + rel);
+        const auto target = fake.lookUp(tree.path("t/") + rel);
+        if (!source || !target) {
+            record.folders.push_back(std::string(rel) + " missing");
+            continue;
+        }
+        record.folders.push_back(std::string(rel) + " | " + std::to_string(target->attributes));
+        if (target->lastWriteTime != source->lastWriteTime ||
+            target->attributes != source->attributes)
+            record.folderMismatches.push_back(rel);
+    }
+    unlockFixture(tree);
     return record;
 }
 
@@ -211,6 +284,9 @@ TEST_P(SameAsOneThread, LinesCountersAndTrees)
     EXPECT_EQ(shared.errorSeen, alone.errorSeen);
     EXPECT_EQ(shared.source, alone.source);
     EXPECT_EQ(shared.target, alone.target);
+    EXPECT_EQ(shared.folders, alone.folders);
+    // The sub-folders' copies are not the walk's own: their folders are finished in turn.
+    EXPECT_EQ(shared.folderMismatches, std::vector<std::string>{});
     // The fixture's failures are there to be ordered among the rest.
     EXPECT_GE(alone.failedCopies, 3);
     EXPECT_GT(alone.copiedFiles, 20);
