@@ -5,7 +5,9 @@
 #include "posixtrash.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -451,6 +453,20 @@ private:
     std::vector<char> m_buffer;
 };
 
+// Waits without sleeping, for at most a fifth of a millisecond, while counter still holds seen.
+void waitAwakeWhile(const std::atomic<unsigned> &counter, unsigned seen)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (counter.load(std::memory_order_acquire) == seen &&
+           std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 16; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+}
+
 // Entries read from a descriptor of the folder's own, a batch of names at a time, each batch
 // described at once relative to it without following a link (posixbatch). Described
 // together with another listing, a listing reads ahead on the read-ahead thread, which then
@@ -566,12 +582,13 @@ private:
         std::mutex streamMutex;
         std::mutex mutex;
         std::condition_variable changed;
-        std::deque<Slot> slots; // taken batches not yet handed out, the next first
-        size_t held = 0;        // entries described and not yet handed out
-        int jobs = 0;           // read-ahead jobs handed over and not ended
-        bool end = false;       // every name of the folder was taken
-        bool failed = false;    // a read error or a failed status call
-        bool cancelled = false; // the listing is going away
+        std::deque<Slot> slots;             // taken batches not yet handed out, the next first
+        size_t held = 0;                    // entries described and not yet handed out
+        int jobs = 0;                       // read-ahead jobs handed over and not ended
+        bool end = false;                   // every name of the folder was taken
+        bool failed = false;                // a read error or a failed status call
+        bool cancelled = false;             // the listing is going away
+        std::atomic<unsigned> completed{0}; // batches described, read without the lock
     };
 
     void share()
@@ -672,6 +689,7 @@ private:
         m_shared->held += batch.entries.size();
         slot.entries = std::move(batch.entries);
         slot.ready = true;
+        m_shared->completed.fetch_add(1, std::memory_order_release);
         m_shared->changed.notify_all();
     }
 
@@ -701,6 +719,7 @@ private:
     bool takeShared()
     {
         std::unique_lock lock(m_shared->mutex);
+        bool waitedAwake = false;
         for (;;) {
             if (!m_shared->slots.empty() && m_shared->slots.front().ready) {
                 m_entries = std::move(m_shared->slots.front().entries);
@@ -715,6 +734,18 @@ private:
                 return false;
             }
             if (m_shared->end) {
+                // The other thread is describing the batch, which takes less time than
+                // putting this thread to sleep and waking it again: waited for awake a
+                // while first, then asleep (the state checked again in between).
+                if (!waitedAwake) {
+                    waitedAwake = true;
+                    const unsigned seen = m_shared->completed.load(std::memory_order_relaxed);
+                    lock.unlock();
+                    waitAwakeWhile(m_shared->completed, seen);
+                    lock.lock();
+                    continue;
+                }
+                waitedAwake = false;
                 m_shared->changed.wait(lock);
                 continue;
             }
