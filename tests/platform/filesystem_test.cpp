@@ -19,6 +19,25 @@ namespace {
 class FileSystem : public ::testing::Test
 {
 protected:
+    // The tree's folders a and b, open, with a listing of each.
+    struct TwoListings
+    {
+        Opened<Folder> a;
+        Opened<Folder> b;
+        std::unique_ptr<DirListing> listA;
+        std::unique_ptr<DirListing> listB;
+    };
+    TwoListings listAAndB()
+    {
+        TwoListings both{platform.openFolder(tree.path("a")), platform.openFolder(tree.path("b")),
+                         nullptr, nullptr};
+        if (both.a && both.b) {
+            both.listA = both.a.item->list();
+            both.listB = both.b.item->list();
+        }
+        return both;
+    }
+
     std::map<std::string, DirEntry> listing(const std::string &folder)
     {
         std::map<std::string, DirEntry> entries;
@@ -111,12 +130,8 @@ TEST_F(FileSystem, ListingsOfManyBatchesDescribeEachEntryAsItsLookUpDoes)
     enum class Way { Alone, TogetherAFirst, TogetherBFirst };
     for (const Way way : {Way::Alone, Way::TogetherAFirst, Way::TogetherBFirst}) {
         SCOPED_TRACE(static_cast<int>(way));
-        auto a = platform.openFolder(tree.path("a"));
-        auto b = platform.openFolder(tree.path("b"));
-        ASSERT_TRUE(a && b);
-        auto listA = a.item->list();
-        auto listB = b.item->list();
-        ASSERT_TRUE(listA && listB);
+        auto [a, b, listA, listB] = listAAndB();
+        ASSERT_TRUE(a && b && listA && listB);
         if (way != Way::Alone)
             listA->describeTogether(*listB);
         std::map<std::string, DirEntry> seen;
@@ -156,12 +171,8 @@ TEST_F(FileSystem, ListingsDescribedTogetherMayBeLeftAtAnyPoint)
     }
     for (const size_t read : {size_t(0), size_t(1), size_t(300), size_t(1400)}) {
         SCOPED_TRACE(read);
-        auto a = platform.openFolder(tree.path("a"));
-        auto b = platform.openFolder(tree.path("b"));
-        ASSERT_TRUE(a && b);
-        auto listA = a.item->list();
-        auto listB = b.item->list();
-        ASSERT_TRUE(listA && listB);
+        auto [a, b, listA, listB] = listAAndB();
+        ASSERT_TRUE(a && b && listA && listB);
         listA->describeTogether(*listB);
         DirEntry entry;
         for (size_t n = 0; n < read; ++n) {
