@@ -157,6 +157,32 @@ TEST_F(Transfer, CopyOfLargeFileIsComplete)
     EXPECT_EQ(tree.read("copy/big.bin"), big);
 }
 
+// A copy reads its source to the end, not to the size it shows: a pseudo-file of /proc shows
+// none and is still copied whole.
+TEST_F(Transfer, CopyOfAFileThatShowsNoSizeReadsItToItsEnd)
+{
+    struct stat st = {};
+    ASSERT_EQ(stat("/proc/self/status", &st), 0);
+    if (st.st_size != 0)
+        GTEST_SKIP() << "this system's /proc gives its files a size";
+    Opened<Folder> from = platform.openFolder("/proc/self");
+    Opened<Folder> to = platform.openFolder(tree.folder("copy"));
+    ASSERT_TRUE(from && to);
+    const LookUpResult entry = from.item->lookUp("status");
+    ASSERT_TRUE(entry.found());
+    // Steps far smaller than the file: the end is found by reading, not by the size.
+    FileOps ops(platform, FileOpsRules{{}, {}, 64});
+
+    const OpResult result = ops.transfer(*from.item, entry.entry, *to.item, "status",
+                                         TransferKind::Copy, Collision::ExpectFree, false);
+
+    ASSERT_TRUE(result) << result.error;
+    const std::string copy = tree.read("copy/status");
+    EXPECT_TRUE(copy.starts_with("Name:"));
+    EXPECT_GT(copy.size(), 256u);
+    EXPECT_NE(copy.find("\nPid:"), std::string::npos);
+}
+
 // A file with holes (at its start, inside, at its end) is copied with the same holes: the copy
 // takes no more blocks than the source, in steps small enough to look for a stop between.
 TEST_F(Transfer, CopyOfFileWithHolesKeepsTheHoles)
