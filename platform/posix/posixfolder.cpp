@@ -510,6 +510,8 @@ public:
         Batch theirs = peer->readBatch();
         if (batchedStatusCalls(mine.requests.size() + theirs.requests.size())) {
             // One submission for both folders' batches.
+            aimAtNames(mine);
+            aimAtNames(theirs);
             std::vector<StatusRequest> both(mine.requests);
             both.insert(both.end(), theirs.requests.begin(), theirs.requests.end());
             describeAll(both);
@@ -607,16 +609,23 @@ private:
         m_end = read.end;
         batch.failed = read.failed;
         batch.requests.resize(batch.names.size());
-        for (size_t i = 0; i < batch.names.size(); ++i) {
-            batch.requests[i].folderFd = m_stream.fd();
-            batch.requests[i].name = batch.names[i].c_str();
-        }
+        for (StatusRequest &request : batch.requests)
+            request.folderFd = m_stream.fd();
         return batch;
+    }
+
+    // Points each request at its name where the batch now is (a batch may have moved since
+    // it was read).
+    static void aimAtNames(Batch &batch)
+    {
+        for (size_t i = 0; i < batch.names.size(); ++i)
+            batch.requests[i].name = batch.names[i].c_str();
     }
 
     // Describes a batch's names into its entries.
     static void describe(Batch &batch)
     {
+        aimAtNames(batch);
         describeAll(batch.requests);
         collectEntries(batch);
     }
