@@ -680,8 +680,8 @@ private:
         batch = readBatch();
         const std::lock_guard lock(m_shared->mutex);
         m_shared->end = m_end;
-        m_shared->failed = m_shared->failed || batch.failed;
         if (batch.names.empty()) {
+            m_shared->failed = m_shared->failed || batch.failed;
             m_shared->changed.notify_all();
             return false;
         }

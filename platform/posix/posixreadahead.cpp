@@ -67,23 +67,27 @@ private:
 
 int configuredWorkerThreads()
 {
-    // TARNWICK_FILE_WORKERS sets the number (0: none), for comparing runs and for a machine
-    // whose disk suffers from work in parallel.
-    if (const char *set = std::getenv("TARNWICK_FILE_WORKERS"); set != nullptr && set[0] != '\0') {
-        char *end = nullptr;
-        const long count = std::strtol(set, &end, 10);
-        if (*end == '\0' && count >= 0)
-            return static_cast<int>(std::min<long>(count, kMaxWorkers));
-    }
-    // One core gains nothing from a second thread.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 2 ? 0 : static_cast<int>(std::min<unsigned>(cores, kMaxWorkers));
+    // Asked once: the environment and the cores do not change during a run.
+    static const int threads = [] {
+        // TARNWICK_FILE_WORKERS sets the number (0: none), for comparing runs and for a
+        // machine whose disk suffers from work in parallel.
+        if (const char *set = std::getenv("TARNWICK_FILE_WORKERS");
+            set != nullptr && set[0] != '\0') {
+            char *end = nullptr;
+            const long count = std::strtol(set, &end, 10);
+            if (*end == '\0' && count >= 0)
+                return static_cast<int>(std::min<long>(count, kMaxWorkers));
+        }
+        // One core gains nothing from a second thread.
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores < 2 ? 0 : static_cast<int>(std::min<unsigned>(cores, kMaxWorkers));
+    }();
+    return threads;
 }
 
 bool readAheadAvailable()
 {
-    static const bool available = configuredWorkerThreads() > 0;
-    return available;
+    return configuredWorkerThreads() > 0;
 }
 
 void runAhead(std::function<void()> job)

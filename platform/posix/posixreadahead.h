@@ -8,7 +8,8 @@
 namespace tarnwick::posix {
 
 // The number of threads that may work beside a walk: TARNWICK_FILE_WORKERS when set (0: the
-// walk does everything itself), otherwise one per core up to four, none on one core.
+// walk does everything itself), otherwise one per core up to four, none on one core; found
+// out once per process.
 int configuredWorkerThreads();
 
 // Whether work may be handed to the read-ahead thread (configuredWorkerThreads() above 0).
