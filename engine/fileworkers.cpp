@@ -85,11 +85,6 @@ void FileWorkers::workerLoop()
 
 void FileWorkers::submit(uint64_t bytes, Work work, Publish publish)
 {
-    handOut(bytes, std::move(work), std::move(publish));
-}
-
-void FileWorkers::handOut(uint64_t bytes, Work work, Publish publish)
-{
     // Started with the first copy: a walk that copies nothing costs no thread.
     if (m_threads.empty() && work) {
         for (int i = 0; i < m_options.threads; ++i)
@@ -127,7 +122,7 @@ void FileWorkers::handOut(uint64_t bytes, Work work, Publish publish)
 
 void FileWorkers::submitInTurn(Publish publish)
 {
-    handOut(0, {}, std::move(publish));
+    submit(0, {}, std::move(publish));
 }
 
 bool FileWorkers::idle()

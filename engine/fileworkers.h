@@ -62,7 +62,8 @@ public:
     // (the walk settles before it ends) is not.
     ~FileWorkers();
 
-    // Hands work of about bytes over; waits (publishing) while too much is in flight.
+    // Hands work of about bytes over; waits (publishing) while too much is in flight. A job
+    // without work is done from the start: only its publication waits for its turn.
     void submit(uint64_t bytes, Work work, Publish publish);
     // Hands out a job without disk work: publish runs in its turn, once every job handed out
     // before it is published.
@@ -90,8 +91,6 @@ private:
         std::exception_ptr failure; // what the work threw, thrown again at its publication
     };
 
-    // submit() and submitInTurn(): a job without work is done from the start.
-    void handOut(uint64_t bytes, Work work, Publish publish);
     void workerLoop();
     // Every job handed out is done (m_mutex held).
     bool allDone() const;
