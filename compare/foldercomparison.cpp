@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace tarnwick {
 
@@ -51,7 +52,8 @@ std::optional<ComparisonResult> FolderComparison::RunComparison(const std::strin
         return std::nullopt;
     const RunningMark mark(m_running);
     m_stopRequested = false;
-    m_counters = Counters{};
+    m_sourceCounters = Counters{};
+    m_targetCounters = Counters{};
     m_sourceDifferences.clear();
     m_targetDifferences.clear();
     m_sameFileRule.forgetFileSystemNames();
@@ -60,32 +62,39 @@ std::optional<ComparisonResult> FolderComparison::RunComparison(const std::strin
     ComparisonResult result;
     const std::string sourcePath = StripVolumeTag(source);
     const std::string targetPath = StripVolumeTag(target);
+    const Tally targetTally{m_targetCounters, m_targetDifferences};
 
-    // Source side.
-    m_side = Side::Source;
+    // Source side. Where the target is a folder too, its folders are listed with the
+    // source's, and the target side below only finishes the pair's walk.
+    std::unique_ptr<FolderPair> pair;
     if (!VolumeTagMatches(m_platform, source)) {
         result.source = emptySide(CompareKind::VolumeMismatch);
     } else if (m_platform.folderExists(sourcePath)) {
-        walk(sourcePath, targetPath);
-        result.source = sideResult(CompareKind::Folder);
-        result.sourceDifferencesShown = m_counters.different > 0;
+        if (VolumeTagMatches(m_platform, target) && m_platform.folderExists(targetPath)) {
+            pair = openPair(sourcePath, targetPath);
+            walkPairSource(*pair);
+        } else {
+            walk(Side::Source, sourcePath, targetPath, sourceTally());
+        }
+        result.source = sideResult(m_sourceCounters, CompareKind::Folder);
+        result.sourceDifferencesShown = m_sourceCounters.different > 0;
     } else if (m_platform.fileExists(sourcePath)) {
         m_singleFileMode = true;
         const auto file = m_platform.lookUp(sourcePath);
-        m_counters.files = 1;
+        m_sourceCounters.files = 1;
         const std::string twin = targetPath.empty()
                                      ? std::string()
                                      : withTrailingSeparator(targetPath) + baseNameOf(sourcePath);
-        if (file && isIdentical(sourcePath, *file, twin, Twins{})) {
-            ++m_counters.identical;
+        if (file && isIdentical(Side::Source, sourcePath, *file, twin, HeldEntries{})) {
+            ++m_sourceCounters.identical;
         } else {
-            ++m_counters.different;
+            ++m_sourceCounters.different;
             if (file)
                 m_sourceDifferences.push_front(
                     {sourcePath, FormatWriteTime(m_platform, file->lastWriteTime), file->size});
         }
-        m_counters.totalSize = file ? file->size : 0;
-        result.source = sideResult(CompareKind::File);
+        m_sourceCounters.totalSize = file ? file->size : 0;
+        result.source = sideResult(m_sourceCounters, CompareKind::File);
     } else {
         result.source = emptySide(CompareKind::NotFound);
     }
@@ -94,23 +103,28 @@ std::optional<ComparisonResult> FolderComparison::RunComparison(const std::strin
 
     // Target side. In single-file mode the identical count carries over: the twin found
     // above is one of the target's files.
-    const uint64_t carried = m_singleFileMode ? m_counters.identical : 0;
-    m_counters = Counters{};
-    m_counters.identical = carried;
-    m_side = Side::Target;
-    if (!VolumeTagMatches(m_platform, target)) {
+    if (m_singleFileMode)
+        m_targetCounters.identical = m_sourceCounters.identical;
+    if (pair) {
+        // The parts of the target met on the source side's way count only when this walk
+        // reaches them: a stop asked for before leaves the target side at zero.
+        walkPairTarget(*pair, targetTally);
+        result.target = sideResult(m_targetCounters, CompareKind::Folder);
+        result.targetDifferencesShown = m_targetCounters.different > 0;
+    } else if (!VolumeTagMatches(m_platform, target)) {
         result.target = emptySide(CompareKind::VolumeMismatch);
     } else if (m_platform.folderExists(targetPath)) {
-        walk(targetPath,
-             m_singleFileMode ? withTrailingSeparator(parentOf(sourcePath)) : sourcePath);
+        walk(Side::Target, targetPath,
+             m_singleFileMode ? withTrailingSeparator(parentOf(sourcePath)) : sourcePath,
+             targetTally);
         if (m_singleFileMode) {
             // A walk cut short may have met fewer files than the twin already counted.
-            m_counters.different = m_counters.files > m_counters.identical
-                                       ? m_counters.files - m_counters.identical
-                                       : 0;
+            m_targetCounters.different = m_targetCounters.files > m_targetCounters.identical
+                                             ? m_targetCounters.files - m_targetCounters.identical
+                                             : 0;
         }
-        result.target = sideResult(CompareKind::Folder);
-        result.targetDifferencesShown = !m_singleFileMode && m_counters.different > 0;
+        result.target = sideResult(m_targetCounters, CompareKind::Folder);
+        result.targetDifferencesShown = !m_singleFileMode && m_targetCounters.different > 0;
     } else {
         // A file at the target path does not count: the target is always a folder.
         result.target = emptySide(CompareKind::NotFound);
@@ -121,7 +135,27 @@ std::optional<ComparisonResult> FolderComparison::RunComparison(const std::strin
     return result;
 }
 
-void FolderComparison::walk(const std::string &folder, const std::string &other)
+FolderComparison::Counters &FolderComparison::Counters::operator+=(const Counters &other)
+{
+    totalSize += other.totalSize;
+    subFolders += other.subFolders;
+    files += other.files;
+    identical += other.identical;
+    different += other.different;
+    return *this;
+}
+
+void FolderComparison::stepOverDots()
+{
+    // The progress counts "." and ".." as entries of each folder, as it always has.
+    for (int i = 0; i < 2 && !m_stopRequested; ++i) {
+        m_host.progressStep();
+        m_host.pumpMessages();
+    }
+}
+
+void FolderComparison::walk(Side side, const std::string &folder, const std::string &other,
+                            Tally tally)
 {
     const std::string here = withTrailingSeparator(folder);
     const std::string there = other.empty() ? std::string() : withTrailingSeparator(other);
@@ -134,7 +168,7 @@ void FolderComparison::walk(const std::string &folder, const std::string &other)
         return;
     // The twin folder's listing, described together with this one, answers the look-up of
     // each file's twin; single-file mode has no twins to look at.
-    Twins twins;
+    HeldEntries twins;
     if (!there.empty() && !m_singleFileMode) {
         if (Opened<Folder> twinFolder = m_platform.openFolder(there)) {
             if (const auto twinListing = twinFolder.item->list()) {
@@ -143,13 +177,7 @@ void FolderComparison::walk(const std::string &folder, const std::string &other)
             }
         }
     }
-    std::deque<DifferentFileEntry> &differences =
-        m_side == Side::Source ? m_sourceDifferences : m_targetDifferences;
-    // The progress counts "." and ".." as entries of each folder, as it always has.
-    for (int i = 0; i < 2 && !m_stopRequested; ++i) {
-        m_host.progressStep();
-        m_host.pumpMessages();
-    }
+    stepOverDots();
     DirEntry entry;
     while (!m_stopRequested && listing->next(entry)) {
         m_host.progressStep();
@@ -159,44 +187,146 @@ void FolderComparison::walk(const std::string &folder, const std::string &other)
         const std::string twin = there.empty() ? std::string() : there + entry.name;
         // A link to a folder is an item of its own (it has no folder bit): never entered.
         if (entry.isFolder()) {
-            ++m_counters.subFolders;
-            walk(here + entry.name, twin);
+            ++tally.counters.subFolders;
+            walk(side, here + entry.name, twin, tally);
             continue;
         }
-        ++m_counters.files;
-        m_counters.totalSize += entry.size;
-        if (m_singleFileMode)
-            continue;
-        std::string path = here + entry.name;
-        if (isIdentical(path, entry, twin, twins)) {
-            ++m_counters.identical;
-            continue;
-        }
-        ++m_counters.different;
-        differences.push_front(
-            {std::move(path), FormatWriteTime(m_platform, entry.lastWriteTime), entry.size});
+        countFile(side, here + entry.name, entry, twin, twins, tally);
     }
 }
 
-void FolderComparison::Twins::read(DirListing &listing)
+std::unique_ptr<FolderComparison::FolderPair> FolderComparison::openPair(const std::string &source,
+                                                                         const std::string &target)
+{
+    auto pair = std::make_unique<FolderPair>();
+    pair->source = withTrailingSeparator(source);
+    pair->target = withTrailingSeparator(target);
+    // Both listings are held whole, so neither folder stays open below this level.
+    Opened<Folder> sourceFolder = m_platform.openFolder(pair->source);
+    Opened<Folder> targetFolder = m_platform.openFolder(pair->target);
+    std::unique_ptr<DirListing> sourceListing = sourceFolder ? sourceFolder.item->list() : nullptr;
+    std::unique_ptr<DirListing> targetListing = targetFolder ? targetFolder.item->list() : nullptr;
+    if (sourceListing && targetListing)
+        sourceListing->describeTogether(*targetListing);
+    if (targetListing) {
+        pair->targetListed = true;
+        pair->targetEntries.read(*targetListing);
+    }
+    if (sourceListing) {
+        pair->sourceListed = true;
+        pair->sourceEntries.read(*sourceListing);
+    }
+    return pair;
+}
+
+void FolderComparison::walkPairSource(FolderPair &pair)
+{
+    if (!pair.sourceListed)
+        return;
+    stepOverDots();
+    for (const DirEntry &entry : pair.sourceEntries.entries()) {
+        if (m_stopRequested)
+            break;
+        m_host.progressStep();
+        m_host.pumpMessages();
+        if (isTransferTemporaryName(entry.name))
+            continue;
+        const std::string twin = pair.target + entry.name;
+        if (!entry.isFolder()) {
+            countFile(Side::Source, pair.source + entry.name, entry, twin, pair.targetEntries,
+                      sourceTally());
+            continue;
+        }
+        ++m_sourceCounters.subFolders;
+        const DirEntry *twinEntry = pair.targetEntries.find(entry.name);
+        if (twinEntry == nullptr || !twinEntry->isFolder()) {
+            walk(Side::Source, pair.source + entry.name, twin, sourceTally());
+            continue;
+        }
+        walkPair(pair.source + entry.name, twin, pair.walkedTogether[entry.name]);
+    }
+}
+
+void FolderComparison::walkPairTarget(FolderPair &pair, Tally tally)
+{
+    if (!pair.targetListed)
+        return;
+    stepOverDots();
+    for (const DirEntry &entry : pair.targetEntries.entries()) {
+        if (m_stopRequested)
+            break;
+        m_host.progressStep();
+        m_host.pumpMessages();
+        if (isTransferTemporaryName(entry.name))
+            continue;
+        const std::string twin = pair.source + entry.name;
+        if (!entry.isFolder()) {
+            countFile(Side::Target, pair.target + entry.name, entry, twin, pair.sourceEntries,
+                      tally);
+            continue;
+        }
+        ++tally.counters.subFolders;
+        const auto together = pair.walkedTogether.find(entry.name);
+        if (together == pair.walkedTogether.end()) {
+            walk(Side::Target, pair.target + entry.name, twin, tally);
+            continue;
+        }
+        // Walked with its source twin already: its findings take this entry's place.
+        TargetPart &part = together->second;
+        tally.counters += part.counters;
+        tally.found.insert(tally.found.begin(), std::make_move_iterator(part.found.begin()),
+                           std::make_move_iterator(part.found.end()));
+        pair.walkedTogether.erase(together);
+    }
+}
+
+void FolderComparison::walkPair(const std::string &source, const std::string &target,
+                                TargetPart &part)
+{
+    const auto pair = openPair(source, target);
+    walkPairSource(*pair);
+    walkPairTarget(*pair, Tally{part.counters, part.found});
+}
+
+void FolderComparison::countFile(Side side, std::string path, const DirEntry &entry,
+                                 const std::string &otherPath, const HeldEntries &twins,
+                                 Tally tally)
+{
+    ++tally.counters.files;
+    tally.counters.totalSize += entry.size;
+    if (m_singleFileMode)
+        return;
+    if (isIdentical(side, path, entry, otherPath, twins)) {
+        ++tally.counters.identical;
+        return;
+    }
+    ++tally.counters.different;
+    tally.found.push_front(
+        {std::move(path), FormatWriteTime(m_platform, entry.lastWriteTime), entry.size});
+}
+
+void FolderComparison::HeldEntries::read(DirListing &listing)
 {
     DirEntry entry;
     while (listing.next(entry))
         m_entries.push_back(std::move(entry));
-    std::sort(m_entries.begin(), m_entries.end(),
-              [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
+    m_byName.resize(m_entries.size());
+    for (uint32_t i = 0; i < m_byName.size(); ++i)
+        m_byName[i] = i;
+    std::sort(m_byName.begin(), m_byName.end(),
+              [this](uint32_t a, uint32_t b) { return m_entries[a].name < m_entries[b].name; });
 }
 
-const DirEntry *FolderComparison::Twins::find(const std::string &name) const
+const DirEntry *FolderComparison::HeldEntries::find(const std::string &name) const
 {
     const auto at = std::lower_bound(
-        m_entries.begin(), m_entries.end(), name,
-        [](const DirEntry &entry, const std::string &key) { return entry.name < key; });
-    return at != m_entries.end() && at->name == name ? &*at : nullptr;
+        m_byName.begin(), m_byName.end(), name,
+        [this](uint32_t index, const std::string &key) { return m_entries[index].name < key; });
+    return at != m_byName.end() && m_entries[*at].name == name ? &m_entries[*at] : nullptr;
 }
 
-bool FolderComparison::isIdentical(const std::string &path, const DirEntry &entry,
-                                   const std::string &otherPath, const Twins &twins)
+bool FolderComparison::isIdentical(Side side, const std::string &path, const DirEntry &entry,
+                                   const std::string &otherPath, const HeldEntries &twins)
 {
     if (otherPath.empty())
         return false;
@@ -213,28 +343,28 @@ bool FolderComparison::isIdentical(const std::string &path, const DirEntry &entr
     const FileStamp mine{path, entry.size, entry.lastWriteTime};
     const FileStamp theirs{otherPath, twin->size, twin->lastWriteTime};
     // The rule always takes the source side's file as its source.
-    const bool same = m_side == Side::Source ? m_sameFileRule.IsSameFile(mine, theirs)
-                                             : m_sameFileRule.IsSameFile(theirs, mine);
+    const bool same = side == Side::Source ? m_sameFileRule.IsSameFile(mine, theirs)
+                                           : m_sameFileRule.IsSameFile(theirs, mine);
     if (!same)
         return false;
     return !m_host.attributesTakePart() || entry.attributes == twin->attributes;
 }
 
-CompareSideResult FolderComparison::sideResult(CompareKind kind) const
+CompareSideResult FolderComparison::sideResult(const Counters &counters, CompareKind kind) const
 {
     CompareSideResult side;
     side.kind = kind;
-    side.totalSize = m_counters.totalSize;
-    side.subFolders = m_counters.subFolders;
-    side.files = m_counters.files;
-    side.identicalFiles = m_counters.identical;
-    side.differentFiles = m_counters.different;
+    side.totalSize = counters.totalSize;
+    side.subFolders = counters.subFolders;
+    side.files = counters.files;
+    side.identicalFiles = counters.identical;
+    side.differentFiles = counters.different;
     side.texts = {kindText(kind),
-                  FormatSizeText(m_platform, m_counters.totalSize),
-                  std::to_string(m_counters.subFolders),
-                  std::to_string(m_counters.files),
-                  std::to_string(m_counters.identical),
-                  std::to_string(m_counters.different)};
+                  FormatSizeText(m_platform, counters.totalSize),
+                  std::to_string(counters.subFolders),
+                  std::to_string(counters.files),
+                  std::to_string(counters.identical),
+                  std::to_string(counters.different)};
     return side;
 }
 

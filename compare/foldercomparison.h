@@ -13,8 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnwick {
@@ -75,8 +77,10 @@ public:
     virtual void targetPublished(const CompareSideResult &result, bool differencesShown) = 0;
 };
 
-// Compares a source with a target, one side after the other. One object lives as long as the
-// window (or command) that shows its results; the difference lists stay until the next run.
+// Compares a source with a target: the source side's results first, then the target's. Where
+// both are folders, one walk lists each folder pair once and serves both sides. One object lives as
+// long as the window (or command) that shows its results; the difference lists stay until the next
+// run.
 class FolderComparison
 {
 public:
@@ -106,28 +110,76 @@ private:
         uint64_t files = 0;
         uint64_t identical = 0;
         uint64_t different = 0;
+
+        Counters &operator+=(const Counters &other);
     };
 
-    // The entries of one twin folder, by name.
-    class Twins
+    // Where a walk counts what it finds and lists the different files (newest first).
+    struct Tally
+    {
+        Counters &counters;
+        std::deque<DifferentFileEntry> &found;
+    };
+
+    // A folder's entries read whole: in the listing's order, and found by name.
+    class HeldEntries
     {
     public:
         void read(DirListing &listing);
         // The entry of exactly that name; nullptr when the listing has none.
         const DirEntry *find(const std::string &name) const;
+        const std::vector<DirEntry> &entries() const { return m_entries; }
 
     private:
         std::vector<DirEntry> m_entries;
+        std::vector<uint32_t> m_byName; // indexes into m_entries, in name order
     };
 
-    // Walks folder (recursively), testing each file against the same name under other.
-    // An empty other has no twins. A folder that cannot be listed counts as empty.
-    void walk(const std::string &folder, const std::string &other);
-    // Whether the file at path (this side) has an identical twin at otherPath; twins is the
+    // What the target side of a pair of sub-folders found, kept until the target side's
+    // walk of their parent reaches that sub-folder.
+    struct TargetPart
+    {
+        Counters counters;
+        std::deque<DifferentFileEntry> found;
+    };
+
+    // A source folder and its target twin, both listed once and walked side by side: each
+    // side's entries are tested against the other side's listing, and a sub-folder both
+    // sides hold is walked as a pair again. Each side still sees its own entries in its own
+    // order, so its counts, steps and list come out as a walk of that side alone gives them.
+    struct FolderPair
+    {
+        std::string source; // both with a trailing separator
+        std::string target;
+        bool sourceListed = false;
+        bool targetListed = false;
+        HeldEntries sourceEntries;
+        HeldEntries targetEntries;
+        std::unordered_map<std::string, TargetPart> walkedTogether; // by target entry name
+    };
+
+    // Walks folder (recursively) as side, testing each file against the same name under
+    // other. An empty other has no twins. A folder that cannot be listed counts as empty.
+    void walk(Side side, const std::string &folder, const std::string &other, Tally tally);
+    // Lists both folders of a pair; either that cannot be listed counts as empty.
+    std::unique_ptr<FolderPair> openPair(const std::string &source, const std::string &target);
+    // The source side's walk of a pair: sub-folders both sides hold are walked as pairs.
+    void walkPairSource(FolderPair &pair);
+    // The target side's walk of a pair, once its source side is done.
+    void walkPairTarget(FolderPair &pair, Tally tally);
+    void walkPair(const std::string &source, const std::string &target, TargetPart &part);
+    // Two steps for "." and "..", as every listing gave them.
+    void stepOverDots();
+    // Counts the file entry at path and tests it against its twin at otherPath; twins is the
     // listing of otherPath's folder.
-    bool isIdentical(const std::string &path, const DirEntry &entry, const std::string &otherPath,
-                     const Twins &twins);
-    CompareSideResult sideResult(CompareKind kind) const;
+    void countFile(Side side, std::string path, const DirEntry &entry, const std::string &otherPath,
+                   const HeldEntries &twins, Tally tally);
+    // Whether the file at path (on side) has an identical twin at otherPath; twins is the
+    // listing of otherPath's folder.
+    bool isIdentical(Side side, const std::string &path, const DirEntry &entry,
+                     const std::string &otherPath, const HeldEntries &twins);
+    Tally sourceTally() { return {m_sourceCounters, m_sourceDifferences}; }
+    CompareSideResult sideResult(const Counters &counters, CompareKind kind) const;
     static CompareSideResult emptySide(CompareKind kind);
 
     Platform &m_platform;
@@ -136,8 +188,8 @@ private:
     bool m_running = false;
     bool m_stopRequested = false;
     bool m_singleFileMode = false;
-    Side m_side = Side::Source;
-    Counters m_counters;
+    Counters m_sourceCounters;
+    Counters m_targetCounters;
     std::deque<DifferentFileEntry> m_sourceDifferences;
     std::deque<DifferentFileEntry> m_targetDifferences;
 };

@@ -187,6 +187,25 @@ TEST_F(Comparison, FolderCasesGiveTheirTablesAndLists)
          {"Folder", "4Bytes", "0", "1", "0", "1"},
          {"s/a.txt"},
          {"t/a.txt"}},
+        {"each side's list in its own walk order, whatever the other side holds",
+         [](TempTree &t) {
+             t.file("s/b/x.txt", "the source", kNoon);
+             t.file("s/b/same.txt", "=", kNoon);
+             t.file("s/f", "a file here, a folder there", kNoon);
+             t.file("s/g/w.txt", "only in the source", kNoon);
+             t.file("t/a.txt", "a", kNoon);
+             t.file("t/b/x.txt", "target", kNoon);
+             t.file("t/b/same.txt", "=", kNoon);
+             t.file("t/c.txt", "c", kNoon);
+             t.file("t/d/y.txt", "y", kNoon);
+             t.file("t/e.txt", "e", kNoon);
+             t.file("t/f/z.txt", "z", kNoon);
+         },
+         false,
+         {"Folder", "56Bytes", "2", "4", "1", "3"},
+         {"Folder", "12Bytes", "3", "7", "1", "6"},
+         {"s/g/w.txt", "s/f", "s/b/x.txt"},
+         {"t/f/z.txt", "t/e.txt", "t/d/y.txt", "t/c.txt", "t/b/x.txt", "t/a.txt"}},
         {"a 4294967296-byte file against a 1-byte file of the same time",
          [](TempTree &t) {
              const std::string big = t.file("s/big.bin", "", kNoon);
@@ -382,7 +401,29 @@ TEST_F(Comparison, StopDuringTheSourceWalkPublishesPartialCountsAndSkipsTheTarge
     EXPECT_EQ(again.target.texts[3], "1");
 }
 
-TEST_F(Comparison, OneStepAndPumpPerEntryAndTwinsFromTheTwinFoldersListing)
+TEST_F(Comparison, AStopOnTheSourceSideSkipsTheTargetsPartsMetOnTheWay)
+{
+    for (const char *side : {"s", "t"})
+        tree.file(std::string(side) + "/a/f.txt", "f", kNoon);
+    tree.file("t/a/g.txt", "g", kNoon);
+    tree.file("s/b.txt", "b", kNoon);
+    // Pumps: 1-2 the top's dots, 3 "a"; in a, the source side's 4-6 and the target's 7-10.
+    // The stop asked for at the last of them comes before the top's "b.txt".
+    host.onPump = [&](int pump) {
+        if (pump == 10)
+            comparison.RequestStop();
+    };
+
+    const auto result = compare(tree.path("s"), tree.path("t"));
+
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.source.texts, (Texts{"Folder", "1Bytes", "1", "1", "1", "0"}));
+    EXPECT_EQ(result.target.texts, (Texts{"Folder", "0Bytes", "0", "0", "0", "0"}));
+    EXPECT_TRUE(comparison.TargetDifferences().empty());
+    EXPECT_FALSE(result.targetDifferencesShown);
+}
+
+TEST_F(Comparison, OneStepAndPumpPerEntryAndEachFolderListedOnce)
 {
     for (const char *side : {"s", "t"}) {
         tree.file(std::string(side) + "/a.txt", "a", kNoon);
@@ -394,14 +435,15 @@ TEST_F(Comparison, OneStepAndPumpPerEntryAndTwinsFromTheTwinFoldersListing)
     const auto result = compare(tree.path("s"), tree.path("t"));
 
     EXPECT_EQ(result.source.texts, (Texts{"Folder", "3Bytes", "1", "3", "3", "0"}));
-    // Each side: ".", "..", a, b, sub, and in sub ".", "..", c.
-    EXPECT_EQ(host.stepsAtSourcePublish, 8);
+    // Each side: ".", "..", a, b, sub, and in sub ".", "..", c. The pair of subs is walked
+    // on both sides before the source side is done.
+    EXPECT_EQ(host.stepsAtSourcePublish, 8 + 3);
     EXPECT_EQ(host.steps, 16);
     EXPECT_EQ(host.pumps, 16 + 1); // and once between the sides
     EXPECT_EQ(host.resetAtStep, 16);
-    // Each side lists each of its folders and the twin folder once; no twin is looked up.
+    // Each folder is listed once, for both sides; no twin is looked up.
     EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 0);
-    EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 8);
+    EXPECT_EQ(fake.calls(FakePlatform::Op::ListFolder), 4);
 }
 
 TEST_F(Comparison, ATwinFolderThatCannotBeListedHasItsTwinsLookedUpOneByOne)
