@@ -2,7 +2,8 @@
 // windows are made as the program makes them (offscreen when QT_QPA_PLATFORM says so), the
 // list is loaded, and Run is clicked as a user would; every box is answered with its first
 // button. The program ends when the run is over; the exit code is 1 when the run had an
-// error line.
+// error line. With --run-seconds FILE the run's own time, from the click on Run to its end,
+// is written to FILE: the start and end of the program left out.
 
 #include "application.h"
 #include "clock.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QToolButton>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -52,8 +54,10 @@ public:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 4 || std::string(argv[1]) != "--data-dir") {
-        std::fprintf(stderr, "Usage: tarnwick-benchwindow --data-dir DIR LIST.tsk\n");
+    const bool timed = argc == 6 && std::string(argv[4]) == "--run-seconds";
+    if ((argc != 4 && !timed) || std::string(argv[1]) != "--data-dir") {
+        std::fprintf(stderr,
+                     "Usage: tarnwick-benchwindow --data-dir DIR LIST.tsk [--run-seconds FILE]\n");
         return 2;
     }
     auto platform = tarnwick::createSystemPlatform();
@@ -70,6 +74,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tarnwick-benchwindow: the main window has no Run button\n");
         return 2;
     }
+    const auto start = std::chrono::steady_clock::now();
     runButton->click();
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    if (timed) {
+        std::FILE *file = std::fopen(argv[5], "w");
+        if (!file || std::fprintf(file, "%.6f\n", seconds.count()) < 0 || std::fclose(file) != 0) {
+            std::fprintf(stderr, "tarnwick-benchwindow: cannot write %s\n", argv[5]);
+            return 2;
+        }
+    }
     return window.runner().statistics().errorLines.empty() ? 0 : 1;
 }
