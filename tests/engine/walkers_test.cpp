@@ -553,6 +553,26 @@ TEST_F(Walkers, ASameFileIsFoundInTheTargetListingWithoutLookUpOrTransfer)
     EXPECT_EQ(fake.calls(FakePlatform::Op::FileSystemName), 2);
 }
 
+TEST_F(Walkers, TargetItemsListedInAnotherOrderAreAllFoundInTheListing)
+{
+    // The source lists in name order, the target in the reverse order: each target item is
+    // still found in the target's listing, not looked up or copied again.
+    for (int i = 0; i < 10; ++i) {
+        tree.file("s/f" + std::to_string(i), "same", "2024-01-01 08:00:00");
+        tree.file("t/f" + std::to_string(i), "same", "2024-01-01 08:00:00");
+    }
+    fake.sortListings(true);
+    fake.reverseListingsUnder(tree.path("t"));
+    fake.resetCalls();
+
+    synchronize(RunMode::SyncOneWay);
+
+    EXPECT_EQ(fake.calls(FakePlatform::Op::LookUp), 0);
+    EXPECT_EQ(fake.calls(FakePlatform::Op::Transfer), 0);
+    EXPECT_EQ(engine.stats.copiedFiles, 0);
+    EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(Walkers, ItemsAreLookedUpOnlyWhereTheListingsCannotTell)
 {
     tree.file("s/a/1.txt", "1");

@@ -56,7 +56,7 @@ private:
 };
 
 // A listing in name order, read in full from another.
-std::unique_ptr<DirListing> sortedListing(DirListing &from)
+std::unique_ptr<DirListing> sortedListing(DirListing &from, bool reversed)
 {
     std::vector<DirEntry> entries;
     DirEntry entry;
@@ -64,6 +64,8 @@ std::unique_ptr<DirListing> sortedListing(DirListing &from)
         entries.push_back(entry);
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
+    if (reversed)
+        std::reverse(entries.begin(), entries.end());
     return std::make_unique<EntriesListing>(std::move(entries), from.failed());
 }
 
@@ -105,10 +107,7 @@ public:
         m_fake.count(FakePlatform::Op::ListFolder);
         if (m_fake.failing(FakePlatform::Op::ListFolder, path()))
             return nullptr;
-        auto listing = m_inner->list();
-        if (!listing || !m_fake.m_sortListings)
-            return listing;
-        return sortedListing(*listing);
+        return m_fake.ordered(path(), m_inner->list());
     }
     std::optional<std::vector<std::string>> listNames() override
     {
@@ -393,10 +392,19 @@ std::unique_ptr<DirListing> FakePlatform::listFolder(const std::string &folder)
     count(Op::ListFolder);
     if (failing(Op::ListFolder, folder))
         return nullptr;
-    std::unique_ptr<DirListing> listing = m_inner->listFolder(folder);
-    if (!listing || !m_sortListings)
+    return ordered(folder, m_inner->listFolder(folder));
+}
+
+std::unique_ptr<DirListing> FakePlatform::ordered(const std::string &path,
+                                                  std::unique_ptr<DirListing> listing) const
+{
+    if (!listing)
         return listing;
-    return sortedListing(*listing);
+    if (m_reversedUnder && path.starts_with(*m_reversedUnder))
+        return sortedListing(*listing, true);
+    if (m_sortListings)
+        return sortedListing(*listing, false);
+    return listing;
 }
 
 std::optional<DirEntry> FakePlatform::lookUp(const std::string &path)

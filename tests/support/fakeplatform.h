@@ -34,7 +34,8 @@
 //   create a file, between the listing and the action).
 // - The trash of an open folder moves the item into a trash folder of this fake (removed
 //   with it) and records where it came from, instead of using the desktop trash.
-// - sortListings: folders list in name order (open ones and those listed by path).
+// - sortListings: folders list in name order (open ones and those listed by path);
+//   reverseListingsUnder: the folders below one list in reverse name order.
 // - Places: executableFolder and applicationDataFolder can be set.
 // - The decimal separator is "." unless set, whatever the locale.
 // - Every call is counted per operation (Transfer: each new file or link written).
@@ -119,6 +120,12 @@ public:
     void setApplicationDataFolder(const std::string &folder);
     // Open folders list their entries in name order (a test can then say which comes next).
     void sortListings(bool sorted) { m_sortListings = sorted; }
+    // Open folders at or below folder list their entries in reverse name order, whatever
+    // sortListings says (the two sides of a walk then list in different orders).
+    void reverseListingsUnder(const std::string &folder) { m_reversedUnder = folder; }
+    // The listing a folder at path gives, in the order asked for.
+    std::unique_ptr<DirListing> ordered(const std::string &path,
+                                        std::unique_ptr<DirListing> listing) const;
     // Threads a walk may copy through (0 until set: the walk does its disk work itself). The
     // counts and the trash are safe for them; hooks set by a test run on them too.
     void setFileWorkerThreads(int threads) { m_fileWorkerThreads = threads; }
@@ -211,6 +218,7 @@ private:
     std::optional<std::string> m_applicationDataFolder;
     std::string m_decimalSeparator = ".";
     bool m_sortListings = false;
+    std::optional<std::string> m_reversedUnder;
     // Counted from the walk's file workers too.
     std::array<std::atomic<int>, static_cast<size_t>(Op::Count_)> m_calls{};
     int m_fileWorkerThreads = 0;
