@@ -77,10 +77,9 @@ public:
     virtual void targetPublished(const CompareSideResult &result, bool differencesShown) = 0;
 };
 
-// Compares a source with a target: the source side's results first, then the target's. Where
-// both are folders, one walk lists each folder pair once and serves both sides. One object lives as
-// long as the window (or command) that shows its results; the difference lists stay until the next
-// run.
+// Compares a source with a target: the source side's results first, then the target's (where
+// both are folders, one walk serves both sides). One object lives as long as the window (or
+// command) that shows its results; the difference lists stay until the next run.
 class FolderComparison
 {
 public:
@@ -146,7 +145,7 @@ private:
     // A source folder and its target twin, both listed once and walked side by side: each
     // side's entries are tested against the other side's listing, and a sub-folder both
     // sides hold is walked as a pair again. Each side still sees its own entries in its own
-    // order, so its counts, steps and list come out as a walk of that side alone gives them.
+    // order, so its counts and its list come out as a walk of that side alone gives them.
     struct FolderPair
     {
         std::string source; // both with a trailing separator
