@@ -72,7 +72,7 @@ std::optional<ComparisonResult> FolderComparison::RunComparison(const std::strin
     } else if (m_platform.folderExists(sourcePath)) {
         if (VolumeTagMatches(m_platform, target) && m_platform.folderExists(targetPath)) {
             pair = openPair(sourcePath, targetPath);
-            walkPairSource(*pair);
+            walkPairSide(Side::Source, *pair, sourceTally());
         } else {
             walk(Side::Source, sourcePath, targetPath, sourceTally());
         }
@@ -108,7 +108,7 @@ std::optional<ComparisonResult> FolderComparison::RunComparison(const std::strin
     if (pair) {
         // The parts of the target met on the source side's way count only when this walk
         // reaches them: a stop asked for before leaves the target side at zero.
-        walkPairTarget(*pair, targetTally);
+        walkPairSide(Side::Target, *pair, targetTally);
         result.target = sideResult(m_targetCounters, CompareKind::Folder);
         result.targetDifferencesShown = m_targetCounters.different > 0;
     } else if (!VolumeTagMatches(m_platform, target)) {
@@ -177,21 +177,36 @@ void FolderComparison::walk(Side side, const std::string &folder, const std::str
             }
         }
     }
-    stepOverDots();
     DirEntry entry;
-    while (!m_stopRequested && listing->next(entry)) {
+    const auto next = [&]() -> const DirEntry * { return listing->next(entry) ? &entry : nullptr; };
+    forEachEntry(side, here, there, twins, tally, next,
+                 [&](const DirEntry &, const std::string &path, const std::string &twin) {
+                     walk(side, path, twin, tally);
+                 });
+}
+
+template <typename Next, typename EnterFolder>
+void FolderComparison::forEachEntry(Side side, const std::string &here, const std::string &there,
+                                    const HeldEntries &twins, Tally tally, Next next,
+                                    EnterFolder enterFolder)
+{
+    stepOverDots();
+    while (!m_stopRequested) {
+        const DirEntry *entry = next();
+        if (entry == nullptr)
+            return;
         m_host.progressStep();
         m_host.pumpMessages();
-        if (isTransferTemporaryName(entry.name))
+        if (isTransferTemporaryName(entry->name))
             continue;
-        const std::string twin = there.empty() ? std::string() : there + entry.name;
+        const std::string twin = there.empty() ? std::string() : there + entry->name;
         // A link to a folder is an item of its own (it has no folder bit): never entered.
-        if (entry.isFolder()) {
-            ++tally.counters.subFolders;
-            walk(side, here + entry.name, twin, tally);
+        if (!entry->isFolder()) {
+            countFile(side, here + entry->name, *entry, twin, twins, tally);
             continue;
         }
-        countFile(side, here + entry.name, entry, twin, twins, tally);
+        ++tally.counters.subFolders;
+        enterFolder(*entry, here + entry->name, twin);
     }
 }
 
@@ -219,73 +234,48 @@ std::unique_ptr<FolderComparison::FolderPair> FolderComparison::openPair(const s
     return pair;
 }
 
-void FolderComparison::walkPairSource(FolderPair &pair)
+void FolderComparison::walkPairSide(Side side, FolderPair &pair, Tally tally)
 {
-    if (!pair.sourceListed)
+    const bool source = side == Side::Source;
+    if (!(source ? pair.sourceListed : pair.targetListed))
         return;
-    stepOverDots();
-    for (const DirEntry &entry : pair.sourceEntries.entries()) {
-        if (m_stopRequested)
-            break;
-        m_host.progressStep();
-        m_host.pumpMessages();
-        if (isTransferTemporaryName(entry.name))
-            continue;
-        const std::string twin = pair.target + entry.name;
-        if (!entry.isFolder()) {
-            countFile(Side::Source, pair.source + entry.name, entry, twin, pair.targetEntries,
-                      sourceTally());
-            continue;
-        }
-        ++m_sourceCounters.subFolders;
-        const DirEntry *twinEntry = pair.targetEntries.find(entry.name);
-        if (twinEntry == nullptr || !twinEntry->isFolder()) {
-            walk(Side::Source, pair.source + entry.name, twin, sourceTally());
-            continue;
-        }
-        walkPair(pair.source + entry.name, twin, pair.walkedTogether[entry.name]);
-    }
-}
-
-void FolderComparison::walkPairTarget(FolderPair &pair, Tally tally)
-{
-    if (!pair.targetListed)
-        return;
-    stepOverDots();
-    for (const DirEntry &entry : pair.targetEntries.entries()) {
-        if (m_stopRequested)
-            break;
-        m_host.progressStep();
-        m_host.pumpMessages();
-        if (isTransferTemporaryName(entry.name))
-            continue;
-        const std::string twin = pair.source + entry.name;
-        if (!entry.isFolder()) {
-            countFile(Side::Target, pair.target + entry.name, entry, twin, pair.sourceEntries,
-                      tally);
-            continue;
-        }
-        ++tally.counters.subFolders;
-        const auto together = pair.walkedTogether.find(entry.name);
-        if (together == pair.walkedTogether.end()) {
-            walk(Side::Target, pair.target + entry.name, twin, tally);
-            continue;
-        }
-        // Walked with its source twin already: its findings take this entry's place.
-        TargetPart &part = together->second;
-        tally.counters += part.counters;
-        tally.found.insert(tally.found.begin(), std::make_move_iterator(part.found.begin()),
-                           std::make_move_iterator(part.found.end()));
-        pair.walkedTogether.erase(together);
-    }
+    const HeldEntries &mine = source ? pair.sourceEntries : pair.targetEntries;
+    const HeldEntries &theirs = source ? pair.targetEntries : pair.sourceEntries;
+    auto at = mine.entries().begin();
+    const auto next = [&]() -> const DirEntry * {
+        return at == mine.entries().end() ? nullptr : &*at++;
+    };
+    forEachEntry(
+        side, source ? pair.source : pair.target, source ? pair.target : pair.source, theirs, tally,
+        next, [&](const DirEntry &entry, const std::string &path, const std::string &twin) {
+            if (source) {
+                // A sub-folder both sides hold is walked as a pair again.
+                const DirEntry *twinEntry = theirs.find(entry.name);
+                if (twinEntry != nullptr && twinEntry->isFolder()) {
+                    walkPair(path, twin, pair.walkedTogether[entry.name]);
+                    return;
+                }
+            } else if (const auto together = pair.walkedTogether.find(entry.name);
+                       together != pair.walkedTogether.end()) {
+                // Walked with its source twin already: its findings take this
+                // entry's place.
+                TargetPart &part = together->second;
+                tally.counters += part.counters;
+                tally.found.insert(tally.found.begin(), std::make_move_iterator(part.found.begin()),
+                                   std::make_move_iterator(part.found.end()));
+                pair.walkedTogether.erase(together);
+                return;
+            }
+            walk(side, path, twin, tally);
+        });
 }
 
 void FolderComparison::walkPair(const std::string &source, const std::string &target,
                                 TargetPart &part)
 {
     const auto pair = openPair(source, target);
-    walkPairSource(*pair);
-    walkPairTarget(*pair, Tally{part.counters, part.found});
+    walkPairSide(Side::Source, *pair, sourceTally());
+    walkPairSide(Side::Target, *pair, Tally{part.counters, part.found});
 }
 
 void FolderComparison::countFile(Side side, std::string path, const DirEntry &entry,

@@ -162,13 +162,17 @@ private:
     void walk(Side side, const std::string &folder, const std::string &other, Tally tally);
     // Lists both folders of a pair; either that cannot be listed counts as empty.
     std::unique_ptr<FolderPair> openPair(const std::string &source, const std::string &target);
-    // The source side's walk of a pair: sub-folders both sides hold are walked as pairs.
-    void walkPairSource(FolderPair &pair);
-    // The target side's walk of a pair, once its source side is done.
-    void walkPairTarget(FolderPair &pair, Tally tally);
+    // One side's walk of a pair; the target side's comes after the source side's.
+    void walkPairSide(Side side, FolderPair &pair, Tally tally);
     void walkPair(const std::string &source, const std::string &target, TargetPart &part);
     // Two steps for "." and "..", as every listing gave them.
     void stepOverDots();
+    // The entries next gives (nullptr at the end) with a progress step and a pump each, until
+    // a stop: files counted and tested against twins, folders counted and handed to
+    // enterFolder with their path and their twin's (the transfer's temporary files left out).
+    template <typename Next, typename EnterFolder>
+    void forEachEntry(Side side, const std::string &here, const std::string &there,
+                      const HeldEntries &twins, Tally tally, Next next, EnterFolder enterFolder);
     // Counts the file entry at path and tests it against its twin at otherPath; twins is the
     // listing of otherPath's folder.
     void countFile(Side side, std::string path, const DirEntry &entry, const std::string &otherPath,

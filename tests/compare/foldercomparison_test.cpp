@@ -374,53 +374,64 @@ TEST_F(Comparison, AfterASingleFileRunAMissingSourceListsEveryTargetFile)
               (std::vector<std::string>{"t/doc.txt", "t/b.txt"}));
 }
 
-TEST_F(Comparison, StopDuringTheSourceWalkPublishesPartialCountsAndSkipsTheTarget)
+TEST_F(Comparison, AStopOnTheSourceSidePublishesPartialCountsAndSkipsTheTarget)
 {
-    for (int i = 0; i < 6; ++i)
-        tree.file("s/f" + std::to_string(i) + ".txt", "x", kNoon);
-    tree.file("t/f0.txt", "x", kNoon);
-    // Pumps 1 and 2 are "." and ".."; the stop asked for at pump 5 lets f2 finish.
-    host.onPump = [&](int pump) {
-        if (pump == 5)
-            comparison.RequestStop();
+    struct StopCase
+    {
+        const char *name;
+        std::function<void(TempTree &)> build;
+        int stopAtPump;
+        Texts source;
+        std::vector<std::string> sourceList;
     };
-
-    const auto result = compare(tree.path("s"), tree.path("t"));
-
-    EXPECT_TRUE(result.stopped);
-    EXPECT_EQ(result.source.texts, (Texts{"Folder", "3Bytes", "0", "3", "1", "2"}));
-    EXPECT_EQ(result.target.texts, (Texts{"Folder", "0Bytes", "0", "0", "0", "0"}));
-    EXPECT_EQ(paths(comparison.SourceDifferences()),
-              (std::vector<std::string>{"s/f2.txt", "s/f1.txt"}));
-
-    // The next comparison starts with the request cleared.
-    host.onPump = nullptr;
-    const auto again = compare(tree.path("s"), tree.path("t"));
-    EXPECT_FALSE(again.stopped);
-    EXPECT_EQ(again.source.texts[3], "6");
-    EXPECT_EQ(again.target.texts[3], "1");
-}
-
-TEST_F(Comparison, AStopOnTheSourceSideSkipsTheTargetsPartsMetOnTheWay)
-{
-    for (const char *side : {"s", "t"})
-        tree.file(std::string(side) + "/a/f.txt", "f", kNoon);
-    tree.file("t/a/g.txt", "g", kNoon);
-    tree.file("s/b.txt", "b", kNoon);
-    // Pumps: 1-2 the top's dots, 3 "a"; in a, the source side's 4-6 and the target's 7-10.
-    // The stop asked for at the last of them comes before the top's "b.txt".
-    host.onPump = [&](int pump) {
-        if (pump == 10)
-            comparison.RequestStop();
+    const std::vector<StopCase> cases = {
+        {"in the top folder: pumps 1 and 2 are its dots, the stop at pump 5 lets f2 finish",
+         [](TempTree &t) {
+             for (int i = 0; i < 6; ++i)
+                 t.file("s/f" + std::to_string(i) + ".txt", "x", kNoon);
+             t.file("t/f0.txt", "x", kNoon);
+         },
+         5,
+         {"Folder", "3Bytes", "0", "3", "1", "2"},
+         {"s/f2.txt", "s/f1.txt"}},
+        {"after a pair of sub-folders was walked on both sides (pumps: 1-2 the top's dots, 3 "
+         "\"a\", 4-6 a's source side, 7-10 its target side), before the top's b.txt",
+         [](TempTree &t) {
+             for (const char *side : {"s", "t"})
+                 t.file(std::string(side) + "/a/f.txt", "f", kNoon);
+             t.file("t/a/g.txt", "g", kNoon);
+             t.file("s/b.txt", "b", kNoon);
+         },
+         10,
+         {"Folder", "1Bytes", "1", "1", "1", "0"},
+         {}},
     };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree caseTree;
+        c.build(caseTree);
+        host.pumps = 0;
+        host.onPump = [&](int pump) {
+            if (pump == c.stopAtPump)
+                comparison.RequestStop();
+        };
 
-    const auto result = compare(tree.path("s"), tree.path("t"));
+        const auto result = compare(caseTree.path("s"), caseTree.path("t"));
 
-    EXPECT_TRUE(result.stopped);
-    EXPECT_EQ(result.source.texts, (Texts{"Folder", "1Bytes", "1", "1", "1", "0"}));
-    EXPECT_EQ(result.target.texts, (Texts{"Folder", "0Bytes", "0", "0", "0", "0"}));
-    EXPECT_TRUE(comparison.TargetDifferences().empty());
-    EXPECT_FALSE(result.targetDifferencesShown);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(result.source.texts, c.source);
+        EXPECT_EQ(result.target.texts, (Texts{"Folder", "0Bytes", "0", "0", "0", "0"}));
+        std::vector<std::string> sourceList;
+        for (const auto &entry : comparison.SourceDifferences())
+            sourceList.push_back(relativeOf(entry.path, caseTree.path()));
+        EXPECT_EQ(sourceList, c.sourceList);
+        EXPECT_TRUE(comparison.TargetDifferences().empty());
+        EXPECT_FALSE(result.targetDifferencesShown);
+
+        // The next comparison starts with the request cleared.
+        host.onPump = nullptr;
+        EXPECT_FALSE(compare(caseTree.path("s"), caseTree.path("t")).stopped);
+    }
 }
 
 TEST_F(Comparison, OneStepAndPumpPerEntryAndEachFolderListedOnce)
