@@ -2,7 +2,6 @@
 
 #include "volumetag.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -293,26 +292,6 @@ void FolderComparison::countFile(Side side, std::string path, const DirEntry &en
     ++tally.counters.different;
     tally.found.push_front(
         {std::move(path), FormatWriteTime(m_platform, entry.lastWriteTime), entry.size});
-}
-
-void FolderComparison::HeldEntries::read(DirListing &listing)
-{
-    DirEntry entry;
-    while (listing.next(entry))
-        m_entries.push_back(std::move(entry));
-    m_byName.resize(m_entries.size());
-    for (uint32_t i = 0; i < m_byName.size(); ++i)
-        m_byName[i] = i;
-    std::sort(m_byName.begin(), m_byName.end(),
-              [this](uint32_t a, uint32_t b) { return m_entries[a].name < m_entries[b].name; });
-}
-
-const DirEntry *FolderComparison::HeldEntries::find(const std::string &name) const
-{
-    const auto at = std::lower_bound(
-        m_byName.begin(), m_byName.end(), name,
-        [this](uint32_t index, const std::string &key) { return m_entries[index].name < key; });
-    return at != m_byName.end() && m_entries[*at].name == name ? &m_entries[*at] : nullptr;
 }
 
 bool FolderComparison::isIdentical(Side side, const std::string &path, const DirEntry &entry,

@@ -6,6 +6,7 @@
 // supplies the progress display, the message pump and the attribute switch, and receives each
 // side's result as soon as that side is done.
 
+#include "heldentries.h"
 #include "platform.h"
 #include "samefilerule.h"
 #include "sizetext.h"
@@ -118,20 +119,6 @@ private:
     {
         Counters &counters;
         std::deque<DifferentFileEntry> &found;
-    };
-
-    // A folder's entries read whole: in the listing's order, and found by name.
-    class HeldEntries
-    {
-    public:
-        void read(DirListing &listing);
-        // The entry of exactly that name; nullptr when the listing has none.
-        const DirEntry *find(const std::string &name) const;
-        const std::vector<DirEntry> &entries() const { return m_entries; }
-
-    private:
-        std::vector<DirEntry> m_entries;
-        std::vector<uint32_t> m_byName; // indexes into m_entries, in name order
     };
 
     // What the target side of a pair of sub-folders found, kept until the target side's

@@ -2,6 +2,7 @@
 
 #include "fileactions.h"
 #include "filters.h"
+#include "heldentries.h"
 
 #include <algorithm>
 #include <vector>
@@ -28,11 +29,7 @@ class TargetItems
 {
 public:
     void add(const DirEntry &entry) { add(DirEntry(entry)); }
-    void add(DirEntry &&entry)
-    {
-        m_entries.push_back(std::move(entry));
-        m_byName.clear();
-    }
+    void add(DirEntry &&entry) { m_entries.add(std::move(entry)); }
     // The listing ended; complete is false when it broke off (nothing is then known to be
     // absent).
     void finish(bool complete)
@@ -48,7 +45,7 @@ public:
     {
         if (!m_listed)
             return std::nullopt;
-        if (const DirEntry *entry = entryNamed(name))
+        if (const DirEntry *entry = m_entries.find(name))
             return LookUpResult{LookUpStatus::Found, *entry, {}};
         if (m_complete && m_entries.empty())
             return LookUpResult{LookUpStatus::NotFound, {}, {}};
@@ -56,32 +53,7 @@ public:
     }
 
 private:
-    // The walk asks in the source's order, which on one file system is mostly the target's
-    // listing order too: the entry after the last one found is tried first, and the entries
-    // are put in name order only when that misses.
-    const DirEntry *entryNamed(const std::string &name) const
-    {
-        if (m_next < m_entries.size() && m_entries[m_next].name == name)
-            return &m_entries[m_next++];
-        if (m_byName.size() != m_entries.size()) {
-            m_byName.resize(m_entries.size());
-            for (size_t i = 0; i < m_byName.size(); ++i)
-                m_byName[i] = i;
-            std::sort(m_byName.begin(), m_byName.end(),
-                      [this](size_t a, size_t b) { return m_entries[a].name < m_entries[b].name; });
-        }
-        const auto at = std::lower_bound(
-            m_byName.begin(), m_byName.end(), name,
-            [this](size_t index, const std::string &key) { return m_entries[index].name < key; });
-        if (at == m_byName.end() || m_entries[*at].name != name)
-            return nullptr;
-        m_next = *at + 1;
-        return &m_entries[*at];
-    }
-
-    std::vector<DirEntry> m_entries;      // in the listing's order
-    mutable std::vector<size_t> m_byName; // indexes into m_entries in name order, once needed
-    mutable size_t m_next = 0;            // where the next name is looked for first
+    HeldEntries m_entries;
     bool m_listed = false;
     bool m_complete = false;
 };

@@ -214,7 +214,7 @@ struct RunRecord
     bool errorSeen = false;
     std::vector<std::string> source;
     std::vector<std::string> target;
-    std::vector<std::string> folders;          // rel | attributes | last-write time, of the target
+    std::vector<std::string> folders;          // rel | attributes, of the target
     std::vector<std::string> folderMismatches; // target folders whose time is not the source's
 };
 
