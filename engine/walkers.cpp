@@ -20,6 +20,14 @@ uint32_t enterableFolderAttributes(uint32_t attributes)
     return attributes | (0500u << attr::PermissionShift);
 }
 
+// Whether a run of mode leaves its source as it is (nothing copied back, nothing moved away),
+// so that the source's sub-folders may be read ahead of the walk.
+bool readsSourceOnly(RunMode mode)
+{
+    return mode == RunMode::SyncOneWay || mode == RunMode::SyncRemoveExtras ||
+           mode == RunMode::CopyOverwrite || mode == RunMode::CopyRename;
+}
+
 // What a walk knows of one target folder's items from a listing it took anyway (the first
 // pass, or the look-over for cut-off copies), so that each source entry finds its
 // counterpart in memory. Only a name found here is answered from memory; a name that is
@@ -339,6 +347,8 @@ bool Walk::openRoots(const std::string &source, const std::string &target)
         reportUnreadable(source, from.result.reason);
         return false;
     }
+    if (readsSourceOnly(m_engine.state.runMode))
+        from.item->readAheadSubFolders(true);
     m_rootListing = from.item->list();
     if (!m_rootListing) {
         reportUnreadable(source, from.item->listFailure().reason);
@@ -420,6 +430,10 @@ void Walk::enterFolder(Level source, Level target, const DirEntry &entry, const 
     auto to = prepareTargetFolder(entry, target, known, created);
     if (!to)
         return;
+    // Everything below a new target folder is copied: the copies need the cores more than
+    // reading the source ahead would gain.
+    if (created)
+        from.item->readAheadSubFolders(false);
     const std::string subTarget = target.path + entry.name + kPathSeparator;
     // A folder copied from a read-only one still takes the items of this run.
     auto access = std::make_unique<WriteAccess>(*to);

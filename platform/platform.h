@@ -387,6 +387,11 @@ public:
     // listing is a snapshot in the file system's order; an entry that vanishes while it is
     // read is left out; failed() tells when the listing is incomplete.
     virtual std::unique_ptr<DirListing> list() = 0;
+    // on: the caller only reads this tree and goes through it in its listings' order; where
+    // the system can, each sub-folder is opened and listed in the background before the
+    // caller comes to it (what openFolder and list then give is unchanged), and so is each
+    // sub-folder's own. Called before list(). off: no more of that below this folder.
+    virtual void readAheadSubFolders(bool on) { (void)on; }
     // Why the last list() or listNames() of this folder gave nothing (its kind and the
     // system's reason); an empty reason where the implementation cannot tell.
     virtual OpResult listFailure() const { return OpResult::failure(FailKind::Other, {}, {}); }

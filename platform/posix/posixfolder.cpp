@@ -467,6 +467,64 @@ void waitAwakeWhile(const std::atomic<unsigned> &counter, unsigned seen)
     }
 }
 
+class PosixListing;
+
+// Sub-folders of a folder that is only read, opened and listed on the read-ahead thread
+// before the walk comes to them: while the walk is in one sub-folder, the next one in the
+// listing's order is made ready. At most two are held; one passed over goes when a third is
+// asked for. What is held is closed by the thread that owns the folder, never by the
+// read-ahead thread.
+class AheadFolders : public std::enable_shared_from_this<AheadFolders>
+{
+public:
+    // folderFd: the folder's own descriptor, open as long as this is (close() first).
+    explicit AheadFolders(int folderFd) : m_folderFd(folderFd) {}
+    AheadFolders(const AheadFolders &) = delete;
+    AheadFolders &operator=(const AheadFolders &) = delete;
+
+    // A sub-folder opened ahead: its descriptor, status and listing, not yet read from.
+    struct Ready
+    {
+        Fd fd;
+        struct stat st = {};
+        std::unique_ptr<PosixListing> listing;
+    };
+
+    // Asks for the sub-folder name to be made ready.
+    void request(const std::string &name);
+    // The sub-folder name if it was made ready; nullopt when it is to be opened here (never
+    // asked for, not begun yet, or it could not be opened ahead: the caller's own open then
+    // tells why).
+    std::optional<Ready> take(const std::string &name);
+    // Nothing more is begun; what is under way ends and what is held is closed.
+    void close();
+
+private:
+    struct Held
+    {
+        enum class State { Queued, Running, Done };
+        std::string name;
+        State state = State::Queued;
+        bool cancelled = false;
+        bool opened = false;
+        Ready ready;
+    };
+    static constexpr size_t kMostHeld = 2;
+
+    // On the read-ahead thread.
+    void prepare(const std::shared_ptr<Held> &held);
+    // Waits until held is no longer under way, then takes it out of the queue (lock held);
+    // what it holds is moved into out, for the caller to close outside the lock.
+    void drop(std::unique_lock<std::mutex> &lock, std::deque<std::shared_ptr<Held>>::iterator at,
+              std::vector<Ready> &out);
+
+    const int m_folderFd;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Held>> m_held; // in the order asked for
+    bool m_closed = false;
+};
+
 // Entries read from a descriptor of the folder's own, a batch of names at a time, each batch
 // described at once relative to it without following a link (posixbatch). Described
 // together with another listing, a listing reads ahead on the read-ahead thread, which then
@@ -494,10 +552,28 @@ public:
         while (m_at == m_entries.size()) {
             if (!(m_shared ? takeShared() : readInline()))
                 return false;
+            m_askedTo = 0;
         }
         entry = std::move(m_entries[m_at++]);
+        if (m_ahead)
+            askAhead();
         return true;
     }
+
+    // The folder's sub-folders are to be made ready ahead, in this listing's order.
+    void attachAhead(std::shared_ptr<AheadFolders> ahead) { m_ahead = std::move(ahead); }
+
+    // Makes this unread listing read ahead from the start: describeAhead() then describes
+    // its batches on the calling thread while the reader takes them.
+    void beginAhead()
+    {
+        m_started = true;
+        share();
+        m_shared->jobs = 1;
+    }
+
+    // On the read-ahead thread, once after beginAhead().
+    void describeAhead() { helpAhead(); }
     bool failed() const override { return m_failed; }
 
     void describeTogether(DirListing &other) override
@@ -777,6 +853,20 @@ private:
         runAhead([this] { helpAhead(); });
     }
 
+    // Asks for the next sub-folder of the present batch after the entry just handed out,
+    // once the one asked for before was handed out too.
+    void askAhead()
+    {
+        if (m_askedTo > m_at)
+            return;
+        size_t at = std::max(m_at, m_askedTo);
+        while (at < m_entries.size() && m_entries[at].kind != ItemKind::Folder)
+            ++at;
+        m_askedTo = at + 1;
+        if (at < m_entries.size())
+            m_ahead->request(m_entries[at].name);
+    }
+
     NameStream m_stream;
     bool m_end = false;     // the stream has no more names
     bool m_started = false; // a batch was read
@@ -784,7 +874,110 @@ private:
     size_t m_at = 0;
     bool m_failed = false;
     std::unique_ptr<Shared> m_shared;
+    std::shared_ptr<AheadFolders> m_ahead;
+    size_t m_askedTo = 0; // one past the present batch's entries looked at for asking ahead
 };
+
+void AheadFolders::request(const std::string &name)
+{
+    std::vector<Ready> closed;
+    std::unique_lock lock(m_mutex);
+    if (m_closed)
+        return;
+    for (const auto &held : m_held) {
+        if (held->name == name)
+            return;
+    }
+    if (m_held.size() >= kMostHeld)
+        drop(lock, m_held.begin(), closed);
+    auto held = std::make_shared<Held>();
+    held->name = name;
+    m_held.push_back(held);
+    runAhead([self = shared_from_this(), held] { self->prepare(held); });
+}
+
+std::optional<AheadFolders::Ready> AheadFolders::take(const std::string &name)
+{
+    std::vector<Ready> closed;
+    std::unique_lock lock(m_mutex);
+    auto at = std::find_if(m_held.begin(), m_held.end(),
+                           [&](const auto &held) { return held->name == name; });
+    if (at == m_held.end())
+        return std::nullopt;
+    const std::shared_ptr<Held> held = *at;
+    // Not begun: the read-ahead thread is busy elsewhere, opening it here is sooner.
+    if (held->state == Held::State::Queued)
+        held->cancelled = true;
+    drop(lock, at, closed);
+    if (!held->opened || held->cancelled)
+        return std::nullopt;
+    Ready ready = std::move(closed.back());
+    closed.pop_back();
+    return ready;
+}
+
+void AheadFolders::close()
+{
+    std::vector<Ready> closed;
+    std::unique_lock lock(m_mutex);
+    m_closed = true;
+    for (const auto &held : m_held) {
+        if (held->state == Held::State::Queued)
+            held->cancelled = true;
+    }
+    while (!m_held.empty())
+        drop(lock, m_held.begin(), closed);
+}
+
+void AheadFolders::drop(std::unique_lock<std::mutex> &lock,
+                        std::deque<std::shared_ptr<Held>>::iterator at, std::vector<Ready> &out)
+{
+    const std::shared_ptr<Held> held = *at;
+    if (held->state == Held::State::Queued)
+        held->cancelled = true;
+    m_changed.wait(lock, [&] { return held->state != Held::State::Running; });
+    m_held.erase(std::find(m_held.begin(), m_held.end(), held));
+    if (held->opened && !held->cancelled)
+        out.push_back(std::move(held->ready));
+}
+
+void AheadFolders::prepare(const std::shared_ptr<Held> &held)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (held->cancelled || m_closed) {
+            held->cancelled = true;
+            held->state = Held::State::Done;
+            return;
+        }
+        held->state = Held::State::Running;
+    }
+    Ready ready;
+    ready.fd = Fd(openat(m_folderFd, held->name.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    bool opened = ready.fd.valid() && fstat(ready.fd.get(), &ready.st) == 0;
+    PosixListing *listing = nullptr;
+    if (opened) {
+        Fd names = openForNames(ready.fd.get());
+        opened = names.valid();
+        if (opened) {
+            ready.listing = std::make_unique<PosixListing>(std::move(names));
+            listing = ready.listing.get();
+            listing->beginAhead();
+        }
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        held->opened = opened;
+        if (opened)
+            held->ready = std::move(ready);
+        held->state = Held::State::Done;
+        m_changed.notify_all();
+    }
+    // The listing, once handed over, waits for this before it goes.
+    if (listing != nullptr)
+        listing->describeAhead();
+}
 
 // The path the system now gives an open descriptor (for the trash, which works on paths).
 std::optional<std::string> currentPathOf(int fd)
@@ -807,6 +1000,14 @@ public:
           m_group(st.st_gid)
     {
     }
+
+    ~PosixFolder() override
+    {
+        if (m_ahead)
+            m_ahead->close();
+    }
+    PosixFolder(const PosixFolder &) = delete;
+    PosixFolder &operator=(const PosixFolder &) = delete;
 
     const std::string &path() const override { return m_path; }
     ItemId identity() const override { return m_id; }
@@ -868,7 +1069,29 @@ public:
         return static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
     }
 
+    void readAheadSubFolders(bool on) override
+    {
+        if (on && !m_ahead && readAheadAvailable())
+            m_ahead = std::make_shared<AheadFolders>(m_fd.get());
+        if (!on && m_ahead) {
+            m_ahead->close();
+            m_ahead.reset();
+        }
+    }
+
     std::unique_ptr<DirListing> list() override
+    {
+        if (m_ready) {
+            m_ready->attachAhead(m_ahead);
+            return std::move(m_ready);
+        }
+        auto listing = listHere();
+        if (listing)
+            listing->attachAhead(m_ahead);
+        return listing;
+    }
+
+    std::unique_ptr<PosixListing> listHere()
     {
         // A folder that can be read but not entered (no search permission) names its entries
         // but none of them can be looked up: such a listing would look empty, so it fails
@@ -922,6 +1145,23 @@ public:
     {
         if (!isBareName(name))
             return {nullptr, notAName(name)};
+        if (m_ahead) {
+            if (auto ready = m_ahead->take(name)) {
+                auto folder = std::make_unique<PosixFolder>(std::move(ready->fd), pathOf(name),
+                                                            ready->st, m_memory);
+                folder->m_ready = std::move(ready->listing);
+                folder->readAheadSubFolders(true);
+                return {std::move(folder), OpResult::success()};
+            }
+        }
+        Opened<Folder> opened = openHere(name);
+        if (opened && m_ahead)
+            opened.item->readAheadSubFolders(true);
+        return opened;
+    }
+
+    Opened<Folder> openHere(const std::string &name)
+    {
         Fd fd(openat(m_fd.get(), name.c_str(),
                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
         if (!fd.valid()) {
@@ -1240,6 +1480,8 @@ private:
     std::once_flag m_factsOnce;
     FolderFacts m_facts;
     OpResult m_listFailure;
+    std::shared_ptr<AheadFolders> m_ahead; // set where sub-folders are read ahead
+    std::unique_ptr<PosixListing> m_ready; // listed ahead, the first list()'s answer
 };
 
 } // namespace

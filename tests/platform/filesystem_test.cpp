@@ -185,6 +185,112 @@ TEST_F(FileSystem, ListingsDescribedTogetherMayBeLeftAtAnyPoint)
     }
 }
 
+// What a walk does with a sub-folder.
+enum class Into { Skip, Enter, EnterWithoutAhead };
+using Choice = std::function<Into(const std::string &)>;
+
+// A walk through a tree in its listings' order, as the synchronize walk goes: one line per
+// entry seen ("path/name kind size id"), one per sub-folder that could not be opened or
+// listed. choose says what is done with each sub-folder; the walk ends after most lines.
+std::vector<std::string> walkInListingOrder(Folder &root, bool ahead, Choice choose, size_t most)
+{
+    std::vector<std::string> seen;
+    std::function<void(Folder &, const std::string &)> walk = [&](Folder &folder,
+                                                                  const std::string &path) {
+        auto listing = folder.list();
+        if (!listing) {
+            seen.push_back(path + ": not listed: " + folder.listFailure().reason);
+            return;
+        }
+        DirEntry entry;
+        while (seen.size() < most && listing->next(entry)) {
+            seen.push_back(path + "/" + entry.name + " " + std::to_string(int(entry.kind)) + " " +
+                           std::to_string(entry.size) + " " + std::to_string(entry.id.object));
+            const Into into = entry.kind == ItemKind::Folder ? choose(entry.name) : Into::Skip;
+            if (into == Into::Skip)
+                continue;
+            Opened<Folder> sub = folder.openFolder(entry.name);
+            if (!sub) {
+                seen.push_back(path + "/" + entry.name + ": not opened: " + sub.result.reason);
+                continue;
+            }
+            EXPECT_EQ(sub.item->identity(), entry.id) << entry.name;
+            if (into == Into::EnterWithoutAhead)
+                sub.item->readAheadSubFolders(false);
+            walk(*sub.item, path + "/" + entry.name);
+        }
+        if (listing->failed())
+            seen.push_back(path + ": broke off");
+    };
+    if (ahead)
+        root.readAheadSubFolders(true);
+    walk(root, ".");
+    return seen;
+}
+
+// Sub-folders read ahead in the background give what opening and listing each gives, whether
+// the walk goes into every one, passes some over, turns the read-ahead off below some, or
+// ends half-way (the folders and listings then go while the background may still be at
+// work on them).
+TEST_F(FileSystem, SubFoldersReadAheadGiveWhatOpeningAndListingEachGives)
+{
+    for (int d = 0; d < 12; ++d) {
+        const std::string folder = "root/d" + std::to_string(d);
+        for (int s = 0; s < 3; ++s) {
+            for (int f = 0; f < 4; ++f)
+                tree.file(folder + "/s" + std::to_string(s) + "/f" + std::to_string(f),
+                          std::string(static_cast<size_t>(f), 'x'));
+        }
+        tree.file(folder + "/file", "in d");
+    }
+    // A folder of several batches with sub-folders in the later ones.
+    for (int i = 0; i < 700; ++i) {
+        if (i % 100 == 99)
+            tree.file("root/wide/sub" + std::to_string(i) + "/inner", "i");
+        else
+            tree.file("root/wide/w" + std::to_string(i), "w");
+    }
+    tree.folder("root/empty");
+    ASSERT_EQ(symlink("d1", tree.path("root/link-to-folder").c_str()), 0);
+    tree.file("root/locked/hidden", "h");
+    ASSERT_EQ(chmod(tree.path("root/locked").c_str(), 0600), 0);
+
+    // Every other sub-folder (counted from the walk's start) gets into.
+    const auto everyOther = [](Into other) {
+        return [other, n = 0](const std::string &) mutable {
+            return (n++ % 2) == 0 ? Into::Enter : other;
+        };
+    };
+    struct Case
+    {
+        const char *what;
+        Choice choose;
+        size_t most;
+        size_t atLeast; // lines the walk gives
+    };
+    for (const Case &c : {
+             Case{"every sub-folder", [](const std::string &) { return Into::Enter; }, SIZE_MAX,
+                  900},
+             Case{"every other sub-folder", everyOther(Into::Skip), SIZE_MAX, 100},
+             Case{"no sub-folder", [](const std::string &) { return Into::Skip; }, SIZE_MAX, 16},
+             Case{"read-ahead off below every other", everyOther(Into::EnterWithoutAhead), SIZE_MAX,
+                  900},
+             Case{"ended early", [](const std::string &) { return Into::Enter; }, 40, 40},
+             Case{"ended in the wide folder", [](const std::string &) { return Into::Enter; }, 300,
+                  300},
+         }) {
+        SCOPED_TRACE(c.what);
+        Opened<Folder> plain = platform.openFolder(tree.path("root"));
+        Opened<Folder> ahead = platform.openFolder(tree.path("root"));
+        ASSERT_TRUE(plain && ahead);
+        const auto expected = walkInListingOrder(*plain.item, false, c.choose, c.most);
+        const auto got = walkInListingOrder(*ahead.item, true, c.choose, c.most);
+        EXPECT_EQ(got, expected);
+        EXPECT_GE(expected.size(), c.atLeast);
+    }
+    ASSERT_EQ(chmod(tree.path("root/locked").c_str(), 0700), 0);
+}
+
 TEST_F(FileSystem, ListingOfMissingFolderIsRefused)
 {
     EXPECT_EQ(platform.listFolder(tree.path("missing")), nullptr);
