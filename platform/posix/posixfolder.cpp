@@ -510,6 +510,9 @@ private:
         Ready ready;
     };
     static constexpr size_t kMostHeld = 2;
+    // Entries of a sub-folder described before the walk comes to it; the rest is read ahead
+    // once the walk reads it (a large folder is not held whole beside the one being walked).
+    static constexpr size_t kMostDescribed = 4096;
 
     // On the read-ahead thread.
     void prepare(const std::shared_ptr<Held> &held);
@@ -564,10 +567,12 @@ public:
     void attachAhead(std::shared_ptr<AheadFolders> ahead) { m_ahead = std::move(ahead); }
 
     // Makes this unread listing read ahead from the start: describeAhead() then describes
-    // its batches on the calling thread while the reader takes them.
-    void beginAhead()
+    // its batches on the calling thread while the reader takes them, holding at most most
+    // entries for the reader.
+    void beginAhead(size_t most)
     {
         m_started = true;
+        m_aheadMost = most;
         share();
         m_shared->jobs = 1;
     }
@@ -779,13 +784,13 @@ private:
     }
 
     // On the read-ahead thread: describes batches until the folder ends, the listing goes
-    // away, or kAheadMost entries wait for the reader.
+    // away, or m_aheadMost entries wait for the reader.
     void helpAhead()
     {
         for (;;) {
             {
                 const std::lock_guard lock(m_shared->mutex);
-                if (m_shared->held >= kAheadMost)
+                if (m_shared->held >= m_aheadMost)
                     break;
             }
             Batch batch;
@@ -847,7 +852,7 @@ private:
     // (called with the lock held).
     void resumeAhead()
     {
-        if (m_shared->jobs != 0 || m_shared->end || m_shared->held > kAheadMost / 2)
+        if (m_shared->jobs != 0 || m_shared->end || m_shared->held > m_aheadMost / 2)
             return;
         m_shared->jobs = 1;
         runAhead([this] { helpAhead(); });
@@ -874,6 +879,7 @@ private:
     size_t m_at = 0;
     bool m_failed = false;
     std::unique_ptr<Shared> m_shared;
+    size_t m_aheadMost = kAheadMost; // entries held described ahead of the reader at most
     std::shared_ptr<AheadFolders> m_ahead;
     size_t m_askedTo = 0; // one past the present batch's entries looked at for asking ahead
 };
@@ -963,7 +969,7 @@ void AheadFolders::prepare(const std::shared_ptr<Held> &held)
         if (opened) {
             ready.listing = std::make_unique<PosixListing>(std::move(names));
             listing = ready.listing.get();
-            listing->beginAhead();
+            listing->beginAhead(kMostDescribed);
         }
     }
     {

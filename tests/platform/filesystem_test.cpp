@@ -243,9 +243,10 @@ TEST_F(FileSystem, SubFoldersReadAheadGiveWhatOpeningAndListingEachGives)
         }
         tree.file(folder + "/file", "in d");
     }
-    // A folder of several batches with sub-folders in the later ones.
-    for (int i = 0; i < 700; ++i) {
-        if (i % 100 == 99)
+    // A folder of more entries than are described before the walk comes to it, with
+    // sub-folders in its later batches.
+    for (int i = 0; i < 4500; ++i) {
+        if (i % 500 == 499)
             tree.file("root/wide/sub" + std::to_string(i) + "/inner", "i");
         else
             tree.file("root/wide/w" + std::to_string(i), "w");
@@ -270,14 +271,16 @@ TEST_F(FileSystem, SubFoldersReadAheadGiveWhatOpeningAndListingEachGives)
     };
     for (const Case &c : {
              Case{"every sub-folder", [](const std::string &) { return Into::Enter; }, SIZE_MAX,
-                  900},
+                  4600},
              Case{"every other sub-folder", everyOther(Into::Skip), SIZE_MAX, 100},
              Case{"no sub-folder", [](const std::string &) { return Into::Skip; }, SIZE_MAX, 16},
              Case{"read-ahead off below every other", everyOther(Into::EnterWithoutAhead), SIZE_MAX,
-                  900},
+                  4600},
              Case{"ended early", [](const std::string &) { return Into::Enter; }, 40, 40},
-             Case{"ended in the wide folder", [](const std::string &) { return Into::Enter; }, 300,
+             Case{"ended after 300 lines", [](const std::string &) { return Into::Enter; }, 300,
                   300},
+             Case{"ended after 3000 lines", [](const std::string &) { return Into::Enter; }, 3000,
+                  3000},
          }) {
         SCOPED_TRACE(c.what);
         Opened<Folder> plain = platform.openFolder(tree.path("root"));
