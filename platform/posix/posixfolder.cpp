@@ -516,9 +516,9 @@ private:
 
     // On the read-ahead thread.
     void prepare(const std::shared_ptr<Held> &held);
-    // Waits until held is no longer under way, then takes it out of the queue (lock held);
+    // Waits until which is no longer under way, then takes it out of the queue (lock held);
     // what it holds is moved into out, for the caller to close outside the lock.
-    void drop(std::unique_lock<std::mutex> &lock, std::deque<std::shared_ptr<Held>>::iterator at,
+    void drop(std::unique_lock<std::mutex> &lock, const std::shared_ptr<Held> &which,
               std::vector<Ready> &out);
 
     const int m_folderFd;
@@ -895,7 +895,7 @@ void AheadFolders::request(const std::string &name)
             return;
     }
     if (m_held.size() >= kMostHeld)
-        drop(lock, m_held.begin(), closed);
+        drop(lock, m_held.front(), closed);
     auto held = std::make_shared<Held>();
     held->name = name;
     m_held.push_back(held);
@@ -914,7 +914,7 @@ std::optional<AheadFolders::Ready> AheadFolders::take(const std::string &name)
     // Not begun: the read-ahead thread is busy elsewhere, opening it here is sooner.
     if (held->state == Held::State::Queued)
         held->cancelled = true;
-    drop(lock, at, closed);
+    drop(lock, held, closed);
     if (!held->opened || held->cancelled)
         return std::nullopt;
     Ready ready = std::move(closed.back());
@@ -932,13 +932,14 @@ void AheadFolders::close()
             held->cancelled = true;
     }
     while (!m_held.empty())
-        drop(lock, m_held.begin(), closed);
+        drop(lock, m_held.front(), closed);
 }
 
-void AheadFolders::drop(std::unique_lock<std::mutex> &lock,
-                        std::deque<std::shared_ptr<Held>>::iterator at, std::vector<Ready> &out)
+void AheadFolders::drop(std::unique_lock<std::mutex> &lock, const std::shared_ptr<Held> &which,
+                        std::vector<Ready> &out)
 {
-    const std::shared_ptr<Held> held = *at;
+    // which may be the queue's own element, which the erase below destroys.
+    const std::shared_ptr<Held> held = which;
     if (held->state == Held::State::Queued)
         held->cancelled = true;
     m_changed.wait(lock, [&] { return held->state != Held::State::Running; });
