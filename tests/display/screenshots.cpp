@@ -199,10 +199,12 @@ int main(int argc, char *argv[])
     shoot(compare, "comparewindow");
     compare->hide();
 
-    // A run: its question, the window while it copies, its results.
+    // A run: its question, the window while it copies (at the run's first pass of the event
+    // loop: a run may end sooner than any fixed delay, and the results box must not be
+    // covered), its results.
     dialogs.afterBox = [&form](const QString &title) {
         if (title == "Confirmation")
-            QTimer::singleShot(150, &form, [&form] { shoot(&form, "running"); });
+            QTimer::singleShot(0, &form, [&form] { shoot(&form, "running"); });
     };
     form.runAll();
     settle(100);
