@@ -632,8 +632,7 @@ public:
 
     Opened<Folder> openHere(const std::string &name)
     {
-        Fd fd(openat(m_fd.get(), name.c_str(),
-                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        Fd fd = openSubFolder(m_fd.get(), name);
         if (!fd.valid()) {
             int err = errno;
             // O_DIRECTORY answers a link with ENOTDIR: tell a link from a file.

@@ -161,6 +161,12 @@ Fd openForNames(int folderFd, const std::string &path)
     return Fd(openat(folderFd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+Fd openSubFolder(int folderFd, const std::string &name)
+{
+    return Fd(openat(folderFd, name.c_str(),
+                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+}
+
 std::optional<std::vector<std::string>> readAllNames(NameStream &stream)
 {
     std::vector<std::string> names;

@@ -115,6 +115,10 @@ private:
 // folder may be read but not entered (its entries could be named but not looked up).
 Fd openForNames(int folderFd, const std::string &path = ".");
 
+// The sub-folder name of the folder open at folderFd, opened without following a link at
+// the name and without blocking (errno tells why when the descriptor is not valid).
+Fd openSubFolder(int folderFd, const std::string &name);
+
 // All the names left in stream ("." and ".." left out); nullopt when the folder could not be
 // read to its end.
 std::optional<std::vector<std::string>> readAllNames(NameStream &stream);

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tarnwick::posix {
 
@@ -316,12 +314,10 @@ std::optional<AheadFolders::Ready> AheadFolders::take(const std::string &name)
                            [&](const auto &held) { return held->name == name; });
     if (at == m_held.end())
         return std::nullopt;
-    const std::shared_ptr<Held> held = *at;
-    // Not begun: the read-ahead thread is busy elsewhere, opening it here is sooner.
-    if (held->state == Held::State::Queued)
-        held->cancelled = true;
-    drop(lock, held, closed);
-    if (!held->opened || held->cancelled)
+    // One not begun yet is dropped (the read-ahead thread is busy elsewhere, opening it here
+    // is sooner); one under way is waited for.
+    drop(lock, *at, closed);
+    if (closed.empty())
         return std::nullopt;
     Ready ready = std::move(closed.back());
     closed.pop_back();
@@ -366,8 +362,7 @@ void AheadFolders::prepare(const std::shared_ptr<Held> &held)
         held->state = Held::State::Running;
     }
     Ready ready;
-    ready.fd = Fd(openat(m_folderFd, held->name.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    ready.fd = openSubFolder(m_folderFd, held->name);
     bool opened = ready.fd.valid() && fstat(ready.fd.get(), &ready.st) == 0;
     PosixListing *listing = nullptr;
     if (opened) {
