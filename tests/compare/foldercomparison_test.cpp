@@ -383,6 +383,8 @@ TEST_F(Comparison, AStopOnTheSourceSidePublishesPartialCountsAndSkipsTheTarget)
         int stopAtPump;
         Texts source;
         std::vector<std::string> sourceList;
+        const char *sourceFiles; // of each side, counted whole by the next comparison
+        const char *targetFiles;
     };
     const std::vector<StopCase> cases = {
         {"in the top folder: pumps 1 and 2 are its dots, the stop at pump 5 lets f2 finish",
@@ -393,7 +395,9 @@ TEST_F(Comparison, AStopOnTheSourceSidePublishesPartialCountsAndSkipsTheTarget)
          },
          5,
          {"Folder", "3Bytes", "0", "3", "1", "2"},
-         {"s/f2.txt", "s/f1.txt"}},
+         {"s/f2.txt", "s/f1.txt"},
+         "6",
+         "1"},
         {"after a pair of sub-folders was walked on both sides (pumps: 1-2 the top's dots, 3 "
          "\"a\", 4-6 a's source side, 7-10 its target side), before the top's b.txt",
          [](TempTree &t) {
@@ -404,7 +408,9 @@ TEST_F(Comparison, AStopOnTheSourceSidePublishesPartialCountsAndSkipsTheTarget)
          },
          10,
          {"Folder", "1Bytes", "1", "1", "1", "0"},
-         {}},
+         {},
+         "2",
+         "2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,7 +436,10 @@ TEST_F(Comparison, AStopOnTheSourceSidePublishesPartialCountsAndSkipsTheTarget)
 
         // The next comparison starts with the request cleared.
         host.onPump = nullptr;
-        EXPECT_FALSE(compare(caseTree.path("s"), caseTree.path("t")).stopped);
+        const auto again = compare(caseTree.path("s"), caseTree.path("t"));
+        EXPECT_FALSE(again.stopped);
+        EXPECT_EQ(again.source.texts[3], c.sourceFiles);
+        EXPECT_EQ(again.target.texts[3], c.targetFiles);
     }
 }
 
