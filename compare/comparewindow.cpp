@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -307,9 +308,12 @@ QSize CompareWindow::smallestUsefulSize() const
     const int byClose = 2 * (m_stop->width() - stopLeft + kSpeedButtonGap + kCloseFromRight);
     const int byColumns = kCaptionColumnWidth + 2 * (kViewTargetOffset + kViewButtonWidth) +
                           2 * m_resultTable->frameWidth();
-    const int fileListHeight = m_fileList->header()->sizeHint().height() +
-                               kFileListMinRows * m_fileList->fontMetrics().height() +
-                               2 * m_fileList->frameWidth();
+    // Rows no lower than the table's (its font is the larger), and the list's scroll bar.
+    const int fileListHeight =
+        m_fileList->header()->sizeHint().height() +
+        kFileListMinRows * m_resultTable->sizeHintForRow(0) +
+        m_fileList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_fileList) +
+        2 * m_fileList->frameWidth();
     return {std::max({byStop, byClose, byColumns}), kTaskPanelHeight + resultTableHeight() +
                                                         kViewStripHeight + fileListHeight +
                                                         kButtonPanelHeight + kProgressHeight};

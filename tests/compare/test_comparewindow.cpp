@@ -387,7 +387,16 @@ void CompareWindowTest::smallestWindowKeepsTheTableAndTheButtons()
     QTRY_COMPARE(env.window.size(), env.window.minimumSize());
     QVERIFY(env.window.minimumWidth() > 100 && env.window.minimumHeight() > 100);
     checkViewButtonsClearOfTheLists(env);
-    QVERIFY(env.files()->height() > env.files()->header()->height());
+    // Two rows of the file list show whole, its scroll bar taken into account.
+    env.files()->addTopLevelItem(
+        new QTreeWidgetItem({"/a/one.txt", "2024/1/2 10:00:00", "1Bytes"}));
+    env.files()->addTopLevelItem(
+        new QTreeWidgetItem({"/a/two.txt", "2024/1/2 10:00:00", "1Bytes"}));
+    const QRect second = env.files()->visualItemRect(env.files()->topLevelItem(1));
+    QVERIFY2(second.isValid() && second.bottom() < env.files()->viewport()->height(),
+             qPrintable(QString("row 2 ends at %1, the list shows %2 px")
+                            .arg(second.bottom())
+                            .arg(env.files()->viewport()->height())));
 
     QRect previous;
     for (const char *name : {"SpeedButton2", "SpeedButton6", "SpeedButton1"}) {

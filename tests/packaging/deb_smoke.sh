@@ -49,7 +49,7 @@ trap cleanup EXIT
 if ! command -v lintian >/dev/null; then
     fail "lintian is not installed (package lintian)"
 else
-    report=$(lintian --fail-on error,warning --no-tag-display-limit "$deb" 2>&1) && status=0 || status=$?
+    report=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1) && status=0 || status=$?
     lines=$(printf '%s\n' "$report" | grep -E '^[EW]: ' || true)
     [ "$status" = 0 ] && [ -z "$lines" ] || fail "lintian (exit status $status): $report"
 fi
