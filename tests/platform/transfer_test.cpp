@@ -77,12 +77,11 @@ TEST_F(Transfer, CopyKeepsContentTimeToTheNanosecondAndPermissions)
     EXPECT_TRUE(sameTree(tree.path("src"), tree.path("dst"), {.times = true, .permissions = true}));
 }
 
-// A walk hands over files it has just listed into folders it prepared; the copy then skips
-// its own look-ups, but where the disk has changed since, it must end as a copy without
-// that knowledge would.
+// A caller lists a file and copies it by path; where the disk has changed since the listing,
+// the copy goes by what the disk holds at the time of the copy.
 TEST_F(Transfer, CopyOfAListedFileHoldsWhereTheDiskChangedSinceTheListing)
 {
-    const TransferOptions listed{TransferKind::Copy, CollisionMode::Replace, true};
+    const TransferOptions listed{TransferKind::Copy, CollisionMode::Replace};
     struct Case
     {
         const char *name;
