@@ -11,15 +11,6 @@ namespace tarnwick {
 
 namespace {
 
-// A folder copy's attributes: its owner can always list and enter it (its write bit stays
-// as the source has it; WriteAccess lends it while the walk writes into the folder).
-uint32_t enterableFolderAttributes(uint32_t attributes)
-{
-    if ((attributes & attr::PermissionMask) == 0)
-        return attributes;
-    return attributes | (0500u << attr::PermissionShift);
-}
-
 // Whether a run of mode leaves its source as it is (nothing copied back, nothing moved away),
 // so that the source's sub-folders may be read ahead of the walk.
 bool readsSourceOnly(RunMode mode)

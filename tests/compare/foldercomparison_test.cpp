@@ -83,6 +83,7 @@ protected:
     std::vector<std::string> paths(const std::deque<DifferentFileEntry> &entries) const
     {
         std::vector<std::string> result;
+        result.reserve(entries.size());
         for (const auto &entry : entries)
             result.push_back(relativeOf(entry.path, tree.path()));
         return result;
