@@ -10,11 +10,19 @@ void HeldEntries::add(DirEntry &&entry)
     m_byName.clear();
 }
 
-void HeldEntries::read(DirListing &listing)
+bool HeldEntries::read(DirListing &listing, const std::function<bool()> &stopSeen)
 {
     DirEntry entry;
-    while (listing.next(entry))
+    size_t untilCheck = kEntriesBetweenStopChecks;
+    while (listing.next(entry)) {
         add(std::move(entry));
+        if (--untilCheck == 0) {
+            untilCheck = kEntriesBetweenStopChecks;
+            if (stopSeen && stopSeen())
+                return false;
+        }
+    }
+    return true;
 }
 
 const DirEntry *HeldEntries::find(const std::string &name) const
