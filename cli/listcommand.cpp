@@ -34,33 +34,31 @@ int runListCommand(const CliArguments &args, Platform &platform, std::ostream &o
                    std::ostream &err)
 {
     const std::string &listFile = args.listFile;
-    const auto read = readCommandTaskList(platform, listFile, err);
+    // One column for the values of every task: the widest label is found in a first pass,
+    // and the tasks are printed in a second one, neither holding more than one task.
+    size_t width = 0;
+    const auto read = readCommandTaskList(platform, listFile, err, [&](TaskEntry &&task) {
+        for (const TaskDetail &row : describeTask(task))
+            width = std::max(width, row.label.size());
+    });
     if (!read)
         return kExitBadInput;
     const TaskListReadResult &list = *read;
 
-    // One column for the values of every task.
-    std::vector<std::vector<TaskDetail>> described;
-    size_t width = 0;
-    for (const TaskEntry &task : list.tasks) {
-        described.push_back(describeTask(task));
-        for (const TaskDetail &row : described.back())
-            width = std::max(width, row.label.size());
-    }
-    for (size_t i = 0; i < described.size(); ++i) {
-        const std::vector<TaskDetail> &rows = described[i];
-        if (i > 0)
+    size_t number = 0;
+    scanTaskList(list.bytesRead, ansiDecoderOf(platform), [&](TaskEntry &&task) {
+        if (number > 0)
             out << '\n';
-        out << "Task " << i + 1 << '\n';
+        out << "Task " << ++number << '\n';
         // A name or path from the file could hold terminal controls: shown escaped.
-        for (const TaskDetail &row : rows) {
+        for (const TaskDetail &row : describeTask(task)) {
             if (row.value.empty())
                 out << trimmedRight("  " + row.label) << '\n';
             else
                 out << "  " << row.label << std::string(width - row.label.size() + 2, ' ')
                     << visibleText(row.value) << '\n';
         }
-    }
+    });
     if (list.skippedRecords > 0)
         reportFailure(err, "warning: " + std::to_string(list.skippedRecords) +
                                " record(s) of the task list could not be read: " + listFile);
