@@ -140,6 +140,29 @@ void TextLines::truncate(size_t count)
     m_text.resize(count == 0 ? 0 : m_ends.back());
 }
 
+void TextLines::replace(size_t index, size_t erase, const std::vector<std::string> &lines)
+{
+    TextLines out;
+    out.m_text.reserve(m_text.size());
+    out.m_ends.reserve(m_ends.size() + lines.size());
+    for (size_t i = 0; i < index; ++i)
+        out.append((*this)[i]);
+    for (const std::string &line : lines)
+        out.append(line);
+    for (size_t i = index + erase; i < size(); ++i)
+        out.append((*this)[i]);
+    *this = std::move(out);
+}
+
+std::vector<std::string> TextLines::toVector() const
+{
+    std::vector<std::string> lines;
+    lines.reserve(size());
+    for (size_t i = 0; i < size(); ++i)
+        lines.emplace_back((*this)[i]);
+    return lines;
+}
+
 void appendTextLines(std::string &bytes, const TextLines &lines)
 {
     bytes.reserve(bytes.size() + lines.textSize() + 2 * lines.size());

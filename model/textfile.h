@@ -38,6 +38,9 @@ public:
     std::string_view operator[](size_t index) const;
     // Keeps the first count lines.
     void truncate(size_t count);
+    // Takes out erase lines at index and puts lines in their place.
+    void replace(size_t index, size_t erase, const std::vector<std::string> &lines);
+    std::vector<std::string> toVector() const;
     // Bytes of all lines together, without line ends.
     size_t textSize() const { return m_text.size(); }
     void reserve(size_t textBytes) { m_text.reserve(textBytes); }
