@@ -250,9 +250,13 @@ void FolderComparison::walkPairSide(Side side, FolderPair &pair, Tally tally)
         return;
     const HeldEntries &mine = source ? pair.sourceEntries : pair.targetEntries;
     const HeldEntries &theirs = source ? pair.targetEntries : pair.sourceEntries;
-    auto at = mine.entries().begin();
+    size_t at = 0;
+    DirEntry current;
     const auto next = [&]() -> const DirEntry * {
-        return at == mine.entries().end() ? nullptr : &*at++;
+        if (at == mine.size())
+            return nullptr;
+        current = mine.at(at++);
+        return &current;
     };
     forEachEntry(
         side, source ? pair.source : pair.target, source ? pair.target : pair.source, theirs, tally,
