@@ -108,6 +108,18 @@ static void list(int fd, struct listing *out)
     free(offsets);
 }
 
+struct side {
+    int fd;
+    struct listing *out;
+};
+
+static void *listSide(void *arg)
+{
+    struct side *side = arg;
+    list(side->fd, side->out);
+    return NULL;
+}
+
 static int byName(const void *a, const void *b)
 {
     return strcmp(((const struct entry *)a)->name, ((const struct entry *)b)->name);
@@ -194,11 +206,20 @@ static void walkPair(const char *rel)
         to = openFolder(g_targetRoot, rel);
     }
     struct listing source, target = {0};
+    struct stat folder;
+    struct side other = {to, &target};
+    pthread_t helper;
+    /* A large folder (many blocks of entries): its twin is listed on a thread of its own
+     * meanwhile, so that one huge folder has both cores too. */
+    const int together = to >= 0 && fstat(from, &folder) == 0 && folder.st_size > 65536 &&
+                         pthread_create(&helper, NULL, listSide, &other) == 0;
     list(from, &source);
-    if (to >= 0) {
+    if (together)
+        pthread_join(helper, NULL);
+    else if (to >= 0)
         list(to, &target);
+    if (to >= 0)
         qsort(target.entries, target.count, sizeof *target.entries, byName);
-    }
     long files = 0, different = 0;
     for (size_t i = 0; i < source.count; ++i) {
         struct entry *e = &source.entries[i];
