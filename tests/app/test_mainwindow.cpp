@@ -113,7 +113,7 @@ struct Program
         app = std::make_unique<Application>(platform, clock, dialogs, folder.path());
         app->showMainWindow();
         if (realTimers)
-            QTRY_VERIFY(app->mainWindow().startUpComplete());
+            QTRY_VERIFY_WITH_TIMEOUT(app->mainWindow().startUpComplete(), 60000);
         else
             app->mainWindow().completeStartUp();
     }

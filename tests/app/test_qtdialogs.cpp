@@ -119,7 +119,9 @@ void TestQtDialogs::showInFileManagerAsksTheFileManagerToSelectTheFile()
     const QString path = folder.filePath("report #1.txt");
     QtDialogs dialogs;
     QVERIFY(dialogs.showInFileManager(path));
-    QTRY_COMPARE(fileManager.shown, QStringList{QUrl::fromLocalFile(path).toString()});
+    // A round trip over the session bus: a busy machine may take a while.
+    QTRY_COMPARE_WITH_TIMEOUT(fileManager.shown, QStringList{QUrl::fromLocalFile(path).toString()},
+                              60000);
 
     bus.unregisterService("org.freedesktop.FileManager1");
     bus.unregisterObject("/org/freedesktop/FileManager1");

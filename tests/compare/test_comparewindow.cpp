@@ -145,7 +145,8 @@ void CompareWindowTest::tableAndViewListsOfATask()
     env.viewSource()->click();
     QCOMPARE(column(env.files(), 0), filesNewestFirst(env.platform, env.tree.path("src/"))
                                          .filter(QRegularExpression("[/\\\\][abc]\\.txt$")));
-    const int aRow = column(env.files(), 0).indexOf(q(env.tree.path("src/a.txt")));
+    const auto aRow =
+        static_cast<int>(column(env.files(), 0).indexOf(q(env.tree.path("src/a.txt"))));
     QCOMPARE(env.files()->topLevelItem(aRow)->text(1), "2012/3/5 7:05:09");
     QCOMPARE(env.files()->topLevelItem(aRow)->text(2), "1.5KB");
     QVERIFY(!env.files()->topLevelItem(aRow)->icon(0).isNull());

@@ -60,7 +60,7 @@ void shoot(QWidget *window, const QString &name)
 }
 
 // Runs steps on the modal window that the next exec() shows, then closes it.
-void onNextModal(std::function<void(QDialog *)> steps)
+void onNextModal(const std::function<void(QDialog *)> &steps)
 {
     QTimer::singleShot(0, qApp, [steps] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
