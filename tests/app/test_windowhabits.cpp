@@ -408,6 +408,35 @@ private slots:
         QVERIFY(!ctl<QWidget>(p->form(), "Panel2")->isVisible());
     }
 
+    // A dialog opens where it opened the first time (centred as designed), also where the
+    // window manager's frame is known only after the first showing.
+    void dialogsOpenAtTheSamePlaceEachTime()
+    {
+        p->start({makeTask("one")});
+        const struct
+        {
+            const char *name;
+            std::function<void()> open;
+        } dialogs[] = {
+            {"settings", [this] { p->form().showSettings(); }},
+            {"about", [this] { p->form().showAbout(); }},
+            {"editor", [this] { p->form().editTask(); }},
+        };
+        p->selectOnly(0);
+        for (const auto &dialog : dialogs) {
+            QList<QRect> places;
+            for (int opening = 0; opening < 3; ++opening) {
+                onNextModal([&places](QDialog *shown) {
+                    places << shown->geometry();
+                    shown->reject();
+                });
+                dialog.open();
+            }
+            QCOMPARE(places.size(), 3);
+            QVERIFY2(places[1] == places[0] && places[2] == places[0], dialog.name);
+        }
+    }
+
     // The days are checked when the field is left or at Ok, never while typing.
     void daysFieldIsCheckedWhenLeftOrAtOk()
     {
