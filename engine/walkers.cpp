@@ -5,6 +5,7 @@
 #include "heldentries.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnwick {
@@ -156,8 +157,15 @@ private:
     // order. The program's own temporary files are no items; a stop request ends the
     // level with its stop line; a listing that broke off is reported at the end.
     template <typename Handle>
-    void forEachSourceEntry(DirListing &listing, Level source, const std::string &stopLine,
-                            int depth, Handle handle);
+    void forEachSourceEntry(DirListing &listing, Level source, Level target,
+                            const std::string &stopLine, int depth, Handle handle);
+    // Whether entry's name is one the target takes for an earlier entry's of the same folder
+    // (names that differ in case only, on a target that does not tell them apart): reported
+    // as a failure, in every run, and the entry left out, so that the first keeps the name
+    // and is never written over with the other. spellings: the names of the entries before,
+    // by their case-folded form.
+    bool clashesByCase(Level source, Level target, const DirEntry &entry,
+                       std::unordered_map<std::string, std::string> &spellings);
     // The common head of a source entry: false when the entry is skipped.
     bool takesPart(const DirEntry &entry, int depth);
     // An existing target folder is opened; a missing one is created with the source
@@ -175,6 +183,9 @@ private:
     void sweepTemporaries(Level folder, TargetItems &known, DirListing &sourceListing);
     // Whether folder holds no item at all (only temporary files).
     bool holdsNoItem(Folder &folder);
+    // One line for each call a volume of this task's target refused (the items were copied
+    // without what it cannot keep): said once per task, not once per item.
+    void reportRefusals(const std::string &source, const std::string &target);
     // One error line for a source folder that cannot be read; the run counts it as an error.
     void reportUnreadable(const std::string &folder, const std::string &reason = {});
     bool deleteToBin() const { return m_engine.host.liveSettings().deleteToBin; }
@@ -188,16 +199,19 @@ private:
     std::unique_ptr<DirListing> m_rootListing;
     // Whether the first pass of the present level copied an item into the source.
     bool m_gaveBack = false;
+    // How many refusals the run had learned when this walk began.
+    size_t m_refusalsBefore = 0;
     // After the folders: ended (its work finished) before they close.
     std::unique_ptr<FileWorkers> m_workers;
 };
 
 template <typename Handle>
-void Walk::forEachSourceEntry(DirListing &listing, Level source, const std::string &stopLine,
-                              int depth, Handle handle)
+void Walk::forEachSourceEntry(DirListing &listing, Level source, Level target,
+                              const std::string &stopLine, int depth, Handle handle)
 {
     // In a mutual synchronize the source is written to as well.
     const bool written = m_engine.state.runMode == RunMode::SyncMutual;
+    std::unordered_map<std::string, std::string> spellings;
     DirEntry entry;
     while (listing.next(entry)) {
         if (isTemporary(source, entry, written))
@@ -206,11 +220,40 @@ void Walk::forEachSourceEntry(DirListing &listing, Level source, const std::stri
             m_engine.AddStatusLine(stopLine + source.path + entry.name, RowImage::Info);
             return;
         }
-        if (takesPart(entry, depth))
+        if (takesPart(entry, depth) && !clashesByCase(source, target, entry, spellings))
             handle(entry);
     }
     if (listing.failed())
         reportUnreadable(source.path);
+}
+
+bool Walk::clashesByCase(Level source, Level target, const DirEntry &entry,
+                         std::unordered_map<std::string, std::string> &spellings)
+{
+    std::string folded = entry.name;
+    bool ascii = true;
+    for (char &c : folded) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            ascii = false;
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!ascii)
+        folded = m_platform.toLower(entry.name);
+    const auto [held, added] = spellings.emplace(std::move(folded), entry.name);
+    if (added)
+        return false;
+    // Learned on the target the first time two names of a folder meet this way.
+    if (m_engine.volumes.foldsCase(target.folder) != true)
+        return false;
+    m_engine.state.errorSeen = true;
+    m_engine.addFailureLine(entry.isFolder() ? "Can not create folder " + target.path + entry.name
+                                             : "Failed copy " + source.path + entry.name,
+                            "the target does not tell it from " + source.path + held->second +
+                                " (the names differ in case only)");
+    if (!entry.isFolder())
+        ++m_engine.stats.failedCopies;
+    return true;
 }
 
 bool Walk::takesPart(const DirEntry &entry, int depth)
@@ -252,7 +295,7 @@ std::unique_ptr<Folder> Walk::prepareTargetFolder(const DirEntry &entry, Level t
     // The source's mode from the start, with its owner's rights while it is filled.
     const uint32_t mode = (entry.attributes & attr::PermissionMask) >> attr::PermissionShift;
     Opened<Folder> made = target.folder.createFolder(entry.name, (mode | 0700) & 07777);
-    if (made) {
+    if (m_engine.fileOps.acceptMadeFolder(made)) {
         created = true;
         return std::move(made.item);
     }
@@ -266,11 +309,15 @@ void Walk::finishTargetFolder(Folder &source, Folder &target)
     const LookUpResult to = target.describe();
     if (!from.found() || !to.found())
         return;
+    // What the volume is known to refuse is not asked again.
+    const VolumeProfiles &volumes = m_engine.volumes;
+    const uint64_t volume = target.identity().volume;
     const uint32_t wanted = enterableFolderAttributes(from.entry.attributes);
-    if (wanted != to.entry.attributes)
+    if (wanted != to.entry.attributes && !volumes.refuses(volume, VolumeCall::Permissions))
         (void)target.setOwnAttributes(wanted);
-    if (from.entry.lastWriteTime != to.entry.lastWriteTime ||
-        from.entry.lastWriteTimeRest != to.entry.lastWriteTimeRest)
+    if ((from.entry.lastWriteTime != to.entry.lastWriteTime ||
+         from.entry.lastWriteTimeRest != to.entry.lastWriteTimeRest) &&
+        !volumes.refuses(volume, VolumeCall::Times))
         (void)target.setOwnTimes(timesOf(from.entry));
 }
 
@@ -362,12 +409,14 @@ bool Walk::openRoots(const std::string &source, const std::string &target)
     }
     m_sourceRoot = std::move(from.item);
     m_targetRoot = std::move(to.item);
+    m_refusalsBefore = m_engine.volumes.refusals().size();
     std::vector<ItemId> own{m_sourceRoot->identity(), m_targetRoot->identity()};
     m_engine.fileOps.setProtectedFolders(own);
     if (const int threads = m_platform.fileWorkerThreads(); threads > 0) {
         FileWorkersOptions options;
         options.threads = threads;
         options.whileWaiting = [this] { m_engine.PumpMessages(); };
+        options.volumes = &m_engine.volumes;
         m_workers = std::make_unique<FileWorkers>(m_platform, std::move(own), std::move(options));
         m_engine.workers = m_workers.get();
     }
@@ -385,6 +434,7 @@ void Walk::synchronizeRoot(const std::string &sourceFolder, const std::string &t
     if (!m_engine.state.stopRequested)
         finishTargetFolder(*m_sourceRoot, *m_targetRoot);
     m_engine.fileOps.setProtectedFolders({});
+    reportRefusals(source, target);
 }
 
 void Walk::copyRoot(const std::string &sourceFolder, const std::string &targetFolder)
@@ -396,6 +446,25 @@ void Walk::copyRoot(const std::string &sourceFolder, const std::string &targetFo
     copy({*m_sourceRoot, source}, {*m_targetRoot, target}, 0, *m_rootListing, false);
     m_engine.settleWorkers();
     m_engine.fileOps.setProtectedFolders({});
+    reportRefusals(source, target);
+}
+
+void Walk::reportRefusals(const std::string &source, const std::string &target)
+{
+    const std::vector<VolumeRefusal> refusals = m_engine.volumes.refusals();
+    const uint64_t targetVolume = m_targetRoot->identity().volume;
+    const uint64_t sourceVolume = m_sourceRoot->identity().volume;
+    for (size_t i = 0; i < refusals.size(); ++i) {
+        const VolumeRefusal &refusal = refusals[i];
+        if (i < m_refusalsBefore && refusal.volume != targetVolume)
+            continue;
+        // A mutual synchronize also copies into its source.
+        const std::string &disk =
+            refusal.volume == sourceVolume && refusal.volume != targetVolume ? source : target;
+        m_engine.AddStatusLine(withoutTrailingSeparators(disk) + " keeps no " +
+                                   keptThingOf(refusal.call) + ": " + refusal.reason,
+                               RowImage::Info);
+    }
 }
 
 void Walk::reportUnreadable(const std::string &folder, const std::string &reason)
@@ -495,8 +564,8 @@ void Walk::synchronize(Level source, Level target, int depth, DirListing &listin
         sweepTemporaries(target, known, listing);
     }
 
-    forEachSourceEntry(relisted ? *relisted : listing, source, "Stopped by user when synchronize ",
-                       depth, [&](const DirEntry &entry) {
+    forEachSourceEntry(relisted ? *relisted : listing, source, target,
+                       "Stopped by user when synchronize ", depth, [&](const DirEntry &entry) {
                            if (!entry.isFolder()) {
                                synchronizeFile(source, target, entry, known);
                                return;
@@ -601,18 +670,20 @@ void Walk::synchronizeFile(Level source, Level target, const DirEntry &entry,
     }
     if (inTarget.found()) {
         const DirEntry &existing = inTarget.entry;
-        const FileStamp sourceStamp{sourcePath, entry.size, entry.lastWriteTime};
-        const FileStamp targetStamp{targetPath, existing.size, existing.lastWriteTime};
+        const FileStamp sourceStamp{sourcePath, entry.size, entry.lastWriteTime, entry.id.volume};
+        const FileStamp targetStamp{targetPath, existing.size, existing.lastWriteTime,
+                                    existing.id.volume};
         if (IsSameFile(m_engine, sourceStamp, targetStamp)) {
             copyAttributesIn(m_engine, entry.attributes, target.folder, entry.name,
                              existing.attributes);
             return;
         }
         // Both sides changed the file: in a mutual synchronize the later one wins.
-        const bool targetIsNewer = m_engine.state.runMode == RunMode::SyncMutual &&
-                                   existing.lastWriteTime > entry.lastWriteTime &&
-                                   !SameLastWriteTime(m_engine, sourcePath, entry.lastWriteTime,
-                                                      targetPath, existing.lastWriteTime);
+        const bool targetIsNewer =
+            m_engine.state.runMode == RunMode::SyncMutual &&
+            existing.lastWriteTime > entry.lastWriteTime &&
+            !m_engine.sameFileRule.SameLastWriteTime(sourcePath, entry.lastWriteTime, targetPath,
+                                                     existing.lastWriteTime, existing.id.volume);
         // The space is checked first, so a skipped or aborted copy leaves the old version
         // in place; the replacement itself puts the old version away only once the new one
         // is complete.
@@ -641,7 +712,7 @@ void Walk::copy(Level source, Level target, int depth, DirListing &listing, bool
         sweepTemporaries(target, known, listing);
 
     forEachSourceEntry(
-        listing, source, "Stopped by user when copy ", depth, [&](const DirEntry &entry) {
+        listing, source, target, "Stopped by user when copy ", depth, [&](const DirEntry &entry) {
             const std::string sourcePath = source.path + entry.name;
             const std::string targetPath = target.path + entry.name;
             if (entry.isFolder()) {
