@@ -232,6 +232,23 @@ bool FileOps::acceptMadeFolder(Opened<Folder> &made)
     return false;
 }
 
+OpResult FileOps::stampCopy(Folder &to, OutFile &out, const DirEntry &source, bool &timesLater)
+{
+    uint32_t attributes = source.attributes;
+    if (source.hasOwner && !out.setOwner(source.owner, source.group))
+        attributes &= ~kSetIds; // not the source's owner: never a set-ID file of ours
+    const uint64_t volume = to.identity().volume;
+    if (!m_rules.volumes->refuses(volume, VolumeCall::Permissions)) {
+        // A volume without permissions refuses this for every file: learned once.
+        if (OpResult set = out.setAttributes(attributes); isVolumeRefusal(set))
+            m_rules.volumes->noteRefusal(volume, VolumeCall::Permissions, set.reason);
+    }
+    if (OpResult timed = setNewTimes(to, &out, {}, timesOf(source)); !timed)
+        return timed;
+    timesLater = !out.timesSurviveRename() && !m_rules.volumes->refuses(volume, VolumeCall::Times);
+    return OpResult::success();
+}
+
 OpResult FileOps::setNewTimes(Folder &to, OutFile *out, const std::string &name,
                               const ItemTimes &times)
 {
@@ -359,20 +376,9 @@ std::optional<std::string> FileOps::writeTemporary(Folder &from, const DirEntry 
             return discard(failed(FailKind::Stopped, "Can not copy", from.pathOf(entry.name),
                                   "stopped by user"));
     }
-    uint32_t attributes = source.attributes;
-    if (source.hasOwner && !out.item->setOwner(source.owner, source.group))
-        attributes &= ~kSetIds; // not the source's owner: never a set-ID file of ours
-    const uint64_t volume = to.identity().volume;
-    if (!m_rules.volumes->refuses(volume, VolumeCall::Permissions)) {
-        // A volume without permissions refuses this for every file: learned once.
-        if (OpResult set = out.item->setAttributes(attributes); isVolumeRefusal(set))
-            m_rules.volumes->noteRefusal(volume, VolumeCall::Permissions, set.reason);
-    }
-    if (OpResult timed = setNewTimes(to, out.item.get(), {}, timesOf(source)); !timed)
+    if (OpResult timed = stampCopy(to, *out.item, source, timesLater); !timed)
         return discard(failed(timed.kind, "Copied, but can not set the time of",
                               to.pathOf(entry.name), timed.reason));
-    timesLater =
-        !out.item->timesSurviveRename() && !m_rules.volumes->refuses(volume, VolumeCall::Times);
     if (unnamed) {
         // Something took the name since it was seen free: the copy is named as a temporary
         // file instead, and the caller puts it in place as it would any other.

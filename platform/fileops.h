@@ -115,6 +115,9 @@ private:
                              const DirEntry &old, bool oldToTrash);
     void removeTree(Folder &folder, const DirEntry &entry, std::vector<OpResult> &failures);
 
+    // Gives the new file out in to its source's owner, attributes and times (what the volume
+    // is known to refuse left out); timesLater: they are to be set again once it is named.
+    OpResult stampCopy(Folder &to, OutFile &out, const DirEntry &source, bool &timesLater);
     // Sets the times of the new file (named name in to, or open as out), unless its volume
     // is known to refuse them; a refusal is noted for the volume and is no failure.
     OpResult setNewTimes(Folder &to, OutFile *out, const std::string &name, const ItemTimes &times);

@@ -14,8 +14,8 @@ constexpr int64_t kProbeNanoseconds = 123456789;
 // The steps volumes keep times to, finest first: nanoseconds (ext4, xfs, btrfs), 100 ns
 // (NTFS, SMB), microseconds (some network file systems), milliseconds, 10 ms (exFAT), whole
 // seconds (ext3, ext4 with small inodes, sshfs), two seconds (FAT).
-constexpr int64_t kSteps[] = {1, 100, 1000, 1000000, 10000000, kNanosecondsPerSecond,
-                              2 * kNanosecondsPerSecond};
+constexpr int64_t kSteps[] = {
+    1, 100, 1000, 1000000, 10000000, kNanosecondsPerSecond, 2 * kNanosecondsPerSecond};
 
 const char *const kKeptThings[] = {"permissions", "times"};
 
@@ -88,9 +88,9 @@ std::optional<TimeStep> VolumeProfiles::timeStep(Folder &folder)
         if (timed) {
             const LookUpResult kept = folder.lookUp(probe);
             if (kept.found())
-                step = timeStepFrom(kProbeSeconds * kNanosecondsPerSecond + kProbeNanoseconds,
-                                    nanosecondsOf(kept.entry.lastWriteTime,
-                                                  kept.entry.lastWriteTimeRest));
+                step = timeStepFrom(
+                    kProbeSeconds * kNanosecondsPerSecond + kProbeNanoseconds,
+                    nanosecondsOf(kept.entry.lastWriteTime, kept.entry.lastWriteTimeRest));
         } else if (closed && isVolumeRefusal(timed)) {
             noteRefusal(volume, VolumeCall::Times, timed.reason);
         }

@@ -40,7 +40,7 @@ struct Disk
     uint64_t stepNs = 1; // the step its times are kept to; 0: it sets no times
     bool keepsModes = true;
     std::vector<std::string> driverOptions; // a FUSE driver's, before its device
-    bool foldsCase = false;                  // names differing in case only are one name
+    bool foldsCase = false;                 // names differing in case only are one name
 };
 
 void PrintTo(const Disk &disk, std::ostream *out)
@@ -121,7 +121,10 @@ protected:
         m_target = m_root + "t";
         ASSERT_EQ(mkdir(m_target.c_str(), 0755), 0);
     }
-    void TearDown() override { m_mount.unmount(); }
+    void TearDown() override
+    {
+        m_mount.unmount();
+    }
 
     RunOutcome run(RunMode mode)
     {
@@ -140,7 +143,10 @@ protected:
         }
         return outcome;
     }
-    std::string target(const std::string &rel) const { return m_target + "/" + rel; }
+    std::string target(const std::string &rel) const
+    {
+        return m_target + "/" + rel;
+    }
 
     TempTree disks;
     TempTree tree;
@@ -233,8 +239,8 @@ TEST_P(FileSystems, NamesThatDifferInCaseOnlyAreAClashWhereTheDiskFoldsCase)
         for (const std::string &line : outcome.errors) {
             const bool file = line.find("Readme.txt") != std::string::npos &&
                               line.find("README.TXT") != std::string::npos;
-            const bool folder = line.find("Dir") != std::string::npos &&
-                                line.find("DIR") != std::string::npos;
+            const bool folder =
+                line.find("Dir") != std::string::npos && line.find("DIR") != std::string::npos;
             EXPECT_TRUE(file || folder) << line;
         }
         const std::string now = platform.readFile(target("readme.txt")).value_or("(none)");
@@ -304,14 +310,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         kernelDisk("Ext4", {"mkfs.ext4", "-q", "-F"}, 16, "ext4"),
         // 128-byte inodes keep whole seconds, as ext3 and many NAS volumes do.
-        kernelDisk("Ext4SmallInodes", {"mkfs.ext4", "-q", "-F", "-I", "128"}, 16, "ext4",
-                   kSecond),
+        kernelDisk("Ext4SmallInodes", {"mkfs.ext4", "-q", "-F", "-I", "128"}, 16, "ext4", kSecond),
         kernelDisk("Xfs", {"mkfs.xfs", "-q", "-f"}, 320, "xfs"),
         kernelDisk("Btrfs", {"mkfs.btrfs", "-q", "-f"}, 128, "btrfs"), fatDisk(),
         fuseDisk("ExFat", {"mkfs.exfat"}, Mounting::FuseLoopDevice, "mount.exfat-fuse", kSecond,
                  true),
-        fuseDisk("Ntfs", {"mkntfs", "-q", "-F", "-Q"}, Mounting::FuseImage, "ntfs-3g", 100,
-                 false),
+        fuseDisk("Ntfs", {"mkntfs", "-q", "-F", "-Q"}, Mounting::FuseImage, "ntfs-3g", 100, false),
         // FUSE drivers and shares that refuse one call for every item.
         refusingDisk("RefusesTimes", "utimens-enosys", 0, true),
         refusingDisk("RefusesTimesAsNotPermitted", "utimens-eperm", 0, true),
