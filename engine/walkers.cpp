@@ -5,7 +5,7 @@
 #include "heldentries.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnwick {
@@ -153,10 +153,12 @@ private:
     // Whether entry's name is one the target takes for an earlier entry's of the same folder
     // (names that differ in case only, on a target that does not tell them apart): reported
     // as a failure, in every run, and the entry left out, so that the first keeps the name
-    // and is never written over with the other. spellings: the names of the entries before,
-    // by their case-folded form.
+    // and is never written over with the other. foldedHashes: the hashes of the earlier
+    // entries' names in lower case.
     bool clashesByCase(Level source, Level target, const DirEntry &entry,
-                       std::unordered_map<std::string, std::string> &spellings);
+                       std::unordered_set<uint64_t> &foldedHashes);
+    // name in lower case (ASCII, or by the locale's rules where it has other characters).
+    std::string foldedName(const std::string &name);
     // The common head of a source entry: false when the entry is skipped.
     bool takesPart(const DirEntry &entry, int depth);
     // An existing target folder is opened; a missing one is created with the source
@@ -205,7 +207,7 @@ void Walk::forEachSourceEntry(DirListing &listing, Level source, Level target,
 {
     // In a mutual synchronize the source is written to as well.
     const bool written = m_engine.state.runMode == RunMode::SyncMutual;
-    std::unordered_map<std::string, std::string> spellings;
+    std::unordered_set<uint64_t> foldedHashes;
     DirEntry entry;
     while (listing.next(entry)) {
         if (isTemporary(source, entry, written))
@@ -214,36 +216,45 @@ void Walk::forEachSourceEntry(DirListing &listing, Level source, Level target,
             m_engine.AddStatusLine(stopLine + source.path + entry.name, RowImage::Info);
             return;
         }
-        if (takesPart(entry, depth) && !clashesByCase(source, target, entry, spellings))
+        if (takesPart(entry, depth) && !clashesByCase(source, target, entry, foldedHashes))
             handle(entry);
     }
     if (listing.failed())
         reportUnreadable(source.path);
 }
 
-bool Walk::clashesByCase(Level source, Level target, const DirEntry &entry,
-                         std::unordered_map<std::string, std::string> &spellings)
+std::string Walk::foldedName(const std::string &name)
 {
-    std::string folded = entry.name;
-    bool ascii = true;
+    std::string folded = name;
     for (char &c : folded) {
         if (static_cast<unsigned char>(c) >= 0x80)
-            ascii = false;
-        else if (c >= 'A' && c <= 'Z')
+            return m_platform.toLower(name);
+        if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    if (!ascii)
-        folded = m_platform.toLower(entry.name);
-    const auto [held, added] = spellings.emplace(std::move(folded), entry.name);
-    if (added)
+    return folded;
+}
+
+bool Walk::clashesByCase(Level source, Level target, const DirEntry &entry,
+                         std::unordered_set<uint64_t> &foldedHashes)
+{
+    const std::string folded = foldedName(entry.name);
+    if (foldedHashes.insert(std::hash<std::string>{}(folded)).second)
         return false;
-    // Learned on the target the first time two names of a folder meet this way.
-    if (m_engine.volumes.foldsCase(target.folder) != true)
+    // Rare: the earlier spelling is found again among the folder's names, and the target is
+    // asked (once per volume) whether it tells the two apart.
+    const auto names = source.folder.listNames();
+    if (!names)
+        return false;
+    const auto earlier = std::find_if(names->begin(), names->end(), [&](const std::string &name) {
+        return name != entry.name && foldedName(name) == folded;
+    });
+    if (earlier == names->end() || m_engine.volumes.foldsCase(target.folder) != true)
         return false;
     m_engine.state.errorSeen = true;
     m_engine.addFailureLine(entry.isFolder() ? "Can not create folder " + target.path + entry.name
                                              : "Failed copy " + source.path + entry.name,
-                            "the target does not tell it from " + source.path + held->second +
+                            "the target does not tell it from " + source.path + *earlier +
                                 " (the names differ in case only)");
     if (!entry.isFolder())
         ++m_engine.stats.failedCopies;
