@@ -32,9 +32,11 @@ RUN_PACKAGES := $(PACKAGES) qt6-qpa-plugins
 # installation test (the entries' validators, the manual page's renderer), a private session
 # bus for the file-manager test, the locales whose date formats the tests read, and the
 # window tests' second run on a real X server with a window manager (Xvfb, openbox, xprop to
-# see it has started).
+# see it has started), and the disks of the file-system matrix (ctest -L filesystems).
 TEST_PACKAGES := dosfstools exfatprogs fusefat exfat-fuse fuse3 xvfb xauth openbox x11-utils \
-                 desktop-file-utils groff-base dbus-daemon appstream locales-all
+                 desktop-file-utils groff-base dbus-daemon appstream locales-all \
+                 e2fsprogs xfsprogs btrfs-progs ntfs-3g sshfs openssh-server openssh-client \
+                 libfuse3-dev
 PREFIX ?= /usr/local
 ICON_SIZES := 16 32 48 64 128 256
 # The fuzz targets: clang with libFuzzer and the sanitizers, in a build folder of their own.

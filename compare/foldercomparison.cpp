@@ -40,7 +40,7 @@ private:
 } // namespace
 
 FolderComparison::FolderComparison(Platform &platform, ComparisonHost &host)
-    : m_platform(platform), m_host(host), m_sameFileRule(platform)
+    : m_platform(platform), m_host(host), m_volumes(platform), m_sameFileRule(platform, m_volumes)
 {
 }
 
@@ -323,8 +323,8 @@ bool FolderComparison::isIdentical(Side side, const std::string &path, const Dir
     }
     if (twin == nullptr || twin->isFolder())
         return false;
-    const FileStamp mine{path, entry.size, entry.lastWriteTime};
-    const FileStamp theirs{otherPath, twin->size, twin->lastWriteTime};
+    const FileStamp mine{path, entry.size, entry.lastWriteTime, entry.id.volume};
+    const FileStamp theirs{otherPath, twin->size, twin->lastWriteTime, twin->id.volume};
     // The rule always takes the source side's file as its source.
     const bool same = side == Side::Source ? m_sameFileRule.IsSameFile(mine, theirs)
                                            : m_sameFileRule.IsSameFile(theirs, mine);

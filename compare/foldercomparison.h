@@ -178,6 +178,8 @@ private:
 
     Platform &m_platform;
     ComparisonHost &m_host;
+    // What each volume keeps, learned during the comparisons of this object.
+    VolumeProfiles m_volumes;
     SameFileRule m_sameFileRule;
     bool m_running = false;
     bool m_stopRequested = false;

@@ -47,8 +47,8 @@ class Engine
 {
 public:
     Engine(Platform &platform, Clock &clock, StatusSink &status, RunHost &host)
-        : platform(platform), clock(clock), status(status), host(host), sameFileRule(platform),
-          fileOps(platform, FileOpsRules{[this] { return stopSeen(); }, {}})
+        : platform(platform), clock(clock), status(status), host(host), volumes(platform),
+          sameFileRule(platform, volumes), fileOps(platform, rulesOfRun())
     {
     }
 
@@ -106,6 +106,8 @@ public:
     RunStatistics stats;
     // Texts of the status list since it was last cleared, for the run log.
     std::vector<std::string> statusLines;
+    // What each target volume keeps and refuses, learned during the run.
+    VolumeProfiles volumes;
     // The same-file rule with its per-side memory of file-system names.
     SameFileRule sameFileRule;
     SpaceBudget spaceBudget;
@@ -117,6 +119,13 @@ public:
     FileWorkers *workers = nullptr;
 
 private:
+    FileOpsRules rulesOfRun()
+    {
+        FileOpsRules rules;
+        rules.stopRequested = [this] { return stopSeen(); };
+        rules.volumes = &volumes;
+        return rules;
+    }
     // Lets a pending Stop or Ctrl+C arrive, then tells whether the run is to stop.
     bool stopSeen()
     {

@@ -325,11 +325,18 @@ void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
         engine.platform.setAttributes(targetPath, *wanted);
 }
 
-void copyAttributesIn(Engine &, uint32_t sourceAttributes, Folder &to, const std::string &name,
-                      uint32_t targetAttributes)
+void copyAttributesIn(Engine &engine, uint32_t sourceAttributes, Folder &to,
+                      const std::string &name, uint32_t targetAttributes)
 {
-    if (const auto wanted = attributesToSet(sourceAttributes, targetAttributes))
-        (void)to.setAttributes(name, *wanted);
+    // A volume known to refuse them is not asked for every file of every run.
+    if (engine.volumes.refuses(to.identity().volume, VolumeCall::Permissions))
+        return;
+    const auto wanted = attributesToSet(sourceAttributes, targetAttributes);
+    if (!wanted)
+        return;
+    // Not permitted may be the item's owner's choice; not supported is the volume's.
+    if (OpResult set = to.setAttributes(name, *wanted); !set && set.kind == FailKind::Unsupported)
+        engine.volumes.noteRefusal(to.identity().volume, VolumeCall::Permissions, set.reason);
 }
 
 void CopyFileIfChanged(Engine &engine, const std::string &sourceFile, const std::string &targetFile)
@@ -356,8 +363,8 @@ void CopyFileIfChanged(Engine &engine, const std::string &sourceFile, const std:
     const DirEntry &source = from.entry.entry;
     if (to.entry.found() && to.entry.entry.kind != ItemKind::Folder) {
         const DirEntry &target = to.entry.entry;
-        if (IsSameFile(engine, {sourceFile, source.size, source.lastWriteTime},
-                       {targetFile, target.size, target.lastWriteTime})) {
+        if (IsSameFile(engine, {sourceFile, source.size, source.lastWriteTime, source.id.volume},
+                       {targetFile, target.size, target.lastWriteTime, target.id.volume})) {
             copyAttributesIn(engine, source.attributes, *to.folder.item, target.name,
                              target.attributes);
             return;

@@ -54,6 +54,7 @@ void FileWorkers::workerLoop()
     rules.protectedFolders = m_protected;
     rules.copyStep = m_options.copyStep;
     rules.lendWriteAccess = false;
+    rules.volumes = m_options.volumes;
     FileOps ops(m_platform, std::move(rules));
 
     std::unique_lock lock(m_mutex);

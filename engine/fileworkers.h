@@ -37,6 +37,8 @@ struct FileWorkersOptions
     uint64_t maxBytes = 256ull << 20;
     // How much of a file a worker copies before it looks for a stop request.
     uint64_t copyStep = FileOpsRules{}.copyStep;
+    // What the run learns of its target volumes, shared with the walk.
+    VolumeProfiles *volumes = nullptr;
     // Called on the walk's thread about every waitStepMilliseconds while it waits for a job
     // (the host's pending work: Stop, the window's events).
     std::function<void()> whileWaiting;

@@ -1,10 +1,13 @@
 #include "samefilerule.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
 
 constexpr FileTime kTicksPerSecond = 10000000;
+constexpr FileTime kTicksPerHour = 3600 * kTicksPerSecond;
 
 bool startsWith(const std::string &text, const std::string &head)
 {
@@ -54,7 +57,8 @@ bool sameOnTwoSecondStep(const LocalTime &source, const LocalTime &target)
 } // namespace
 
 bool SameFileRule::SameLastWriteTime(const std::string &sourcePath, FileTime sourceTime,
-                                     const std::string &targetPath, FileTime targetTime)
+                                     const std::string &targetPath, FileTime targetTime,
+                                     uint64_t targetVolume)
 {
     if (sourceTime == targetTime)
         return true;
@@ -63,21 +67,63 @@ bool SameFileRule::SameLastWriteTime(const std::string &sourcePath, FileTime sou
         const std::string sourceSystem = fileSystemNameOf(Side::Source, sourcePath);
         if (startsWith(sourceSystem, "FAT"))
             return false;
-        return sameOnTwoSecondStep(m_platform.toLocalTime(sourceTime),
-                                   m_platform.toLocalTime(targetTime));
+        const LocalTime target = m_platform.toLocalTime(targetTime);
+        if (sameOnTwoSecondStep(m_platform.toLocalTime(sourceTime), target))
+            return true;
+        return sameOnTwoSecondStep(m_platform.toLocalTime(sourceTime + kTicksPerHour), target) ||
+               (sourceTime >= kTicksPerHour &&
+                sameOnTwoSecondStep(m_platform.toLocalTime(sourceTime - kTicksPerHour), target));
     }
-    // Disks that keep whole seconds (or, for exFAT, possibly less than the source had).
-    if (targetSystem == "EXFAT" || targetSystem == "EXT2" || targetSystem == "EXT3" ||
-        targetSystem == "HFS" || targetSystem == "HFSPLUS")
-        return sourceTime / kTicksPerSecond == targetTime / kTicksPerSecond;
-    return false;
+    const KeptTimes kept = targetTimes(targetPath, targetVolume, targetSystem);
+    if (kept.none)
+        return targetTime >= sourceTime;
+    if (kept.step <= 1)
+        return false;
+    if (!kept.learned)
+        return sourceTime / kept.step == targetTime / kept.step;
+    const FileTime down = sourceTime - sourceTime % kept.step;
+    if (kept.roundsUp && down != sourceTime)
+        return targetTime == down + kept.step;
+    return targetTime == down;
+}
+
+SameFileRule::KeptTimes SameFileRule::targetTimes(const std::string &path, uint64_t volume,
+                                                  const std::string &system)
+{
+    const std::string folder = withTrailingSeparator(parentOf(path));
+    if (m_targetStep.known && m_targetStep.folder == folder)
+        return m_targetStep.kept;
+    std::optional<TimeStep> learned;
+    if (volume != 0)
+        learned = m_profiles.knownTimeStep(volume);
+    if (!learned) {
+        // Learned in the folder of the file itself: it is on the target's volume.
+        Opened<Folder> opened = m_platform.openFolder(folder);
+        if (opened && (volume == 0 || opened.item->identity().volume == volume)) {
+            learned = m_profiles.timeStep(*opened.item);
+            volume = opened.item->identity().volume;
+        }
+    }
+    KeptTimes kept;
+    kept.none = volume != 0 && m_profiles.refuses(volume, VolumeCall::Times);
+    if (learned) {
+        kept.step = std::max<FileTime>(1, learned->nanoseconds / 100);
+        kept.learned = true;
+        kept.roundsUp = learned->roundsUp;
+    } else if (system == "EXFAT" || system == "EXT2" || system == "EXT3" || system == "HFS" ||
+               system == "HFSPLUS") {
+        kept.step = kTicksPerSecond; // not learned there (read-only): as such disks keep times
+    }
+    m_targetStep = {true, folder, kept};
+    return kept;
 }
 
 bool SameFileRule::IsSameFile(const FileStamp &source, const FileStamp &target)
 {
     if (source.size != target.size)
         return false;
-    return SameLastWriteTime(source.path, source.lastWriteTime, target.path, target.lastWriteTime);
+    return SameLastWriteTime(source.path, source.lastWriteTime, target.path, target.lastWriteTime,
+                             target.volume);
 }
 
 std::string SameFileRule::fileSystemNameOf(Side side, const std::string &path)
@@ -97,6 +143,7 @@ void SameFileRule::forgetFileSystemNames()
 {
     for (auto &remembered : m_fileSystems)
         remembered = RememberedFileSystem{};
+    m_targetStep = RememberedStep{};
 }
 
 } // namespace tarnwick

@@ -5,6 +5,7 @@
 #include "heldentries.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnwick {
@@ -147,8 +148,17 @@ private:
     // order. The program's own temporary files are no items; a stop request ends the
     // level with its stop line; a listing that broke off is reported at the end.
     template <typename Handle>
-    void forEachSourceEntry(DirListing &listing, Level source, const std::string &stopLine,
-                            int depth, Handle handle);
+    void forEachSourceEntry(DirListing &listing, Level source, Level target,
+                            const std::string &stopLine, int depth, Handle handle);
+    // Whether entry's name is one the target takes for an earlier entry's of the same folder
+    // (names that differ in case only, on a target that does not tell them apart): reported
+    // as a failure, in every run, and the entry left out, so that the first keeps the name
+    // and is never written over with the other. foldedHashes: the hashes of the earlier
+    // entries' names in lower case.
+    bool clashesByCase(Level source, Level target, const DirEntry &entry,
+                       std::unordered_set<uint64_t> &foldedHashes);
+    // name in lower case (ASCII, or by the locale's rules where it has other characters).
+    std::string foldedName(const std::string &name);
     // The common head of a source entry: false when the entry is skipped.
     bool takesPart(const DirEntry &entry, int depth);
     // An existing target folder is opened; a missing one is created with the source
@@ -166,6 +176,9 @@ private:
     void sweepTemporaries(Level folder, TargetItems &known, DirListing &sourceListing);
     // Whether folder holds no item at all (only temporary files).
     bool holdsNoItem(Folder &folder);
+    // One line for each call a volume of this task's target refused (the items were copied
+    // without what it cannot keep): said once per task, not once per item.
+    void reportRefusals(const std::string &source, const std::string &target);
     // Counts one entry of a long listing; every kEntriesBetweenStopChecks entries, lets a
     // pending Stop arrive and tells whether the run is to stop.
     bool stopSeenWhileListing(size_t &untilCheck);
@@ -182,16 +195,19 @@ private:
     std::unique_ptr<DirListing> m_rootListing;
     // Whether the first pass of the present level copied an item into the source.
     bool m_gaveBack = false;
+    // How many refusals the run had learned when this walk began.
+    size_t m_refusalsBefore = 0;
     // After the folders: ended (its work finished) before they close.
     std::unique_ptr<FileWorkers> m_workers;
 };
 
 template <typename Handle>
-void Walk::forEachSourceEntry(DirListing &listing, Level source, const std::string &stopLine,
-                              int depth, Handle handle)
+void Walk::forEachSourceEntry(DirListing &listing, Level source, Level target,
+                              const std::string &stopLine, int depth, Handle handle)
 {
     // In a mutual synchronize the source is written to as well.
     const bool written = m_engine.state.runMode == RunMode::SyncMutual;
+    std::unordered_set<uint64_t> foldedHashes;
     DirEntry entry;
     while (listing.next(entry)) {
         if (isTemporary(source, entry, written))
@@ -200,11 +216,49 @@ void Walk::forEachSourceEntry(DirListing &listing, Level source, const std::stri
             m_engine.AddStatusLine(stopLine + source.path + entry.name, RowImage::Info);
             return;
         }
-        if (takesPart(entry, depth))
+        if (takesPart(entry, depth) && !clashesByCase(source, target, entry, foldedHashes))
             handle(entry);
     }
     if (listing.failed())
         reportUnreadable(source.path);
+}
+
+std::string Walk::foldedName(const std::string &name)
+{
+    std::string folded = name;
+    for (char &c : folded) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return m_platform.toLower(name);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+bool Walk::clashesByCase(Level source, Level target, const DirEntry &entry,
+                         std::unordered_set<uint64_t> &foldedHashes)
+{
+    const std::string folded = foldedName(entry.name);
+    if (foldedHashes.insert(std::hash<std::string>{}(folded)).second)
+        return false;
+    // Rare: the earlier spelling is found again among the folder's names, and the target is
+    // asked (once per volume) whether it tells the two apart.
+    const auto names = source.folder.listNames();
+    if (!names)
+        return false;
+    const auto earlier = std::find_if(names->begin(), names->end(), [&](const std::string &name) {
+        return name != entry.name && foldedName(name) == folded;
+    });
+    if (earlier == names->end() || m_engine.volumes.foldsCase(target.folder) != true)
+        return false;
+    m_engine.state.errorSeen = true;
+    m_engine.addFailureLine(entry.isFolder() ? "Can not create folder " + target.path + entry.name
+                                             : "Failed copy " + source.path + entry.name,
+                            "the target does not tell it from " + source.path + *earlier +
+                                " (the names differ in case only)");
+    if (!entry.isFolder())
+        ++m_engine.stats.failedCopies;
+    return true;
 }
 
 bool Walk::takesPart(const DirEntry &entry, int depth)
@@ -246,7 +300,7 @@ std::unique_ptr<Folder> Walk::prepareTargetFolder(const DirEntry &entry, Level t
     // The source's mode from the start, with its owner's rights while it is filled.
     const uint32_t mode = (entry.attributes & attr::PermissionMask) >> attr::PermissionShift;
     Opened<Folder> made = target.folder.createFolder(entry.name, (mode | 0700) & 07777);
-    if (made) {
+    if (m_engine.fileOps.acceptMadeFolder(made)) {
         created = true;
         return std::move(made.item);
     }
@@ -260,11 +314,15 @@ void Walk::finishTargetFolder(Folder &source, Folder &target)
     const LookUpResult to = target.describe();
     if (!from.found() || !to.found())
         return;
+    // What the volume is known to refuse is not asked again.
+    const VolumeProfiles &volumes = m_engine.volumes;
+    const uint64_t volume = target.identity().volume;
     const uint32_t wanted = enterableFolderAttributes(from.entry.attributes);
-    if (wanted != to.entry.attributes)
+    if (wanted != to.entry.attributes && !volumes.refuses(volume, VolumeCall::Permissions))
         (void)target.setOwnAttributes(wanted);
-    if (from.entry.lastWriteTime != to.entry.lastWriteTime ||
-        from.entry.lastWriteTimeRest != to.entry.lastWriteTimeRest)
+    if ((from.entry.lastWriteTime != to.entry.lastWriteTime ||
+         from.entry.lastWriteTimeRest != to.entry.lastWriteTimeRest) &&
+        !volumes.refuses(volume, VolumeCall::Times))
         (void)target.setOwnTimes(timesOf(from.entry));
 }
 
@@ -371,12 +429,14 @@ bool Walk::openRoots(const std::string &source, const std::string &target)
     }
     m_sourceRoot = std::move(from.item);
     m_targetRoot = std::move(to.item);
+    m_refusalsBefore = m_engine.volumes.refusals().size();
     std::vector<ItemId> own{m_sourceRoot->identity(), m_targetRoot->identity()};
     m_engine.fileOps.setProtectedFolders(own);
     if (const int threads = m_platform.fileWorkerThreads(); threads > 0) {
         FileWorkersOptions options;
         options.threads = threads;
         options.whileWaiting = [this] { m_engine.PumpMessages(); };
+        options.volumes = &m_engine.volumes;
         m_workers = std::make_unique<FileWorkers>(m_platform, std::move(own), std::move(options));
         m_engine.workers = m_workers.get();
     }
@@ -394,6 +454,7 @@ void Walk::synchronizeRoot(const std::string &sourceFolder, const std::string &t
     if (!m_engine.state.stopRequested)
         finishTargetFolder(*m_sourceRoot, *m_targetRoot);
     m_engine.fileOps.setProtectedFolders({});
+    reportRefusals(source, target);
 }
 
 void Walk::copyRoot(const std::string &sourceFolder, const std::string &targetFolder)
@@ -405,6 +466,25 @@ void Walk::copyRoot(const std::string &sourceFolder, const std::string &targetFo
     copy({*m_sourceRoot, source}, {*m_targetRoot, target}, 0, *m_rootListing, false);
     m_engine.settleWorkers();
     m_engine.fileOps.setProtectedFolders({});
+    reportRefusals(source, target);
+}
+
+void Walk::reportRefusals(const std::string &source, const std::string &target)
+{
+    const std::vector<VolumeRefusal> refusals = m_engine.volumes.refusals();
+    const uint64_t targetVolume = m_targetRoot->identity().volume;
+    const uint64_t sourceVolume = m_sourceRoot->identity().volume;
+    for (size_t i = 0; i < refusals.size(); ++i) {
+        const VolumeRefusal &refusal = refusals[i];
+        if (i < m_refusalsBefore && refusal.volume != targetVolume)
+            continue;
+        // A mutual synchronize also copies into its source.
+        const std::string &disk =
+            refusal.volume == sourceVolume && refusal.volume != targetVolume ? source : target;
+        m_engine.AddStatusLine(withoutTrailingSeparators(disk) + " keeps no " +
+                                   keptThingOf(refusal.call) + ": " + refusal.reason,
+                               RowImage::Info);
+    }
 }
 
 void Walk::reportUnreadable(const std::string &folder, const std::string &reason)
@@ -504,8 +584,8 @@ void Walk::synchronize(Level source, Level target, int depth, DirListing &listin
         sweepTemporaries(target, known, listing);
     }
 
-    forEachSourceEntry(relisted ? *relisted : listing, source, "Stopped by user when synchronize ",
-                       depth, [&](const DirEntry &entry) {
+    forEachSourceEntry(relisted ? *relisted : listing, source, target,
+                       "Stopped by user when synchronize ", depth, [&](const DirEntry &entry) {
                            if (!entry.isFolder()) {
                                synchronizeFile(source, target, entry, known);
                                return;
@@ -616,18 +696,20 @@ void Walk::synchronizeFile(Level source, Level target, const DirEntry &entry,
     }
     if (inTarget.found()) {
         const DirEntry &existing = inTarget.entry;
-        const FileStamp sourceStamp{sourcePath, entry.size, entry.lastWriteTime};
-        const FileStamp targetStamp{targetPath, existing.size, existing.lastWriteTime};
+        const FileStamp sourceStamp{sourcePath, entry.size, entry.lastWriteTime, entry.id.volume};
+        const FileStamp targetStamp{targetPath, existing.size, existing.lastWriteTime,
+                                    existing.id.volume};
         if (IsSameFile(m_engine, sourceStamp, targetStamp)) {
             copyAttributesIn(m_engine, entry.attributes, target.folder, entry.name,
                              existing.attributes);
             return;
         }
         // Both sides changed the file: in a mutual synchronize the later one wins.
-        const bool targetIsNewer = m_engine.state.runMode == RunMode::SyncMutual &&
-                                   existing.lastWriteTime > entry.lastWriteTime &&
-                                   !SameLastWriteTime(m_engine, sourcePath, entry.lastWriteTime,
-                                                      targetPath, existing.lastWriteTime);
+        const bool targetIsNewer =
+            m_engine.state.runMode == RunMode::SyncMutual &&
+            existing.lastWriteTime > entry.lastWriteTime &&
+            !m_engine.sameFileRule.SameLastWriteTime(sourcePath, entry.lastWriteTime, targetPath,
+                                                     existing.lastWriteTime, existing.id.volume);
         // The space is checked first, so a skipped or aborted copy leaves the old version
         // in place; the replacement itself puts the old version away only once the new one
         // is complete.
@@ -656,7 +738,7 @@ void Walk::copy(Level source, Level target, int depth, DirListing &listing, bool
         sweepTemporaries(target, known, listing);
 
     forEachSourceEntry(
-        listing, source, "Stopped by user when copy ", depth, [&](const DirEntry &entry) {
+        listing, source, target, "Stopped by user when copy ", depth, [&](const DirEntry &entry) {
             const std::string sourcePath = source.path + entry.name;
             const std::string targetPath = target.path + entry.name;
             if (entry.isFolder()) {

@@ -227,6 +227,57 @@ WriteAccess::~WriteAccess()
 FileOps::FileOps(Platform &platform, FileOpsRules rules)
     : m_platform(platform), m_rules(std::move(rules))
 {
+    if (m_rules.volumes == nullptr) {
+        m_ownVolumes = std::make_unique<VolumeProfiles>(platform);
+        m_rules.volumes = m_ownVolumes.get();
+    }
+}
+
+bool FileOps::acceptMadeFolder(Opened<Folder> &made)
+{
+    if (!made)
+        return false;
+    if (made.result)
+        return true;
+    if (isVolumeRefusal(made.result)) {
+        m_rules.volumes->noteRefusal(made.item->identity().volume, VolumeCall::Permissions,
+                                     made.result.reason);
+        return true;
+    }
+    made.item.reset();
+    return false;
+}
+
+OpResult FileOps::stampCopy(Folder &to, OutFile &out, const DirEntry &source, bool &timesLater)
+{
+    uint32_t attributes = source.attributes;
+    if (source.hasOwner && !out.setOwner(source.owner, source.group))
+        attributes &= ~kSetIds; // not the source's owner: never a set-ID file of ours
+    const uint64_t volume = to.identity().volume;
+    if (!m_rules.volumes->refuses(volume, VolumeCall::Permissions)) {
+        // A volume without permissions refuses this for every file: learned once.
+        if (OpResult set = out.setAttributes(attributes); isVolumeRefusal(set))
+            m_rules.volumes->noteRefusal(volume, VolumeCall::Permissions, set.reason);
+    }
+    if (OpResult timed = setNewTimes(to, &out, {}, timesOf(source)); !timed)
+        return timed;
+    timesLater = !out.timesSurviveRename() && !m_rules.volumes->refuses(volume, VolumeCall::Times);
+    return OpResult::success();
+}
+
+OpResult FileOps::setNewTimes(Folder &to, OutFile *out, const std::string &name,
+                              const ItemTimes &times)
+{
+    const uint64_t volume = to.identity().volume;
+    if (m_rules.volumes->refuses(volume, VolumeCall::Times))
+        return OpResult::success();
+    OpResult timed = out != nullptr ? out->setTimes(times) : to.setTimes(name, times);
+    if (!timed && isVolumeRefusal(timed)) {
+        // The file is this run's own: a refusal is the volume's, for every file.
+        m_rules.volumes->noteRefusal(volume, VolumeCall::Times, timed.reason);
+        return OpResult::success();
+    }
+    return timed;
 }
 
 bool FileOps::isProtected(const ItemId &id) const
@@ -341,14 +392,9 @@ std::optional<std::string> FileOps::writeTemporary(Folder &from, const DirEntry 
             return discard(failed(FailKind::Stopped, "Can not copy", from.pathOf(entry.name),
                                   "stopped by user"));
     }
-    uint32_t attributes = source.attributes;
-    if (source.hasOwner && !out.item->setOwner(source.owner, source.group))
-        attributes &= ~kSetIds; // not the source's owner: never a set-ID file of ours
-    (void)out.item->setAttributes(attributes);
-    if (OpResult timed = out.item->setTimes(timesOf(source)); !timed)
+    if (OpResult timed = stampCopy(to, *out.item, source, timesLater); !timed)
         return discard(failed(timed.kind, "Copied, but can not set the time of",
                               to.pathOf(entry.name), timed.reason));
-    timesLater = !out.item->timesSurviveRename();
     if (unnamed) {
         // Something took the name since it was seen free: the copy is named as a temporary
         // file instead, and the caller puts it in place as it would any other.
@@ -467,7 +513,7 @@ OpResult FileOps::copyFile(Folder &from, const DirEntry &entry, Folder &to,
         }
     }
     if (timesLater) {
-        if (OpResult timed = to.setTimes(name, timesOf(entry)); !timed)
+        if (OpResult timed = setNewTimes(to, nullptr, name, timesOf(entry)); !timed)
             return failed(timed.kind, "Copied, but can not set the time of", to.pathOf(name),
                           timed.reason);
     }
@@ -511,7 +557,7 @@ ReplaceResult FileOps::replace(Folder &from, const DirEntry &entry, Folder &to,
     if (placed.outcome != ReplaceOutcome::Replaced)
         return placed;
     if (timesLater) {
-        if (OpResult timed = to.setTimes(newName, timesOf(entry)); !timed)
+        if (OpResult timed = setNewTimes(to, nullptr, newName, timesOf(entry)); !timed)
             return copyFailed(failed(timed.kind, "Copied, but can not set the time of",
                                      to.pathOf(newName), timed.reason));
     }
@@ -538,7 +584,7 @@ OpResult FileOps::copyFolder(Folder &from, const DirEntry &entry, Folder &to,
         // The source's mode from the start, with its owner's rights while it is filled.
         const uint32_t mode = ((self.attributes & attr::PermissionMask) >> attr::PermissionShift);
         target = to.createFolder(newName, (mode | 0700) & 07777);
-        created = static_cast<bool>(target);
+        created = acceptMadeFolder(target);
         if (!target && target.result.kind == FailKind::Exists)
             there = to.lookUp(newName);
         else if (!target)
@@ -650,7 +696,7 @@ OpResult FileOps::moveItem(Folder &from, const DirEntry &entry, Folder &to,
         const uint32_t mode =
             (described.entry.attributes & attr::PermissionMask) >> attr::PermissionShift;
         target = to.createFolder(name, (mode | 0700) & 07777);
-        created = true;
+        created = acceptMadeFolder(target);
     }
     if (!target)
         return target.result;

@@ -9,6 +9,7 @@
 // FailKind::Changed and left alone, never followed.
 
 #include "platform.h"
+#include "volumeprofile.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ struct FileOpsRules
     // giving the bit back would refuse another's copy; the refusal is returned instead
     // (nothing was made) for the caller to try again alone.
     bool lendWriteAccess = true;
+    // What the run learned of each target volume (shared by its threads); a FileOps without
+    // keeps its own.
+    VolumeProfiles *volumes = nullptr;
 };
 
 // How a copy meets an item under its name in the target folder.
@@ -78,6 +82,12 @@ public:
     // ancestors of each (as ".." leads) are compared with the other.
     static bool nested(Folder &a, Folder &b);
 
+    // A folder that createFolder made (made.item set) whose permission bits its volume
+    // refused: the refusal is noted for the volume and the folder kept, as any disk without
+    // permissions is. False, with made.result the reason, when no folder may be used.
+    bool acceptMadeFolder(Opened<Folder> &made);
+    VolumeProfiles &volumes() { return *m_rules.volumes; }
+
     // Whether a folder with identity id may be entered or written into as part of an item.
     bool isProtected(const ItemId &id) const;
     void setProtectedFolders(std::vector<ItemId> folders)
@@ -105,8 +115,16 @@ private:
                              const DirEntry &old, bool oldToTrash);
     void removeTree(Folder &folder, const DirEntry &entry, std::vector<OpResult> &failures);
 
+    // Gives the new file out in to its source's owner, attributes and times (what the volume
+    // is known to refuse left out); timesLater: they are to be set again once it is named.
+    OpResult stampCopy(Folder &to, OutFile &out, const DirEntry &source, bool &timesLater);
+    // Sets the times of the new file (named name in to, or open as out), unless its volume
+    // is known to refuse them; a refusal is noted for the volume and is no failure.
+    OpResult setNewTimes(Folder &to, OutFile *out, const std::string &name, const ItemTimes &times);
+
     Platform &m_platform;
     FileOpsRules m_rules;
+    std::unique_ptr<VolumeProfiles> m_ownVolumes;
 };
 
 // Lends an open folder its owner's write (and search) permission while items are added to it

@@ -306,8 +306,8 @@ public:
     virtual CopyStep copyFrom(InFile &in, uint64_t maxBytes) = 0;
     // Appends bytes (for files the program writes itself).
     virtual OpResult write(const std::string &bytes) = 0;
-    // Attribute word, permission bits included where the system has them; the bits a
-    // volume cannot keep (FAT, exFAT) are not an error.
+    // Attribute word, permission bits included where the system has them. A volume that
+    // cannot keep them may refuse (the copy is whole all the same).
     virtual OpResult setAttributes(uint32_t attributes) = 0;
     // Access and last-write times, as kept by the open file.
     virtual OpResult setTimes(const ItemTimes &times) = 0;
@@ -418,6 +418,8 @@ public:
     virtual Opened<Folder> openFolder(const std::string &name) = 0;
     // Creates the folder name with exactly the permission bits mode (no umask; Win32 ignores
     // them) and opens it: the handle is the folder just created. Exists when name is taken.
+    // Where the folder was made but its bits could not be set, the handle comes with that
+    // failure as its result (FileOps::acceptMadeFolder weighs it).
     virtual Opened<Folder> createFolder(const std::string &name, uint32_t mode) = 0;
     // Opens the regular file name for reading. IsALink for a link, IsAFolder for a folder,
     // Changed for a FIFO, socket or device (never opened in a way that could block).

@@ -387,8 +387,10 @@ public:
             mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
         if (m_created.modeKnown && mode == m_created.mode)
             return OpResult::success(); // made with these bits
-        // A disk without permission bits (FAT, exFAT) refuses or ignores this; that is fine.
-        (void)fchmod(m_fd.get(), mode);
+        // A disk without permission bits (FAT, exFAT) refuses or ignores this: the caller
+        // weighs the refusal.
+        if (fchmod(m_fd.get(), mode) != 0)
+            return failureOf("Can not set attributes", m_path, errno);
         return OpResult::success();
     }
 
@@ -660,8 +662,10 @@ public:
         Opened<Folder> made = openFolder(name);
         if (!made)
             return made;
+        // A disk without permission bits (FAT through FUSE) refuses this: the folder is
+        // made all the same, handed over with the refusal for the caller to weigh.
         if (fchmod(static_cast<PosixFolder &>(*made.item).m_fd.get(), mode & 07777) != 0)
-            return {nullptr, failureOf("Can not set attributes", pathOf(name), errno)};
+            made.result = failureOf("Can not set attributes", pathOf(name), errno);
         return made;
     }
 
@@ -766,10 +770,15 @@ public:
                                      "not a folder of this system");
         const int toFd = target->m_fd.get();
         if (mode == RenameMode::NoReplace) {
-            if (renameat2(m_fd.get(), name.c_str(), toFd, newName.c_str(), RENAME_NOREPLACE) == 0)
-                return OpResult::success();
-            if (errno != EINVAL && errno != ENOSYS)
-                return failureOf("Can not move", pathOf(name), errno);
+            const auto device = static_cast<dev_t>(m_id.volume);
+            if (m_memory.mayRenameNoReplace(device)) {
+                if (renameat2(m_fd.get(), name.c_str(), toFd, newName.c_str(), RENAME_NOREPLACE) ==
+                    0)
+                    return OpResult::success();
+                if (errno != EINVAL && errno != ENOSYS)
+                    return failureOf("Can not move", pathOf(name), errno);
+                m_memory.renameNoReplaceRefused(device);
+            }
             // No RENAME_NOREPLACE on this file system: a file gets a second name (which
             // fails when taken) and loses the first; a folder is checked, then renamed.
             struct stat st = {};

@@ -219,6 +219,21 @@ FolderFacts folderFactsOf(int fd)
     return {true, id, keepsTimesAcrossRename(fs)};
 }
 
+bool CopyMemory::mayRenameNoReplace(dev_t device)
+{
+    std::lock_guard lock(m_mutex);
+    return std::find(m_noRenameNoReplace.begin(), m_noRenameNoReplace.end(), device) ==
+           m_noRenameNoReplace.end();
+}
+
+void CopyMemory::renameNoReplaceRefused(dev_t device)
+{
+    std::lock_guard lock(m_mutex);
+    if (std::find(m_noRenameNoReplace.begin(), m_noRenameNoReplace.end(), device) ==
+        m_noRenameNoReplace.end())
+        m_noRenameNoReplace.push_back(device);
+}
+
 bool CopyMemory::mayClone(dev_t sourceDevice, const FolderFacts &target)
 {
     if (!target.known)

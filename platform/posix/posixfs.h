@@ -158,8 +158,14 @@ public:
     UnnamedLink unnamedLink() const { return m_unnamedLink.load(std::memory_order_relaxed); }
     void unnamedLinkWorked(UnnamedLink way) { m_unnamedLink.store(way, std::memory_order_relaxed); }
 
+    // Whether a rename that never replaces may be asked of the device as one call
+    // (RENAME_NOREPLACE); once a device refuses it, its files go by a second name instead.
+    bool mayRenameNoReplace(dev_t device);
+    void renameNoReplaceRefused(dev_t device);
+
 private:
     std::atomic<bool> m_unnamed{true};
+    std::vector<dev_t> m_noRenameNoReplace;
     std::atomic<UnnamedLink> m_unnamedLink{UnnamedLink::Unknown};
     std::mutex m_mutex;
     std::vector<std::pair<dev_t, uint64_t>> m_noClone;

@@ -549,6 +549,25 @@ TEST_F(Comparison, FatTargetUsesTheEnginesSameTimeRule)
     EXPECT_EQ(result.target.texts, (Texts{"Folder", "2Bytes", "0", "2", "1", "1"}));
 }
 
+TEST_F(Comparison, ATargetKeepingWholeSecondsIsComparedToTheStepItKeeps)
+{
+    // Learned on the target (sshfs, ext4 with small inodes), whatever its name says.
+    fake.setTimeStep(tree.path("t"), 1000000000);
+    tree.file("s/a.txt", "a", fileTimeFromUtcText("2024-01-02 10:00:11.500"));
+    tree.file("t/a.txt", "a", fileTimeFromUtcText("2024-01-02 10:00:11"));
+    tree.file("s/b.txt", "b", fileTimeFromUtcText("2024-01-02 10:00:11.500"));
+    tree.file("t/b.txt", "b", fileTimeFromUtcText("2024-01-02 10:00:12"));
+
+    const auto result = compare(tree.path("s"), tree.path("t"));
+
+    EXPECT_EQ(result.source.texts, (Texts{"Folder", "2Bytes", "0", "2", "1", "1"}));
+    EXPECT_EQ(result.target.texts, (Texts{"Folder", "2Bytes", "0", "2", "1", "1"}));
+    auto names = fake.listNames(tree.path("t")).value_or(std::vector<std::string>{});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}))
+        << "the temporary file that learned it is gone";
+}
+
 TEST(TemporaryNames, TheNamesTheTransferUsesAreRecognised)
 {
     EXPECT_TRUE(isTransferTemporaryName(makeTransferTemporaryName(42)));

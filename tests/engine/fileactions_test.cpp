@@ -117,6 +117,13 @@ TEST_F(SameTimeRule, AcceptsCoarseTargetTimesOnlyWhereTheDiskKeepsThem)
         {"ext4", "2024-05-06 10:59:59.300", "fat", "2024-05-06 11:00:00", true},
         {"ext4", "2024-01-30 23:59:59.300", "fat", "2024-01-31 00:00:00", true},
         {"ext4", "2024-01-31 23:59:59.300", "fat", "2024-02-01 00:00:00", false},
+        // A FAT volume keeps local time: read across a daylight-saving change, a time exactly
+        // one hour off is the same.
+        {"ext4", "2024-05-06 10:00:11.250", "fat", "2024-05-06 11:00:10", true},
+        {"ext4", "2024-05-06 10:00:11.250", "fat", "2024-05-06 09:00:12", true},
+        {"ext4", "2024-05-06 10:00:11.250", "fat", "2024-05-06 11:00:14", false},
+        {"ext4", "2024-05-06 10:00:11.250", "fat", "2024-05-06 12:00:10", false},
+        {"ext4", "2024-05-06 10:00:11.250", "fat", "2024-05-06 10:30:10", false},
         // A FAT source is compared exactly, whatever the target.
         {"fat", "2024-05-06 10:00:10", "fat16", "2024-05-06 10:00:12", false},
         {"fat", "2024-05-06 10:00:10.500", "ntfs", "2024-05-06 10:00:12", false},

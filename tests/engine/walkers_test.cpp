@@ -594,6 +594,111 @@ TEST_F(Walkers, ASameFileIsFoundInTheTargetListingWithoutLookUpOrTransfer)
     EXPECT_EQ(fake.calls(FakePlatform::Op::FileSystemName), 2);
 }
 
+TEST_F(Walkers, ATargetKeepingCoarserTimesTakesItsCopiesAsTheSameInLaterRuns)
+{
+    // Each step learned on the target itself, whatever its file system's name says (sshfs,
+    // ext4 with small inodes, FUSE drivers): without that, every run copied everything again
+    // and put every old version into the trash.
+    struct Case
+    {
+        const char *name;
+        uint64_t step; // nanoseconds
+        bool roundsUp;
+    };
+    const Case cases[] = {
+        {"whole seconds", 1000000000, false}, {"whole seconds, rounded up", 1000000000, true},
+        {"two seconds", 2000000000, false},   {"10 ms", 10000000, false},
+        {"microseconds", 1000, false},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        const std::string s = "s" + std::to_string(++number) + "/";
+        const std::string t = "t" + std::to_string(number) + "/";
+        tree.file(s + "a.txt", "alpha", "2024-01-01 08:00:01.517");
+        tree.file(s + "sub/b.txt", "beta", "2024-01-01 08:00:02.9999999");
+        tree.file(s + "c.txt", "gamma", "2024-01-01 08:00:04");
+        tree.folder(t);
+        fake.setTimeStep(tree.path(t), c.step, c.roundsUp);
+        const size_t trashedBefore = fake.trashed().size();
+        const auto run = [&] {
+            Engine engine{fake, clock, host, host};
+            engine.state.runMode = RunMode::SyncRemoveExtras;
+            SynchronizeFolder(engine, tree.path(s), tree.path(t), options);
+            return engine.stats.copiedFiles;
+        };
+
+        EXPECT_EQ(run(), 3) << c.name;
+        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_EQ(fake.trashed().size(), trashedBefore) << c.name;
+
+        // A change is still seen: the same size, a time in another step.
+        tree.file(s + "a.txt", "ALPHA", "2024-01-01 08:00:07.250");
+        EXPECT_EQ(run(), 1) << c.name;
+        EXPECT_EQ(tree.read(t + "a.txt"), "ALPHA") << c.name;
+        EXPECT_EQ(fake.trashed().size(), trashedBefore + 1) << c.name;
+        EXPECT_TRUE(errors().empty()) << c.name;
+    }
+}
+
+TEST_F(Walkers, ATargetThatRefusesACallTakesEveryItemAndSaysSoOncePerTask)
+{
+    // FUSE drivers and shares refuse some calls for every item: the items are copied all the
+    // same, the refusal learned once for the volume and said once, never a failed copy.
+    struct Case
+    {
+        FakePlatform::Op op;
+        FailKind kind;
+        const char *reason;
+        const char *kept;
+    };
+    const Case cases[] = {
+        {FakePlatform::Op::SetTimes, FailKind::Unsupported, "Function not implemented", "times"},
+        {FakePlatform::Op::SetTimes, FailKind::Denied, "Operation not permitted", "times"},
+        {FakePlatform::Op::SetAttributes, FailKind::Unsupported, "Function not implemented",
+         "permissions"},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        const std::string s = "s" + std::to_string(++number) + "/";
+        const std::string t = "t" + std::to_string(number);
+        tree.file(s + "a.txt", "alpha");
+        tree.file(s + "sub/b.txt", "beta");
+        tree.file(s + "sub/deep/c.txt", "gamma");
+        tree.folder(t);
+        fake.failOn(c.op, tree.path(t), c.reason, c.kind);
+        host.lines.clear();
+        fake.resetCalls();
+        Engine engine{fake, clock, host, host};
+        engine.state.runMode = RunMode::SyncOneWay;
+        SynchronizeFolder(engine, tree.path(s), tree.path(t), options);
+
+        EXPECT_EQ(engine.stats.copiedFiles, 3) << c.reason;
+        EXPECT_TRUE(errors().empty()) << c.reason << ": " << errors().at(0);
+        EXPECT_EQ(tree.read(t + "/sub/deep/c.txt"), "gamma");
+        const auto refusalLines = [&] {
+            std::vector<std::string> found;
+            for (const auto &line : host.lines)
+                if (line.text.find(" keeps no ") != std::string::npos)
+                    found.push_back(line.text.substr(std::string("2024-01-02 10:00:00 ").size()));
+            return found;
+        };
+        EXPECT_EQ(refusalLines(),
+                  std::vector<std::string>{tree.path(t) + " keeps no " + c.kept + ": " + c.reason})
+            << c.reason;
+        if (c.op == FakePlatform::Op::SetTimes) {
+            EXPECT_EQ(fake.calls(FakePlatform::Op::SetTimes), 1) << "asked once per volume";
+        }
+
+        // The next task on that disk says it again; nothing is asked of the disk again.
+        host.lines.clear();
+        tree.file(s + "d.txt", "delta");
+        SynchronizeFolder(engine, tree.path(s), tree.path(t), options);
+        EXPECT_EQ(engine.stats.copiedFiles, 4) << c.reason;
+        EXPECT_EQ(refusalLines().size(), 1u) << c.reason;
+    }
+}
+
 TEST_F(Walkers, TargetItemsListedInAnotherOrderAreAllFoundInTheListing)
 {
     // The source lists in name order, the target in the reverse order: each target item is

@@ -64,6 +64,16 @@ std::string TestMount::mountTmpfs(const std::string &folder, int sizeKb)
     return {};
 }
 
+std::string TestMount::mountDevice(const std::string &device, const std::string &type,
+                                   const std::string &folder)
+{
+    if (mount(device.c_str(), folder.c_str(), type.c_str(), 0, nullptr) != 0)
+        return "can not mount " + type + ": " + std::strerror(errno);
+    m_folder = folder;
+    m_fuse = false;
+    return {};
+}
+
 std::string TestMount::mountFuse(const std::vector<std::string> &argv, const std::string &folder)
 {
     const int rc = runTool(argv);

@@ -26,6 +26,9 @@ public:
 
     // tmpfs of sizeKb at an existing empty folder. Empty string, or why it failed.
     std::string mountTmpfs(const std::string &folder, int sizeKb);
+    // The block device (a loop device) of file-system type at an existing empty folder.
+    std::string mountDevice(const std::string &device, const std::string &type,
+                            const std::string &folder);
     // A FUSE driver run as argv; unmounted with fusermount -u.
     std::string mountFuse(const std::vector<std::string> &argv, const std::string &folder);
     // Attaches an image file to a free loop device and returns its node in device.

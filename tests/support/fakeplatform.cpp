@@ -40,6 +40,9 @@ public:
     }
     OpResult setTimes(const ItemTimes &times) override
     {
+        m_fake.count(FakePlatform::Op::SetTimes);
+        if (OpResult refused = m_fake.injected(FakePlatform::Op::SetTimes, m_path); !refused)
+            return refused;
         return m_inner->setTimes(m_fake.keptTimes(m_path, times));
     }
     OpResult setOwner(uint32_t owner, uint32_t group) override
@@ -118,6 +121,9 @@ public:
     }
     OpResult setOwnTimes(const ItemTimes &times) override
     {
+        m_fake.count(FakePlatform::Op::SetTimes);
+        if (OpResult refused = m_fake.injected(FakePlatform::Op::SetTimes, path()); !refused)
+            return refused;
         return m_inner->setOwnTimes(m_fake.keptTimes(path(), times));
     }
     OpResult setOwnOwner(uint32_t owner, uint32_t group) override
@@ -160,7 +166,13 @@ public:
             return {nullptr, refused};
         if (OpResult refused = m_fake.injected(FakePlatform::Op::Transfer, pathOf(name)); !refused)
             return {nullptr, refused};
-        return wrap(m_inner->createFolder(name, mode));
+        Opened<Folder> made = wrap(m_inner->createFolder(name, mode));
+        // A volume that refuses permissions makes the folder all the same.
+        if (OpResult refused = m_fake.injected(FakePlatform::Op::SetAttributes, pathOf(name));
+            made && !refused &&
+            (refused.kind == FailKind::Unsupported || refused.kind == FailKind::Denied))
+            made.result = refused;
+        return made;
     }
     Opened<InFile> openRead(const std::string &name) override
     {
@@ -239,6 +251,9 @@ public:
     }
     OpResult setTimes(const std::string &name, const ItemTimes &times) override
     {
+        m_fake.count(FakePlatform::Op::SetTimes);
+        if (OpResult refused = m_fake.injected(FakePlatform::Op::SetTimes, pathOf(name)); !refused)
+            return refused;
         return m_inner->setTimes(name, m_fake.keptTimes(pathOf(name), times));
     }
     OpResult setOwner(const std::string &name, uint32_t owner, uint32_t group) override
@@ -320,14 +335,29 @@ void FakePlatform::setFreeSpaceSequence(const std::string &prefix, std::vector<u
     m_volumes.push_back(std::move(volume));
 }
 
+void FakePlatform::setTimeStep(const std::string &prefix, uint64_t nanoseconds, bool roundsUp)
+{
+    for (Volume &volume : m_volumes) {
+        if (withoutTrailingSeparators(volume.prefix) == withoutTrailingSeparators(prefix)) {
+            volume.timeStep = nanoseconds;
+            volume.roundsUp = roundsUp;
+            return;
+        }
+    }
+    Volume volume{prefix, m_inner->volumeLabel(prefix), m_inner->fileSystemName(prefix), {}, 0};
+    volume.timeStep = nanoseconds;
+    volume.roundsUp = roundsUp;
+    m_volumes.push_back(std::move(volume));
+}
+
 void FakePlatform::onFreeSpace(std::function<void(const std::string &path)> hook)
 {
     m_freeSpaceHook = std::move(hook);
 }
 
-void FakePlatform::failOn(Op op, const std::string &prefix, const std::string &error)
+void FakePlatform::failOn(Op op, const std::string &prefix, const std::string &error, FailKind kind)
 {
-    m_failures.push_back({op, prefix, error});
+    m_failures.push_back({op, prefix, error, kind});
 }
 
 void FakePlatform::clearFailures()
@@ -377,7 +407,23 @@ const FakePlatform::Failure *FakePlatform::failing(Op op, const std::string &pat
 ItemTimes FakePlatform::keptTimes(const std::string &path, ItemTimes times)
 {
     const Volume *volume = volumeOf(path);
-    if (volume == nullptr || volume->fsName.rfind("FAT", 0) != 0)
+    if (volume == nullptr)
+        return times;
+    if (volume->timeStep != 0) {
+        const auto step = static_cast<int64_t>(volume->timeStep);
+        const UnixTime unix = unixTimeOf(times.lastWrite);
+        const int64_t nanoseconds =
+            unix.seconds * 1000000000 + unix.nanoseconds + times.lastWriteRest % 100;
+        int64_t kept = nanoseconds - ((nanoseconds % step) + step) % step;
+        if (volume->roundsUp && kept != nanoseconds)
+            kept += step;
+        const int64_t seconds = kept / 1000000000 - (kept % 1000000000 < 0 ? 1 : 0);
+        const int64_t rest = kept - seconds * 1000000000;
+        times.lastWrite = fileTimeFromUnix(seconds, rest);
+        times.lastWriteRest = static_cast<uint32_t>(rest % 100);
+        return times;
+    }
+    if (volume->fsName.rfind("FAT", 0) != 0)
         return times;
     const UnixTime unix = unixTimeOf(times.lastWrite);
     times.lastWrite = fileTimeFromUnix(unix.seconds - (unix.seconds % 2 + 2) % 2, 0);
@@ -388,7 +434,7 @@ ItemTimes FakePlatform::keptTimes(const std::string &path, ItemTimes times)
 OpResult FakePlatform::injected(Op op, const std::string &path)
 {
     if (const Failure *failure = failing(op, path))
-        return OpResult::failure(FailKind::Other, failure->error, failure->error);
+        return OpResult::failure(failure->kind, failure->error, failure->error);
     return OpResult::success();
 }
 

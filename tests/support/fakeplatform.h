@@ -18,12 +18,16 @@
 // - Open folders wrap the real ones: every primitive goes to the disk through them, with the
 //   failures, hooks and trash below laid over.
 // - FAT times: a last-write time set on an item under a volume whose name begins with "FAT"
-//   is rounded down to an even second, as Linux's FAT drivers keep it.
+//   is rounded down to an even second, as Linux's FAT drivers keep it; setTimeStep makes a
+//   volume keep times to another step (cut down, or rounded up).
 // - Failures: an operation named with failOn fails, without touching the disk, for every
 //   path that begins with the prefix. Transfer: reading a file or link under the prefix, or
 //   writing a new item (file, link, folder) or a rename under it. Remove: removing, trashing
 //   or replacing (renaming over) an item under it. LookUp, ListFolder, CreateFolder and
-//   SetAttributes: the primitive of that name, path-based or on an open folder.
+//   SetAttributes: the primitive of that name, path-based or on an open folder (with kind
+//   Unsupported or Denied, a folder created under the prefix is made and handed over with
+//   the failure, as a disk without permissions does). SetTimes: setting times on an open file, an
+//   item or a folder.
 // - Dates and times come out as "yyyy-MM-dd" and "HH:mm:ss" of the UTC time, whatever
 //   the locale and time zone.
 // - lookUpItem: a LookUp failure gives the status Failed ("could not look").
@@ -83,6 +87,7 @@ public:
         DecimalSeparator,
         ExecutableFolder,
         ApplicationDataFolder,
+        SetTimes,
         Count_ // number of operations, not an operation
     };
 
@@ -100,6 +105,10 @@ public:
     // --- Arranging ---
     void addVolume(const std::string &prefix, const std::string &label, const std::string &fsName,
                    std::optional<uint64_t> freeBytes = std::nullopt);
+    // Last-write times set under prefix are kept to step nanoseconds (cut down to it, or
+    // rounded up to the next step), as a volume that keeps coarser times than the disk
+    // underneath (a volume is added for it when there is none yet).
+    void setTimeStep(const std::string &prefix, uint64_t nanoseconds, bool roundsUp = false);
     // Free space under prefix (a volume is added for it when there is none yet, with the
     // real label and file-system name).
     void setFreeSpace(const std::string &prefix, uint64_t bytes);
@@ -109,8 +118,10 @@ public:
     // Called before every freeSpace answer with the path asked about; may call
     // setFreeSpace to change the answer.
     void onFreeSpace(std::function<void(const std::string &path)> hook);
-    // Makes op fail for paths beginning with prefix; error is the reported reason.
-    void failOn(Op op, const std::string &prefix, const std::string &error = "injected failure");
+    // Makes op fail for paths beginning with prefix; error is the reported reason, kind the
+    // failure's kind (FailKind::Unsupported: a volume that refuses the call).
+    void failOn(Op op, const std::string &prefix, const std::string &error = "injected failure",
+                FailKind kind = FailKind::Other);
     void clearFailures();
     // Runs before a file or link is read for a copy, and before a move, with the source path.
     void onTransfer(std::function<void(const std::string &source)> hook);
@@ -196,12 +207,15 @@ private:
         std::string fsName;
         std::vector<uint64_t> freeBytes; // empty: ask the real platform
         size_t nextFree = 0;
+        uint64_t timeStep = 0; // nanoseconds; 0: two seconds on FAT, else as the disk keeps
+        bool roundsUp = false;
     };
     struct Failure
     {
         Op op;
         std::string prefix;
         std::string error;
+        FailKind kind = FailKind::Other;
     };
 
     void count(Op op) { ++m_calls[static_cast<size_t>(op)]; }
