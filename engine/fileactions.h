@@ -34,9 +34,11 @@ bool copyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folde
                       const std::string &source, const std::string &target, bool nameSeenFree);
 // Puts a new version of a file in place of its old one (synchronize): the copy is made
 // first and the old version put away (to the bin when toRecycleBin) only once the copy is
-// complete, so the name never stands empty. A failed copy reports "Failed copy " + source
-// (counted as a failed copy), an old version that cannot be put away "Can not remove " +
-// target; in both cases the old version stays. True when replaced (counted as copied).
+// complete, so the name never stands empty. A failed copy reports "Failed copy " + source,
+// an old version that cannot be put away "Can not replace " + target, a target that is no
+// longer the version the walk saw "<target> appeared (changed) during the run; left as it
+// is"; each is counted as a failed copy and the old version stays. True when replaced
+// (counted as copied).
 // listed: the caller's entry of source, whose size counts to copiedBytes.
 bool replaceItem(Engine &engine, const std::string &source, const std::string &target,
                  bool toRecycleBin, const DirEntry *listed = nullptr);
@@ -57,6 +59,10 @@ bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime s
 bool IsSameFile(Engine &engine, const FileStamp &source, const FileStamp &target);
 void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
                                const std::string &targetPath, uint32_t targetAttributes);
+// Whether the file target, whose attributes are to become sourceAttributes, has other names
+// (hard links) that may lie outside the target: it then gets them by a new copy taking its
+// name, never by a change in place.
+bool hasOtherNames(const DirEntry &target, uint32_t sourceAttributes);
 // The same for the item name of the open folder to.
 void copyAttributesIn(Engine &engine, uint32_t sourceAttributes, Folder &to,
                       const std::string &name, uint32_t targetAttributes);

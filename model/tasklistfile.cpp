@@ -121,12 +121,16 @@ std::vector<std::string> taskListLines(const std::vector<TaskEntry> &tasks)
     return lines;
 }
 
-bool writeTaskListFile(Platform &platform, const std::string &path,
-                       const std::vector<TaskEntry> &tasks, WriteDurability durability)
+OpResult writeTaskListFile(Platform &platform, const std::string &path,
+                           const std::vector<TaskEntry> &tasks, WriteDurability durability)
 {
-    if (!writeTextFile(platform, path, taskListLines(tasks), durability))
-        return false;
-    return platform.fileExists(path);
+    if (OpResult written = writeTextFile(platform, path, taskListLines(tasks), durability);
+        !written)
+        return written;
+    if (!platform.fileExists(path))
+        return OpResult::failure(FailKind::NotFound, "Not there after it was written: " + path,
+                                 "it is not there after it was written");
+    return OpResult::success();
 }
 
 } // namespace tarnwick

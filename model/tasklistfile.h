@@ -45,9 +45,9 @@ TaskListReadResult readTaskListFile(Platform &platform, const std::string &path)
 // The lines of the file for tasks; line breaks inside a field become blanks and a state
 // that is not a single digit is written as new (4), so every task reads back.
 std::vector<std::string> taskListLines(const std::vector<TaskEntry> &tasks);
-// Writes the file atomically; true when written and present afterwards.
-bool writeTaskListFile(Platform &platform, const std::string &path,
-                       const std::vector<TaskEntry> &tasks,
-                       WriteDurability durability = WriteDurability::Lasting);
+// Writes the file atomically; a success when written and present afterwards, else why not.
+OpResult writeTaskListFile(Platform &platform, const std::string &path,
+                           const std::vector<TaskEntry> &tasks,
+                           WriteDurability durability = WriteDurability::Lasting);
 
 } // namespace tarnwick
