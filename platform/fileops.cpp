@@ -96,6 +96,39 @@ void finishMadeFolder(Folder &made, const DirEntry &source)
     (void)made.setOwnTimes(timesOf(source));
 }
 
+// Writes the link entry of from as a new link temp in to, with its owner and times.
+std::optional<std::string> copyLink(Folder &from, const DirEntry &entry, Folder &to,
+                                    const std::string &temp, OpResult &why)
+{
+    const auto text = from.readLink(entry.name, why);
+    if (!text)
+        return std::nullopt;
+    if (why = to.createLink(temp, *text, entry.isFolder()); !why)
+        return std::nullopt;
+    if (entry.hasOwner)
+        (void)to.setOwner(temp, entry.owner, entry.group);
+    (void)to.setTimes(temp, timesOf(entry));
+    return temp;
+}
+
+// Why a move may not take the name that holds there (nothing when it may): a name seen free
+// is only taken while it is (a folder that appeared for a folder takes its items, nothing of
+// it being replaced), and an item never replaces one of the other kind.
+std::optional<OpResult> moveRefused(const LookUpResult &there, bool isFolder, Collision collision,
+                                    const std::string &path)
+{
+    if (!there.found())
+        return std::nullopt;
+    const bool folderThere = there.entry.kind == ItemKind::Folder;
+    if (collision == Collision::ExpectFree && !(isFolder && folderThere))
+        return appeared(path, false);
+    if (isFolder != folderThere)
+        return failed(FailKind::Exists, "Can not move to", path,
+                      folderThere ? "a folder of that name is there"
+                                  : "an item that is no folder is there");
+    return std::nullopt;
+}
+
 // Whether the folder id is outer or inside it, as ".." leads up from inner.
 bool inside(Folder &inner, const ItemId &outer)
 {
@@ -275,17 +308,8 @@ std::optional<std::string> FileOps::writeTemporary(Folder &from, const DirEntry 
 {
     const std::string temp = makeTransferTemporaryName(m_platform.processId());
     timesLater = false;
-    if (entry.kind == ItemKind::Link) {
-        const auto text = from.readLink(entry.name, why);
-        if (!text)
-            return std::nullopt;
-        if (why = to.createLink(temp, *text, entry.isFolder()); !why)
-            return std::nullopt;
-        if (entry.hasOwner)
-            (void)to.setOwner(temp, entry.owner, entry.group);
-        (void)to.setTimes(temp, timesOf(entry));
-        return temp;
-    }
+    if (entry.kind == ItemKind::Link)
+        return copyLink(from, entry, to, temp, why);
     if (entry.kind != ItemKind::File) {
         why = failed(FailKind::Changed, "Can not copy", from.pathOf(entry.name),
                      "it is a FIFO, socket or device");
@@ -615,15 +639,8 @@ OpResult FileOps::moveItem(Folder &from, const DirEntry &entry, Folder &to,
         name = *free;
         there = {};
     }
-    // A name seen free is only taken while it is: what took it since stays (a folder that
-    // appeared for a folder takes its items, nothing of it being replaced).
-    if (there.found() && collision == Collision::ExpectFree &&
-        !(isFolder && there.entry.kind == ItemKind::Folder))
-        return appeared(to.pathOf(name), false);
-    if (there.found() && isFolder != (there.entry.kind == ItemKind::Folder))
-        return failed(FailKind::Exists, "Can not move to", to.pathOf(name),
-                      there.entry.kind == ItemKind::Folder ? "a folder of that name is there"
-                                                           : "an item that is no folder is there");
+    if (auto refused = moveRefused(there, isFolder, collision, to.pathOf(name)))
+        return *refused;
     if (there.found() && there.entry.id.same(now.entry.id))
         return OpResult::success(); // already where it is to go
     if (!there.found() || !isFolder) {

@@ -284,37 +284,40 @@ TEST_F(Races, ASourceWrittenWhileItIsCopiedIsNeverKeptTorn)
         {"new file, written on every copy", false, 2, "", 1},
         {"new version, written on every copy", true, 2, "old", 1},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        TaskRun run({.deleteToBin = false, .sortedListings = true});
-        TempTree &t = run.tree;
-        t.file("s/f.txt", "version 1", "2024-01-02 10:00:00");
-        t.file("s/z.txt", "z");
-        if (c.targetHasOldVersion)
-            t.file("t/f.txt", "old", "2024-01-01 10:00:00");
-        else
-            t.folder("t");
-        int writes = 0;
-        run.fake.afterCopyStep([&](const std::string &source) {
-            if (source != t.path("s/f.txt") || writes >= c.writes)
-                return;
-            ++writes;
-            t.file("s/f.txt", "version " + std::to_string(writes + 1),
-                   "2024-01-0" + std::to_string(writes + 2) + " 10:00:00");
-        });
+    for (const int threads : {0, 2}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            TaskRun run({.deleteToBin = false, .sortedListings = true});
+            run.fake.setFileWorkerThreads(threads);
+            TempTree &t = run.tree;
+            t.file("s/f.txt", "version 1", "2024-01-02 10:00:00");
+            t.file("s/z.txt", "z");
+            if (c.targetHasOldVersion)
+                t.file("t/f.txt", "old", "2024-01-01 10:00:00");
+            else
+                t.folder("t");
+            int writes = 0;
+            run.fake.afterCopyStep([&](const std::string &source) {
+                if (source != t.path("s/f.txt") || writes >= c.writes)
+                    return;
+                ++writes;
+                t.file("s/f.txt", "version " + std::to_string(writes + 1),
+                       "2024-01-0" + std::to_string(writes + 2) + " 10:00:00");
+            });
 
-        run.runTask(t.path("s"), t.path("t"), "[Syn][FD]");
+            run.runTask(t.path("s"), t.path("t"), "[Syn][FD]");
 
-        const std::string line = t.path("s/f.txt") + " changed while it was copied";
-        EXPECT_TRUE(run.host.hasLineEndingWith(line));
-        if (c.result.empty())
-            EXPECT_FALSE(t.exists("t/f.txt"));
-        else
-            EXPECT_EQ(t.read("t/f.txt"), c.result);
-        EXPECT_EQ(t.read("t/z.txt"), "z");
-        EXPECT_EQ(describeTree(t.path("t")).size(), c.result.empty() ? 1u : 2u);
-        EXPECT_EQ(run.errorLines(false).size(), size_t(c.errorLines));
-        EXPECT_EQ(run.host.hasLineEndingWith("Copied successfully."), c.errorLines == 0);
+            const std::string line = t.path("s/f.txt") + " changed while it was copied";
+            EXPECT_TRUE(run.host.hasLineEndingWith(line));
+            if (c.result.empty())
+                EXPECT_FALSE(t.exists("t/f.txt"));
+            else
+                EXPECT_EQ(t.read("t/f.txt"), c.result);
+            EXPECT_EQ(t.read("t/z.txt"), "z");
+            EXPECT_EQ(describeTree(t.path("t")).size(), c.result.empty() ? 1u : 2u);
+            EXPECT_EQ(run.errorLines(false).size(), size_t(c.errorLines));
+            EXPECT_EQ(run.host.hasLineEndingWith("Copied successfully."), c.errorLines == 0);
+        }
     }
 }
 
