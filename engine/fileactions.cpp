@@ -29,25 +29,9 @@ void countBytes(Engine &engine, const DirEntry *listed)
 
 } // namespace
 
-// The open folder holding path and what is at path in it; no folder when it cannot be opened.
-struct Located
-{
-    Opened<Folder> folder;
-    LookUpResult entry;
-};
-
-Located locate(Engine &engine, const std::string &path)
-{
-    const std::string item = withoutTrailingSeparators(path);
-    Located located{engine.platform.openFolder(parentOf(item)), {}};
-    if (located.folder)
-        located.entry = located.folder.item->lookUp(baseNameOf(item));
-    return located;
-}
-
 bool RemoveItem(Engine &engine, const std::string &path, bool toRecycleBin)
 {
-    Located at = locate(engine, path);
+    Located at = locate(engine.platform, path);
     if (!at.folder || !at.entry.found()) {
         engine.SetActivityText("Removing " + path);
         engine.state.errorSeen = true;
@@ -212,8 +196,7 @@ Collision collisionFor(RunMode mode, bool nameSeenFree)
 
 } // namespace
 
-bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target,
-                    const DirEntry *)
+bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target)
 {
     engine.SetActivityText("Copying " + source);
     engine.PumpMessages();
@@ -245,24 +228,6 @@ bool copyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folde
         }))
         return false;
     return transferred(engine, done, source, entry);
-}
-
-bool replaceItem(Engine &engine, const std::string &source, const std::string &target,
-                 bool toRecycleBin, const DirEntry *)
-{
-    Located from = locate(engine, source);
-    Located to = locate(engine, target);
-    if (!from.folder || !from.entry.found() || !to.folder || !to.entry.found()) {
-        engine.SetActivityText("Copying " + source);
-        OpResult why = OpResult::failure(FailKind::NotFound, "", "No such file or directory");
-        if (!from.folder)
-            why = from.folder.result;
-        else if (!to.folder)
-            why = to.folder.result;
-        return copyFailed(engine, source, why);
-    }
-    return replaceItemIn(engine, *from.folder.item, from.entry.entry, *to.folder.item,
-                         to.entry.entry, source, target, toRecycleBin);
 }
 
 namespace {
@@ -435,8 +400,8 @@ void copyAttributesIn(Engine &, uint32_t sourceAttributes, Folder &to, const std
 void CopyFileIfChanged(Engine &engine, const std::string &sourceFile, const std::string &targetFile)
 {
     engine.forgetFileSystemNames();
-    Located from = locate(engine, sourceFile);
-    Located to = locate(engine, targetFile);
+    Located from = locate(engine.platform, sourceFile);
+    Located to = locate(engine.platform, targetFile);
     if (!to.folder && to.folder.result.kind == FailKind::NotFound) {
         // No target folder yet: the copy makes it.
         CopyOrMoveItem(engine, sourceFile, targetFile);

@@ -22,27 +22,21 @@ enum class SpaceCheck { GoOn, SkipItem, EndRun };
 // Asks the host's space box while size does not fit on the volume of targetFolder.
 SpaceCheck CheckSpace(Engine &engine, uint64_t size, const std::string &sourcePath,
                       const std::string &targetFolder);
-// listed: the caller's entry of source, just listed or looked up, with the target's folder
-// prepared: a plain file is then copied without looking at them again, and its size counts
-// to copiedBytes.
-bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target,
-                    const DirEntry *listed = nullptr);
+// Copies or moves (as the run mode says) the item at the path source to target; a failure
+// is reported as a failed copy of source.
+bool CopyOrMoveItem(Engine &engine, const std::string &source, const std::string &target);
 // The same for the item entry of the open folder from, to the same name in the open folder
 // to (source and target name them in the status lines). nameSeenFree: the walk saw no item
 // of that name in to; one that appeared since is a changed file, its old version put away.
 bool copyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
                       const std::string &source, const std::string &target, bool nameSeenFree);
-// Puts a new version of a file in place of its old one (synchronize): the copy is made
-// first and the old version put away (to the bin when toRecycleBin) only once the copy is
-// complete, so the name never stands empty. A failed copy reports "Failed copy " + source,
-// an old version that cannot be put away "Can not replace " + target, a target that is no
-// longer the version the walk saw "<target> appeared (changed) during the run; left as it
-// is"; each is counted as a failed copy and the old version stays. True when replaced
-// (counted as copied).
-// listed: the caller's entry of source, whose size counts to copiedBytes.
-bool replaceItem(Engine &engine, const std::string &source, const std::string &target,
-                 bool toRecycleBin, const DirEntry *listed = nullptr);
-// The same for the file entry of the open folder from and its old version old in to.
+// Puts a new version of the file entry of the open folder from in place of its old version
+// old in to (synchronize): the copy is made first and the old version put away (to the bin
+// when toRecycleBin) only once the copy is complete, so the name never stands empty. A
+// failed copy reports "Failed copy " + source, an old version that cannot be put away "Can
+// not replace " + target, a target that is no longer the version the walk saw "<target>
+// appeared (changed) during the run; left as it is"; each is counted as a failed copy and
+// the old version stays. True when replaced (counted as copied).
 bool replaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
                    const DirEntry &old, const std::string &source, const std::string &target,
                    bool toRecycleBin);

@@ -182,9 +182,14 @@ void FileWorkers::publishFront(size_t waitFor)
                         m_options.whileWaiting();
                     continue;
                 }
+                if (!m_jobs.front()->done) {
+                    // A later job ended before the first one (a large copy): the room the
+                    // caller waits for comes with the first, so that one is waited for in
+                    // turn, the host pumped meanwhile (Stop reaches the large copy).
+                    waitFor = 1;
+                    continue;
+                }
                 waitFor = 0; // from here on, only as far as the jobs are done
-                if (!m_jobs.front()->done)
-                    return;
             }
             job = std::move(m_jobs.front());
             m_jobs.pop_front();

@@ -98,7 +98,8 @@ private:
     // for a job to be done.
     void wakeForWaitingJobs();
     // Publishes the jobs at the front that are done; first waits, when waitFor is not 0,
-    // until the job numbered waitFor (from 1; the last one when there are fewer) is done.
+    // until the job numbered waitFor (from 1; the last one when there are fewer) and the
+    // first one are done, calling whileWaiting about every wait step.
     void publishFront(size_t waitFor);
 
     Platform &m_platform;

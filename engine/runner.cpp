@@ -259,21 +259,9 @@ bool Runner::nested(const std::string &plainSource, const std::string &plainTarg
     if (to)
         return FileOps::nested(*from.item, *to.item);
     // A target still to be made lies inside its nearest existing folder.
-    std::string existing = parentOf(withoutTrailingSeparators(plainTarget));
-    for (int level = 0; level < 4096; ++level) {
-        if (Opened<Folder> above = platform.openFolder(existing)) {
-            for (Opened<Folder> up = std::move(above); up; up = up.item->openParent()) {
-                if (up.item->identity().same(from.item->identity()))
-                    return true;
-            }
-            return false;
-        }
-        const std::string next = parentOf(existing);
-        if (next == existing)
-            break;
-        existing = next;
-    }
-    return false;
+    Opened<Folder> above =
+        openNearestFolder(platform, parentOf(withoutTrailingSeparators(plainTarget)));
+    return above && folderInside(*above.item, from.item->identity());
 }
 
 bool Runner::holdTarget(int index, const TaskEntry &task, const std::string &plainTarget,

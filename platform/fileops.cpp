@@ -76,15 +76,6 @@ OpResult asOpResult(const ReplaceResult &result)
     return OpResult::failure(result.kind, result.error, result.reason);
 }
 
-// Keeps the owner's read and search permission on a folder copy (its write bit stays as
-// the source had it: WriteAccess lends it when the copy takes updates later).
-uint32_t enterableFolderAttributes(uint32_t attributes)
-{
-    if ((attributes & attr::PermissionMask) == 0)
-        return attributes;
-    return attributes | (0500u << attr::PermissionShift);
-}
-
 // A folder made by a copy or a move takes its source's owner, permission and times once its
 // items are in; set-ID bits only go with the owner.
 void finishMadeFolder(Folder &made, const DirEntry &source)
@@ -129,8 +120,16 @@ std::optional<OpResult> moveRefused(const LookUpResult &there, bool isFolder, Co
     return std::nullopt;
 }
 
-// Whether the folder id is outer or inside it, as ".." leads up from inner.
-bool inside(Folder &inner, const ItemId &outer)
+} // namespace
+
+uint32_t enterableFolderAttributes(uint32_t attributes)
+{
+    if ((attributes & attr::PermissionMask) == 0)
+        return attributes;
+    return attributes | (0500u << attr::PermissionShift);
+}
+
+bool folderInside(Folder &inner, const ItemId &outer)
 {
     if (inner.identity().same(outer))
         return true;
@@ -143,7 +142,24 @@ bool inside(Folder &inner, const ItemId &outer)
     return false;
 }
 
-} // namespace
+Opened<Folder> openNearestFolder(Platform &platform, std::string path)
+{
+    Opened<Folder> opened = platform.openFolder(path);
+    while (!opened && parentOf(path) != path) {
+        path = parentOf(path);
+        opened = platform.openFolder(path);
+    }
+    return opened;
+}
+
+Located locate(Platform &platform, const std::string &path)
+{
+    const std::string item = withoutTrailingSeparators(path);
+    Located located{platform.openFolder(parentOf(item)), {}};
+    if (located.folder)
+        located.entry = located.folder.item->lookUp(baseNameOf(item));
+    return located;
+}
 
 std::string makeTransferTemporaryName(uint64_t processId)
 {
@@ -278,7 +294,7 @@ bool FileOps::isProtected(const ItemId &id) const
 
 bool FileOps::nested(Folder &a, Folder &b)
 {
-    return inside(a, b.identity()) || inside(b, a.identity());
+    return folderInside(a, b.identity()) || folderInside(b, a.identity());
 }
 
 std::optional<std::string> FileOps::freeName(Folder &folder, const std::string &name, bool isFolder,
@@ -822,22 +838,6 @@ OpResult FileOps::remove(Folder &folder, const DirEntry &entry, bool toTrash)
 
 namespace {
 
-// The open folder holding path and the entry path names in it.
-struct Located
-{
-    Opened<Folder> folder;
-    LookUpResult entry;
-};
-
-Located locate(Platform &platform, const std::string &path)
-{
-    const std::string item = withoutTrailingSeparators(path);
-    Located located{platform.openFolder(parentOf(item)), {}};
-    if (located.folder)
-        located.entry = located.folder.item->lookUp(baseNameOf(item));
-    return located;
-}
-
 // Creates every missing folder of path, from the nearest existing one down.
 OpResult makeFolders(Platform &platform, const std::string &path)
 {
@@ -873,13 +873,8 @@ OpResult Platform::transfer(const std::string &source, const std::string &target
     const std::string to = withoutTrailingSeparators(target);
     if (from.entry.entry.kind == ItemKind::Folder) {
         // Looked at before any folder of the target is made: its nearest existing folder.
-        std::string existing = parentOf(to);
-        Opened<Folder> above = openFolder(existing);
-        while (!above && parentOf(existing) != existing) {
-            existing = parentOf(existing);
-            above = openFolder(existing);
-        }
-        if (above && inside(*above.item, from.entry.entry.id))
+        Opened<Folder> above = openNearestFolder(*this, parentOf(to));
+        if (above && folderInside(*above.item, from.entry.entry.id))
             return failed(FailKind::Other, "Can not copy", source, "into itself");
     }
     if (OpResult made = makeFolders(*this, parentOf(to)); !made)

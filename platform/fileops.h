@@ -133,4 +133,23 @@ private:
 // The first failure of a walk that goes on past failures, with how many more there were.
 OpResult firstFailure(const std::vector<OpResult> &failures);
 
+// A folder copy's attributes: its owner can always list and enter it (its write bit stays as
+// the source has it; WriteAccess lends it while a walk writes into the folder).
+uint32_t enterableFolderAttributes(uint32_t attributes);
+
+// Whether the open folder inner is the folder outer or lies inside it, as ".." leads up.
+bool folderInside(Folder &inner, const ItemId &outer);
+
+// The nearest folder at or above path that opens (where a path still to be made would lie).
+Opened<Folder> openNearestFolder(Platform &platform, std::string path);
+
+// The open folder holding path and what path names in it (no folder when it cannot be
+// opened), for the calls that start from a path.
+struct Located
+{
+    Opened<Folder> folder;
+    LookUpResult entry;
+};
+Located locate(Platform &platform, const std::string &path);
+
 } // namespace tarnwick

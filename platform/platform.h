@@ -235,10 +235,6 @@ struct TransferOptions
 {
     TransferKind kind = TransferKind::Copy;
     CollisionMode collision = CollisionMode::Replace;
-    // Set by a caller whose walk has just listed the source as a regular file and prepared
-    // the target's folder: a copy then skips its own look-ups of the source, the target and
-    // the folder, and falls back to them wherever the disk says otherwise.
-    bool sourceListedAsFile = false;
 };
 
 // Result of a call that changes the disk. error is the full text for logs and tests
@@ -286,6 +282,11 @@ struct OpResult
 //   failure unless the contract of the call says otherwise.
 // - Identity: DirEntry::id of an entry, Folder::identity() and InFile::info().id are the
 //   system's identity of the item (POSIX st_dev/st_ino; Win32 volume serial/file id).
+// - Threads: a Folder may be used from several threads at once (the file workers create,
+//   copy, rename and remove in the folders the walk has open while the walk looks up and
+//   opens in them); each call acts on its own names. A DirListing, InFile or OutFile is
+//   used by one thread at a time, and a Folder is closed by the thread that owns it once no
+//   other one uses it (docs/threads.md).
 
 class Folder;
 

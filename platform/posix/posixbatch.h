@@ -1,11 +1,9 @@
 #pragma once
 
-// The status calls of many entries of open folders at once. Each entry gets its own statx
-// call; with TARNWICK_IO_URING=1 in the environment, where the kernel offers io_uring, one
-// submission carries a whole batch instead and the kernel's workers describe the entries
-// (older kernels and containers that refuse it keep the plain calls). The plain calls are
-// the default: the kernel hands a statx in a ring to a worker thread of its own, which cost
-// twice the system time of the calls themselves on the machines measured.
+// The status calls of many entries of open folders at once: each entry gets its own statx
+// call. (Batches handed to the kernel through io_uring were tried and dropped: the kernel
+// hands each statx in a ring to a worker thread of its own, which cost twice the system time
+// of the plain calls on the machines measured; bench/RESULTS.md.)
 
 #include <cstddef>
 #include <fcntl.h>
@@ -31,10 +29,6 @@ struct StatusRequest
 
 // Describes every request (answer or error set for each).
 void describeAll(std::span<StatusRequest> requests);
-
-// Whether describeAll batches count requests on this thread: io_uring set up and not turned
-// off, and enough of them to pay for the trip (a ring is set up only when that first holds).
-bool batchedStatusCalls(size_t count);
 
 // The stat record a statx answer stands for (the fields of kListingStatxMask).
 struct stat statOf(const struct statx &answer);

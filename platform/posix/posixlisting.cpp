@@ -66,22 +66,6 @@ void PosixListing::describeTogether(DirListing &other)
     m_started = peer->m_started = true;
     Batch mine = readBatch();
     Batch theirs = peer->readBatch();
-    if (batchedStatusCalls(mine.requests.size() + theirs.requests.size())) {
-        // One submission for both folders' batches.
-        aimAtNames(mine);
-        aimAtNames(theirs);
-        std::vector<StatusRequest> both(mine.requests);
-        both.insert(both.end(), theirs.requests.begin(), theirs.requests.end());
-        describeAll(both);
-        std::copy_n(both.begin(), mine.requests.size(), mine.requests.begin());
-        std::copy(both.begin() + static_cast<std::ptrdiff_t>(mine.requests.size()), both.end(),
-                  theirs.requests.begin());
-        collectEntries(mine);
-        collectEntries(theirs);
-        takeDescribed(mine);
-        peer->takeDescribed(theirs);
-        return;
-    }
     if (!readAheadAvailable() || (m_end && mine.names.size() < kAheadMinimum)) {
         describe(mine);
         takeDescribed(mine);

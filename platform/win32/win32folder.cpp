@@ -201,7 +201,7 @@ bool readEntries(HANDLE folder, const std::string &mask, uint64_t volume,
     failure = openRelative(folder, "", FILE_LIST_DIRECTORY, FILE_OPEN, FILE_DIRECTORY_FILE, fresh);
     if (!NT_SUCCESS(failure))
         return false;
-    std::vector<unsigned char> buffer(64 * 1024);
+    std::vector<unsigned char> buffer(size_t(64) << 10);
     NtName pattern(mask);
     for (bool first = true;; first = false) {
         IO_STATUS_BLOCK io = {};

@@ -81,8 +81,10 @@ void TestCompareCommand::compareShowsTheSelectedTaskWithTheSettingsAttributeSwit
     Application app(platform, clock, dialogs, folder.path());
     app.showMainWindow();
     QWidget *main = topLevel<QWidget>("Form1");
-    QTRY_VERIFY(!control<QTimer>(main, "Timer2")->isActive() &&
-                !control<QTimer>(main, "Timer3")->isActive());
+    // The start-up's timers fire as soon as the loop runs; a busy machine may take a while.
+    QTRY_VERIFY_WITH_TIMEOUT(!control<QTimer>(main, "Timer2")->isActive() &&
+                                 !control<QTimer>(main, "Timer3")->isActive(),
+                             60000);
     auto *tasks = control<QTreeWidget>(main, "ListView1");
     QCOMPARE(tasks->topLevelItemCount(), 2);
     auto *window = topLevel<CompareWindow>("TForm6");

@@ -1,6 +1,7 @@
 // The real tarnwick-cli under conditions a unit test cannot make: killed in the middle of a
 // large copy, and run by a user who is not root on folders it may not read.
 
+#include "clipath.h"
 #include "platform.h"
 #include "settingsstore.h"
 #include "tasklistfile.h"
@@ -136,10 +137,11 @@ protected:
         std::vector<std::string> args;
         if (asNobody)
             args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        for (const std::string &arg : {std::string(TARNWICK_CLI_PATH), std::string("run"),
+        for (const std::string &arg : {std::string(cliPath()), std::string("run"),
                                        std::string("--data-dir"), path("data"), path("list.tsk")})
             args.push_back(arg);
         std::vector<char *> argv;
+        argv.reserve(args.size() + 1);
         for (auto &arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -177,15 +179,16 @@ protected:
             return "setpriv is not installed";
         std::vector<std::string> args{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                       "--clear-groups",   "/usr/bin/test", "-x",
-                                      TARNWICK_CLI_PATH};
+                                      cliPath()};
         std::vector<char *> argv;
+        argv.reserve(args.size() + 1);
         for (auto &arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
             wait(pid) != 0)
-            return "user 65534 cannot run " + std::string(TARNWICK_CLI_PATH);
+            return "user 65534 cannot run " + std::string(cliPath());
         return {};
     }
     // Hands the whole test folder to user 65534.

@@ -1,5 +1,6 @@
 // End-to-end runs of the real tarnwick-cli binary on temporary folders.
 
+#include "clipath.h"
 #include "platform.h"
 #include "tarnwickversion.h"
 #include "tasklistfile.h"
@@ -55,22 +56,40 @@ std::vector<std::string> splitLines(const std::string &text)
     return lines;
 }
 
-// Status lines without their time stamps (the summary lines have none).
+// Status lines without their time stamps (the summary lines have none). The use time is real
+// time, so a run on a busy machine may well last a second or more: a well-formed use time
+// reads as the empty one.
 std::vector<std::string> messagesOf(const std::string &out)
 {
     static const std::regex stamped(R"(^\S+ \S+ (.*)$)");
+    static const std::regex useTime(R"(^Use time: (Past: \d+(s|min \d+s|hr \d+min))?$)");
     std::vector<std::string> messages;
     for (const auto &line : splitLines(out)) {
         std::smatch match;
         const bool plain = line.rfind("Errors: ", 0) == 0 || line.rfind("Use time: ", 0) == 0 ||
                            line.rfind("Copied file: ", 0) == 0 ||
                            line.rfind("Failed copy: ", 0) == 0;
-        if (!plain && std::regex_match(line, match, stamped))
+        if (std::regex_match(line, useTime))
+            messages.push_back("Use time: ");
+        else if (!plain && std::regex_match(line, match, stamped))
             messages.push_back(match[1]);
         else
             messages.push_back(line);
     }
     return messages;
+}
+
+// The time stamps of the stamped lines, in order ("yyyy-MM-dd HH:mm:ss" sorts as text).
+std::vector<std::string> stampsOf(const std::string &out)
+{
+    static const std::regex stamped(R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) .*$)");
+    std::vector<std::string> stamps;
+    for (const auto &line : splitLines(out)) {
+        std::smatch match;
+        if (std::regex_match(line, match, stamped))
+            stamps.push_back(match[1]);
+    }
+    return stamps;
 }
 
 int exitCodeOf(int status)
@@ -144,7 +163,7 @@ protected:
     // Runs the binary to its end with stdout and stderr caught in files.
     ProcessResult run(std::vector<std::string> args)
     {
-        args.insert(args.begin(), TARNWICK_CLI_PATH);
+        args.insert(args.begin(), cliPath());
         const std::string outPath = path("stdout.txt");
         const std::string errPath = path("stderr.txt");
         posix_spawn_file_actions_t actions;
@@ -155,12 +174,11 @@ protected:
                                          0644);
         auto argv = argvOf(args);
         pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, TARNWICK_CLI_PATH, &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawn(&pid, cliPath(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ProcessResult result;
         if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << TARNWICK_CLI_PATH;
+            ADD_FAILURE() << "cannot start " << cliPath();
             return result;
         }
         int status = 0;
@@ -208,9 +226,12 @@ TEST_F(CliProcess, RunsCheckedTasksPrintsStatusLinesAndWritesListBack)
     ASSERT_EQ(tasks.size(), 2u);
     EXPECT_EQ(tasks[0].state, TaskState::RanOver);
     EXPECT_TRUE(tasks[0].checked);
-    // The last run time is the stamp of the lines of the run.
-    EXPECT_FALSE(tasks[0].lastRun.empty());
-    EXPECT_EQ(result.out.rfind(tasks[0].lastRun, 0), 0u);
+    // The last run time is taken when the task ends: it lies between the run's first and
+    // last line (a run may cross a second, or several on a busy machine).
+    const auto stamps = stampsOf(result.out);
+    ASSERT_EQ(stamps.size(), 3u) << result.out;
+    EXPECT_LE(stamps.front(), tasks[0].lastRun);
+    EXPECT_LE(tasks[0].lastRun, stamps.back());
     EXPECT_EQ(tasks[1].state, TaskState::New);
     EXPECT_FALSE(tasks[1].checked);
     EXPECT_EQ(tasks[1].lastRun, "");
@@ -404,10 +425,10 @@ TEST_F(CliProcess, InterruptStopsAllTasksAndStillWritesSummaryLogAndList)
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = runArgs();
-    args.insert(args.begin(), TARNWICK_CLI_PATH);
+    args.insert(args.begin(), cliPath());
     auto argv = argvOf(args);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, TARNWICK_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, cliPath(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
 

@@ -5,7 +5,7 @@
 # the plain sequential one shows.
 #
 # usage: same_outputs.sh CLI_A CLI_B [ENV_A [ENV_B]]
-#   ENV_A, ENV_B: "NAME=value ..." set for that side only (e.g. TARNWICK_IO_URING=1)
+#   ENV_A, ENV_B: "NAME=value ..." set for that side only (e.g. TARNWICK_FILE_WORKERS=0)
 set -euo pipefail
 
 cli_a=$1

@@ -83,6 +83,7 @@ protected:
     std::vector<std::string> paths(const std::deque<DifferentFileEntry> &entries) const
     {
         std::vector<std::string> result;
+        result.reserve(entries.size());
         for (const auto &entry : entries)
             result.push_back(relativeOf(entry.path, tree.path()));
         return result;
@@ -441,6 +442,33 @@ TEST_F(Comparison, AStopOnTheSourceSidePublishesPartialCountsAndSkipsTheTarget)
         EXPECT_EQ(again.source.texts[3], c.sourceFiles);
         EXPECT_EQ(again.target.texts[3], c.targetFiles);
     }
+}
+
+TEST_F(Comparison, AStopIsSeenWhileALongListingIsRead)
+{
+    const size_t count = 2 * kEntriesBetweenStopChecks + 10;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(100000 + i);
+        tree.file("s/" + name, {}, kNoon);
+        tree.file("t/" + name, {}, kNoon);
+    }
+    // Stop is pressed while the first folder is listed; it arrives at the next pump.
+    bool pressed = false;
+    size_t givenMost = 0;
+    fake.onListingEntry([&](const std::string &, size_t given) {
+        givenMost = std::max(givenMost, given);
+        pressed = pressed || given == 10;
+    });
+    host.onPump = [&](int) {
+        if (pressed)
+            comparison.RequestStop();
+    };
+
+    const auto result = compare(tree.path("s"), tree.path("t"));
+
+    EXPECT_TRUE(result.stopped);
+    EXPECT_LE(givenMost, kEntriesBetweenStopChecks);
+    EXPECT_EQ(result.source.texts[3], "0");
 }
 
 TEST_F(Comparison, OneStepAndPumpPerEntryAndEachFolderListedOnce)

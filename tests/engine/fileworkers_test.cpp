@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -40,6 +41,13 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         return m_raised;
+    }
+    // Waits at most limit: a fault that never raises the flag fails its test instead of
+    // hanging it.
+    bool waitAtMost(std::chrono::seconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [this] { return m_raised; });
     }
 
 private:
@@ -153,19 +161,89 @@ TEST(FileWorkers, ALargeCopyInFlightEndsWholeOrNotAtAllOnStop)
     EXPECT_TRUE(describeTree(tree.path("t")).empty()) << "no part of the copy stays";
 }
 
+// A large copy at the front of the queue and the small ones behind it done first: while the
+// walk waits for room it still pumps the host, so a Stop given then reaches the large copy,
+// which ends stopped after its first block instead of running to its end.
+TEST(FileWorkers, StopReachesALargeCopyThatSmallerOnesOvertook)
+{
+    TempTree tree;
+    constexpr uint64_t kStep = 64 << 10;
+    tree.file("s/big.bin", std::string(16 * kStep, 'x'));
+    tree.folder("t");
+    FakePlatform fake;
+    FileWorkersOptions options;
+    options.threads = 2;
+    options.maxJobs = 8; // room again once a quarter (2) are published
+    options.copyStep = kStep;
+    options.waitStepMilliseconds = 1;
+    FileWorkers *running = nullptr;
+    Signal pumped;
+    std::atomic<int> pumps{0};
+    options.whileWaiting = [&] {
+        // The host's pump: the user's Stop arrives, as the engine passes it on.
+        ++pumps;
+        running->setStopRequested(true);
+        pumped.raise();
+    };
+    FileWorkers workers(fake, {}, options);
+    running = &workers;
+    Opened<Folder> from = fake.openFolder(tree.path("s"));
+    Opened<Folder> to = fake.openFolder(tree.path("t"));
+    ASSERT_TRUE(from && to);
+    const LookUpResult entry = from.item->lookUp("big.bin");
+    ASSERT_TRUE(entry.found());
+
+    Signal smallDone;
+    std::atomic<int> small{0};
+    OpResult result;
+    std::vector<int> published;
+    workers.submit(
+        entry.entry.size,
+        [&](FileOps &ops) {
+            // Starts once the walk waits behind it (a large copy still under way then).
+            smallDone.wait();
+            EXPECT_TRUE(pumped.waitAtMost(std::chrono::seconds(60)))
+                << "the walk waited without pumping the host";
+            result = ops.transfer(*from.item, entry.entry, *to.item, "big.bin", TransferKind::Copy,
+                                  Collision::ExpectFree, false);
+        },
+        [&] { published.push_back(0); });
+    const auto smallJob = [&](int number) {
+        workers.submit(
+            1,
+            [&](FileOps &) {
+                if (++small == 7)
+                    smallDone.raise();
+            },
+            [&published, number] { published.push_back(number); });
+    };
+    for (int i = 1; i < 8; ++i)
+        smallJob(i);
+    smallDone.wait(); // every job but the first is done: the queue is full
+    for (int i = 8; i < 12; ++i)
+        smallJob(i);
+    workers.settle();
+
+    EXPECT_GT(pumps, 0);
+    EXPECT_EQ(result.kind, FailKind::Stopped);
+    EXPECT_TRUE(describeTree(tree.path("t")).empty()) << "no part of the copy stays";
+    std::vector<int> expected(12);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(published, expected);
+}
+
 // One fixture tree for every mode: new, changed and equal files, a target-only file, a
 // sub-folder, and source files whose copy fails.
 void makeFixture(TempTree &tree)
 {
     for (int i = 0; i < 40; ++i) {
         const std::string name = "f" + std::to_string(100 + i);
-        tree.file("s/" + name, std::string(size_t(i) * 97, 'a' + char(i % 26)),
-                  "2024-01-01 10:00:00");
+        const std::string content(size_t(i) * 97, static_cast<char>('a' + i % 26));
+        tree.file("s/" + name, content, "2024-01-01 10:00:00");
         if (i % 3 == 0) // older in the target: replaced
             tree.file("t/" + name, "old", "2023-01-01 10:00:00");
         if (i % 7 == 0) // equal in the target
-            tree.file("t/" + name, std::string(size_t(i) * 97, 'a' + char(i % 26)),
-                      "2024-01-01 10:00:00");
+            tree.file("t/" + name, content, "2024-01-01 10:00:00");
         if (i % 5 == 0)
             tree.file("s/sub/" + name, "inner " + name, "2024-01-01 10:00:00");
     }

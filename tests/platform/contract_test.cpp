@@ -12,6 +12,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -609,6 +612,82 @@ TEST_P(PlatformContract, NewItemsAreExclusiveAndRenameAndRemoveKeepToTheirKind)
     EXPECT_EQ((entryOf("made").attributes & attr::PermissionMask) >> attr::PermissionShift, 0750u)
         << "exactly the mode asked for, whatever the umask";
 #endif
+}
+
+// The file workers copy through the folders the walk has open while the walk looks up,
+// lists and opens in them: one Folder serves several threads at once, each call on its own
+// names.
+TEST_P(PlatformContract, AFolderServesSeveralThreadsAtOnce)
+{
+    constexpr int kThreads = 4;
+    constexpr int kFiles = 20;
+    const auto nameOf = [](int thread, int file) {
+        return "f" + std::to_string(thread) + "-" + std::to_string(file);
+    };
+    for (int thread = 0; thread < kThreads; ++thread)
+        for (int file = 0; file < kFiles; ++file)
+            tree.file(joinPath("s", nameOf(thread, file)),
+                      std::string(size_t(1000 + file), static_cast<char>('a' + thread)));
+    tree.file(joinPath("s", joinPath("sub", "x")), "x");
+    auto s = open("s");
+    auto t = open();
+    ASSERT_TRUE(s && t);
+    std::mutex failuresMutex;
+    std::vector<std::string> failures;
+    const auto fail = [&](const std::string &what) {
+        const std::lock_guard lock(failuresMutex);
+        failures.push_back(what);
+    };
+
+    const auto copyAll = [&](int thread) {
+        for (int file = 0; file < kFiles; ++file) {
+            const std::string name = nameOf(thread, file);
+            Opened<InFile> in = s->openRead(name);
+            Opened<OutFile> out = t->createFile(name + ".part", 0644);
+            if (!in || !out) {
+                fail(name + ": " + in.result.error + out.result.error);
+                continue;
+            }
+            CopyStep step;
+            do
+                step = out.item->copyFrom(*in.item, 256);
+            while (step.result.ok && step.bytes > 0);
+            const OpResult finished = out.item->finish();
+            const OpResult renamed = t->rename(name + ".part", *t, name, RenameMode::NoReplace);
+            if (!step.result.ok || !finished.ok || !renamed.ok || !t->lookUp(name).found())
+                fail(name + ": " + step.result.error + finished.error + renamed.error);
+        }
+    };
+    const auto walk = [&] {
+        for (int round = 0; round < 10; ++round) {
+            auto listing = t->list();
+            DirEntry entry;
+            while (listing && listing->next(entry)) {
+            }
+            if (!listing || listing->failed())
+                fail("list");
+            if (!s->lookUp(nameOf(round % kThreads, round)).found())
+                fail("look-up");
+            Opened<Folder> sub = s->openFolder("sub");
+            if (!sub || !sub.item->lookUp("x").found())
+                fail("sub-folder: " + sub.result.error);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread)
+        threads.emplace_back(copyAll, thread);
+    threads.emplace_back(walk);
+    for (std::thread &thread : threads)
+        thread.join();
+
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    std::vector<std::string> expected{"s"};
+    for (int thread = 0; thread < kThreads; ++thread)
+        for (int file = 0; file < kFiles; ++file)
+            expected.push_back(nameOf(thread, file));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(""), expected);
+    EXPECT_EQ(tree.read(nameOf(2, 7)), std::string(1007, 'c'));
 }
 
 TEST_P(PlatformContract, AFileIsCopiedInStepsWithItsExactTimes)

@@ -121,7 +121,7 @@ TEST_F(FileSystem, ListingsOfManyBatchesDescribeEachEntryAsItsLookUpDoes)
             ASSERT_EQ(symlink("elsewhere", tree.path("a/" + name).c_str()), 0);
         else
             tree.file("a/" + name, std::string(static_cast<size_t>(i), 'x'),
-                      fileTimeFromUnix(1700000000 + i, i * 37));
+                      fileTimeFromUnix(1700000000 + i, int64_t(i) * 37));
     }
     for (int i = 0; i < 300; ++i)
         tree.file("b/other" + std::to_string(i), "b");

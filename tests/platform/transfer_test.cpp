@@ -77,12 +77,11 @@ TEST_F(Transfer, CopyKeepsContentTimeToTheNanosecondAndPermissions)
     EXPECT_TRUE(sameTree(tree.path("src"), tree.path("dst"), {.times = true, .permissions = true}));
 }
 
-// A walk hands over files it has just listed into folders it prepared; the copy then skips
-// its own look-ups, but where the disk has changed since, it must end as a copy without
-// that knowledge would.
+// A caller lists a file and copies it by path; where the disk has changed since the listing,
+// the copy goes by what the disk holds at the time of the copy.
 TEST_F(Transfer, CopyOfAListedFileHoldsWhereTheDiskChangedSinceTheListing)
 {
-    const TransferOptions listed{TransferKind::Copy, CollisionMode::Replace, true};
+    const TransferOptions listed{TransferKind::Copy, CollisionMode::Replace};
     struct Case
     {
         const char *name;
@@ -150,7 +149,7 @@ TEST_F(Transfer, CopyOfAListedFileHoldsWhereTheDiskChangedSinceTheListing)
 TEST_F(Transfer, CopyOfLargeFileIsComplete)
 {
     std::string big;
-    for (int i = 0; big.size() < 3 * 1024 * 1024; ++i)
+    for (int i = 0; big.size() < (size_t(3) << 20); ++i)
         big += "line " + std::to_string(i) + "\n";
     const std::string source = tree.file("big.bin", big);
     ASSERT_TRUE(platform.transfer(source, tree.path("copy/big.bin"), kCopy).ok);
@@ -320,7 +319,7 @@ TEST_F(Transfer, FullDiskLeavesOldTargetWholeAndNoTemporaryFile)
     if (const std::string why = small.mountTmpfs(folder, 64); !why.empty())
         GTEST_SKIP() << "needs a small tmpfs to fill (root): " << why;
     tree.file("small/keep.txt", "old content");
-    const std::string source = tree.file("big.bin", std::string(512 * 1024, 'x'));
+    const std::string source = tree.file("big.bin", std::string(size_t(512) << 10, 'x'));
     const auto before = describeTree(folder, {.times = true});
 
     const OpResult result = platform.transfer(source, tree.path("small/keep.txt"), kCopy);

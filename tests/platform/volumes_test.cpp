@@ -157,9 +157,9 @@ TEST_P(ForeignDiskTest, ReportsNameAndLabelAndKeepsItsOwnTimes)
 
     const OpResult first = platform.transfer(source, target, {});
     ASSERT_TRUE(first.ok) << first.error;
-    // The second as a walk hands it over: a file it listed, into a folder it prepared.
+    // The second replaces the first.
     const OpResult again = platform.transfer(tree.path("src/newer.txt"), target,
-                                             {TransferKind::Copy, CollisionMode::Replace, true});
+                                             {TransferKind::Copy, CollisionMode::Replace});
     ASSERT_TRUE(again.ok) << again.error;
 
     const auto entry = platform.lookUp(target);

@@ -185,7 +185,7 @@ std::string TempTree::path(const std::string &rel) const
 std::string TempTree::file(const std::string &rel, const std::string &content,
                            std::optional<FileTime> mtime)
 {
-    const std::string full = path(rel);
+    std::string full = path(rel);
     makeParents(full);
     writeWhole(full, content);
     if (mtime)
@@ -201,7 +201,7 @@ std::string TempTree::file(const std::string &rel, const std::string &content,
 
 std::string TempTree::folder(const std::string &rel)
 {
-    const std::string full = withTrailingSeparator(path(rel));
+    std::string full = withTrailingSeparator(path(rel));
     makeParents(full);
     return full;
 }
@@ -350,7 +350,7 @@ bool removeTreeForTest(const std::string &path)
     }
     bool ok = true;
     for (const std::string &name : names)
-        ok = removeTreeForTest(item + "/" + name) && ok;
+        ok = removeTreeForTest(std::string(item).append("/").append(name)) && ok;
     return rmdir(item.c_str()) == 0 && ok;
 }
 #endif

@@ -80,7 +80,8 @@ void describe(const std::string &root, const std::string &rel, TreeDetail detail
             size = std::to_string((uint64_t(item.nFileSizeHigh) << 32) | item.nFileSizeLow);
             hash = hexHash(contentOf(full));
         }
-        std::string line = relPath + "|" + type + "|" + size + "|" + hash;
+        std::string line = relPath;
+        line.append("|").append(type).append("|").append(size).append("|").append(hash);
         if (detail.times && !isFolder)
             line += "|" + std::to_string(win32::fileTimeOf(item.ftLastWriteTime));
         if (detail.permissions && !isLink)
@@ -121,8 +122,8 @@ void describe(const std::string &root, const std::string &rel, TreeDetail detail
     }
     closedir(dir);
     for (const std::string &name : names) {
-        const std::string relPath = rel.empty() ? name : rel + "/" + name;
-        const std::string full = root + "/" + relPath;
+        const std::string relPath = rel.empty() ? name : std::string(rel).append("/").append(name);
+        const std::string full = std::string(root).append("/").append(relPath);
         struct stat st = {};
         if (lstat(full.c_str(), &st) != 0)
             continue;
@@ -147,7 +148,8 @@ void describe(const std::string &root, const std::string &rel, TreeDetail detail
         } else if (S_ISSOCK(st.st_mode)) {
             type = "socket";
         }
-        std::string line = relPath + "|" + type + "|" + size + "|" + hash;
+        std::string line = relPath;
+        line.append("|").append(type).append("|").append(size).append("|").append(hash);
         if (detail.times && !S_ISDIR(st.st_mode))
             line += "|" + std::to_string(fileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec));
         if (detail.permissions && !S_ISLNK(st.st_mode)) {
