@@ -19,6 +19,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     app.setWindowIcon(tarnwick::applicationIcon());
     try {
+        tarnwick::raiseOpenFileLimit();
         std::unique_ptr<tarnwick::Platform> platform = tarnwick::createSystemPlatform();
         tarnwick::SystemClock clock;
         tarnwick::QtDialogs dialogs;

@@ -193,12 +193,15 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
                   "back: " +
                       listFile);
         exitCode = std::max(exitCode, kExitRunErrors);
-    } else if (encodeTaskListFile(platform, host.rows()) != list.bytesRead &&
-               !writeTaskListFile(platform, listFile, host.rows(), WriteDurability::MayRevert)) {
+    } else if (encodeTaskListFile(platform, host.rows()) != list.bytesRead) {
         // Written only when the run changed its bytes; as a run's record, its folder is not
         // flushed (a crash may bring back the list as it was before the run).
-        fail(err, "can not write the task list back: " + listFile);
-        exitCode = std::max(exitCode, kExitRunErrors);
+        if (const OpResult written =
+                writeTaskListFile(platform, listFile, host.rows(), WriteDurability::MayRevert);
+            !written) {
+            fail(err, "can not write the task list back: " + listFile + ": " + written.reason);
+            exitCode = std::max(exitCode, kExitRunErrors);
+        }
     }
     return exitCode;
 }

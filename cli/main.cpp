@@ -59,6 +59,7 @@ int main(int argc, char **argv)
 {
     tarnwick::cli::installInterruptHandler();
     const std::vector<std::string> args = argumentsOf(argc, argv);
+    tarnwick::raiseOpenFileLimit();
     auto platform = tarnwick::createSystemPlatform();
     tarnwick::SystemClock clock;
     // The progress line only where someone watches it: not into a file or a pipe.

@@ -14,6 +14,7 @@
 #include "statussink.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,44 @@ public:
     // The threads that copy files for the walk in progress; none when the walk does its disk
     // work itself (the platform offers none, or a single-file task).
     FileWorkers *workers = nullptr;
+    // Set by a walk: whether its target root at its path is still the folder it holds.
+    std::function<bool()> targetStillThere;
+    // Whether the task's target root went away (moved or removed) during the task: looked at
+    // now unless already known; the first time, one line says so and the task ends.
+    bool targetGone()
+    {
+        if (state.targetLost)
+            return true;
+        if (!targetStillThere || targetStillThere())
+            return false;
+        state.targetLost = true;
+        state.errorSeen = true;
+        AddStatusLine(targetPath + ": the target folder was moved or removed during the run",
+                      RowImage::Error);
+        return true;
+    }
+    std::string targetPath; // the task's target root, for that line
+    // Copies whose source changed while they were made, each tried once more at the end of
+    // its folder (its folders are still open then): run by retryTornCopies.
+    std::vector<std::function<void()>> tornRetries;
+    bool retryingTorn = false;
+    // Runs the retries waiting so far (the walk calls it before each folder is finished).
+    void retryTornCopies()
+    {
+        if (tornRetries.empty() || retryingTorn)
+            return;
+        auto retries = std::move(tornRetries);
+        tornRetries.clear();
+        retryingTorn = true;
+        for (const auto &retry : retries) {
+            if (!state.stopRequested && !state.targetLost)
+                retry();
+        }
+        retryingTorn = false;
+    }
+    // How many times, 100 ms apart, a task looks again at a target another run holds before
+    // it leaves the target to that run.
+    int targetHoldTries = 30;
 
 private:
     FileOpsRules rulesOfRun()

@@ -1,5 +1,6 @@
 #include "fileactions.h"
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -49,7 +50,8 @@ bool removeItemIn(Engine &engine, Folder &folder, const DirEntry &entry, const s
     engine.SetActivityText("Removing " + path);
     engine.PumpMessages();
     // Read-only items would refuse the removal; a failure here shows in the removal itself.
-    const bool isLink = entry.kind == ItemKind::Link;
+    // A file with other names may be one outside the target: never changed through this one.
+    const bool isLink = entry.kind == ItemKind::Link || entry.links > 1;
     if (!isLink)
         (void)folder.setAttributes(entry.name, attr::Normal);
     const OpResult removed = engine.fileOps.remove(folder, entry, toRecycleBin);
@@ -64,6 +66,8 @@ bool removeItemIn(Engine &engine, Folder &folder, const DirEntry &entry, const s
             after.entry.attributes != entry.attributes)
             (void)folder.setAttributes(entry.name, entry.attributes);
     }
+    if (engine.targetGone())
+        return false; // said once for the whole task
     engine.state.errorSeen = true;
     engine.addFailureLine("Can not remove " + path, removed.reason);
     return false;
@@ -133,8 +137,13 @@ bool copyFailed(Engine &engine, const std::string &source, const OpResult &why)
 {
     if (why.kind == FailKind::Stopped)
         return false; // the walk's stop line follows; the old version is still in place
+    if (engine.targetGone())
+        return false; // said once for the whole task
     engine.state.errorSeen = true;
-    engine.addFailureLine("Failed copy " + source, why.reason);
+    if (why.kind == FailKind::Appeared || why.kind == FailKind::Torn)
+        engine.AddStatusLine(why.error, RowImage::Error); // names the item
+    else
+        engine.addFailureLine("Failed copy " + source, why.reason);
     ++engine.stats.failedCopies;
     return false;
 }
@@ -144,6 +153,27 @@ void copied(Engine &engine, const std::string &source, const DirEntry &entry)
     engine.SetActivityText("Copyied " + source);
     ++engine.stats.copiedFiles;
     countBytes(engine, &entry);
+}
+
+// A copy whose source changed while it was made (the copy discarded, the old version in
+// place): said, and made once more, from the source as it is then, when its folder is done.
+// False when this was that second try: the caller reports the failure.
+bool tornOnce(Engine &engine, const std::string &source, std::function<void()> retry)
+{
+    if (engine.retryingTorn)
+        return false;
+    engine.AddStatusLine(source + " changed while it was copied", RowImage::Info);
+    engine.tornRetries.push_back(std::move(retry));
+    return true;
+}
+
+// The source entry as it is now, for a second try; nothing when it is no longer a file.
+std::optional<DirEntry> currentFile(Folder &from, const DirEntry &entry)
+{
+    const LookUpResult now = from.lookUp(entry.name);
+    if (!now.found() || now.entry.kind != entry.kind)
+        return std::nullopt;
+    return now.entry;
 }
 
 // What a copy or move's outcome means for the run: counted as copied, or its error line.
@@ -191,6 +221,12 @@ bool copyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folde
     const OpResult done = engine.fileOps.transfer(
         from, entry, to, entry.name, isMoveMode(mode) ? TransferKind::Move : TransferKind::Copy,
         collisionFor(mode, nameSeenFree), engine.host.liveSettings().deleteToBin);
+    if (done.kind == FailKind::Torn &&
+        tornOnce(engine, source, [&engine, &from, entry, &to, source, target, nameSeenFree] {
+            if (const auto now = currentFile(from, entry))
+                copyOrMoveItemIn(engine, from, *now, to, source, target, nameSeenFree);
+        }))
+        return false;
     return transferred(engine, done, source, entry);
 }
 
@@ -205,8 +241,12 @@ bool replaced(Engine &engine, const ReplaceResult &result, const DirEntry &entry
         copied(engine, source, entry);
         return true;
     case ReplaceOutcome::OldKept:
+        // Nothing was removed: the old version stays, the new one was not put in its place.
+        if (engine.targetGone())
+            return false;
         engine.state.errorSeen = true;
-        engine.addFailureLine("Can not remove " + target, result.reason);
+        engine.addFailureLine("Can not replace " + target, result.reason);
+        ++engine.stats.failedCopies;
         return false;
     case ReplaceOutcome::CopyFailed:
         break;
@@ -231,8 +271,15 @@ bool replaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &
 {
     engine.SetActivityText("Copying " + source);
     engine.PumpMessages();
-    return replaced(engine, engine.fileOps.replace(from, entry, to, old.name, old, toRecycleBin),
-                    entry, source, target);
+    const ReplaceResult result =
+        engine.fileOps.replace(from, entry, to, old.name, old, toRecycleBin);
+    if (result.kind == FailKind::Torn &&
+        tornOnce(engine, source, [&engine, &from, entry, &to, old, source, target, toRecycleBin] {
+            if (const auto now = currentFile(from, entry))
+                replaceItemIn(engine, from, *now, to, old, source, target, toRecycleBin);
+        }))
+        return false;
+    return replaced(engine, result, entry, source, target);
 }
 
 void replaceItemInTurn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
@@ -255,7 +302,11 @@ void replaceItemInTurn(Engine &engine, Folder &from, const DirEntry &entry, Fold
             // Refused by a read-only folder: tried again alone, the folder's write bit lent.
             if (result->outcome == ReplaceOutcome::CopyFailed && result->kind == FailKind::Denied)
                 replaceItemIn(engine, from, entry, to, old, source, target, false);
-            else
+            else if (result->kind != FailKind::Torn ||
+                     !tornOnce(engine, source, [&engine, &from, entry, &to, old, source, target] {
+                         if (const auto now = currentFile(from, entry))
+                             replaceItemIn(engine, from, *now, to, old, source, target, false);
+                     }))
                 replaced(engine, *result, entry, source, target);
         });
 }
@@ -284,6 +335,14 @@ void copyItemInTurn(Engine &engine, Folder &from, const DirEntry &entry, Folder 
             // Refused by a read-only folder: tried again alone, the folder's write bit lent.
             if (!*result && result->kind == FailKind::Denied)
                 copyOrMoveItemIn(engine, from, entry, to, source, target, nameSeenFree);
+            else if (result->kind == FailKind::Torn &&
+                     tornOnce(engine, source,
+                              [&engine, &from, entry, &to, source, target, nameSeenFree] {
+                                  if (const auto now = currentFile(from, entry))
+                                      copyOrMoveItemIn(engine, from, *now, to, source, target,
+                                                       nameSeenFree);
+                              }))
+                return;
             else
                 transferred(engine, *result, source, entry);
         });
@@ -323,6 +382,12 @@ void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
 {
     if (const auto wanted = attributesToSet(sourceAttributes, targetAttributes))
         engine.platform.setAttributes(targetPath, *wanted);
+}
+
+bool hasOtherNames(const DirEntry &target, uint32_t sourceAttributes)
+{
+    return target.kind == ItemKind::File && target.links > 1 &&
+           attributesToSet(sourceAttributes, target.attributes).has_value();
 }
 
 void copyAttributesIn(Engine &engine, uint32_t sourceAttributes, Folder &to,
@@ -365,8 +430,20 @@ void CopyFileIfChanged(Engine &engine, const std::string &sourceFile, const std:
         const DirEntry &target = to.entry.entry;
         if (IsSameFile(engine, {sourceFile, source.size, source.lastWriteTime, source.id.volume},
                        {targetFile, target.size, target.lastWriteTime, target.id.volume})) {
-            copyAttributesIn(engine, source.attributes, *to.folder.item, target.name,
-                             target.attributes);
+            if (!hasOtherNames(target, source.attributes)) {
+                copyAttributesIn(engine, source.attributes, *to.folder.item, target.name,
+                                 target.attributes);
+                return;
+            }
+        }
+        // Both copies changed: in a mutual synchronize the later one wins, as in a folder task,
+        // and the other is put away as any old version.
+        if (engine.state.runMode == RunMode::SyncMutual && source.kind == ItemKind::File &&
+            target.kind == ItemKind::File && target.lastWriteTime > source.lastWriteTime &&
+            !engine.sameFileRule.SameLastWriteTime(sourceFile, source.lastWriteTime, targetFile,
+                                                   target.lastWriteTime, target.id.volume)) {
+            replaceItemIn(engine, *to.folder.item, target, *from.folder.item, source, targetFile,
+                          sourceFile, engine.host.liveSettings().deleteToBin);
             return;
         }
         // The old version is put away as a folder task puts it away.

@@ -33,9 +33,10 @@ bool copyOrMoveItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folde
 // Puts a new version of the file entry of the open folder from in place of its old version
 // old in to (synchronize): the copy is made first and the old version put away (to the bin
 // when toRecycleBin) only once the copy is complete, so the name never stands empty. A
-// failed copy reports "Failed copy " + source (counted as a failed copy), an old version that
-// cannot be put away "Can not remove " + target; in both cases the old version stays. True
-// when replaced (counted as copied).
+// failed copy reports "Failed copy " + source, an old version that cannot be put away "Can
+// not replace " + target, a target that is no longer the version the walk saw "<target>
+// appeared (changed) during the run; left as it is"; each is counted as a failed copy and
+// the old version stays. True when replaced (counted as copied).
 bool replaceItemIn(Engine &engine, Folder &from, const DirEntry &entry, Folder &to,
                    const DirEntry &old, const std::string &source, const std::string &target,
                    bool toRecycleBin);
@@ -52,6 +53,10 @@ bool SameLastWriteTime(Engine &engine, const std::string &sourcePath, FileTime s
 bool IsSameFile(Engine &engine, const FileStamp &source, const FileStamp &target);
 void CopyAttributesIfDifferent(Engine &engine, uint32_t sourceAttributes,
                                const std::string &targetPath, uint32_t targetAttributes);
+// Whether the file target, whose attributes are to become sourceAttributes, has other names
+// (hard links) that may lie outside the target: it then gets them by a new copy taking its
+// name, never by a change in place.
+bool hasOtherNames(const DirEntry &target, uint32_t sourceAttributes);
 // The same for the item name of the open folder to.
 void copyAttributesIn(Engine &engine, uint32_t sourceAttributes, Folder &to,
                       const std::string &name, uint32_t targetAttributes);

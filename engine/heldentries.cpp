@@ -23,6 +23,7 @@ void HeldEntries::add(const DirEntry &entry)
     held.owner = entry.owner;
     held.group = entry.group;
     held.kind = static_cast<uint8_t>(entry.kind);
+    held.links = static_cast<uint16_t>(std::min<uint32_t>(entry.links, 65535));
     held.hasOwner = entry.hasOwner;
     m_names += entry.name;
     m_entries.push_back(held);
@@ -58,6 +59,7 @@ void HeldEntries::fill(const Held &held, DirEntry &entry) const
     entry.hasOwner = held.hasOwner;
     entry.owner = held.owner;
     entry.group = held.group;
+    entry.links = held.links;
 }
 
 DirEntry HeldEntries::at(size_t index) const

@@ -51,7 +51,8 @@ private:
         uint32_t owner = 0;
         uint32_t group = 0;
         uint16_t nameSize = 0;
-        uint8_t kind = 0; // an ItemKind
+        uint16_t links = 1; // names of the item, 65535 for that many or more
+        uint8_t kind = 0;   // an ItemKind
         bool hasOwner = false;
     };
 

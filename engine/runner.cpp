@@ -8,6 +8,9 @@
 #include "walkers.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace tarnwick {
@@ -229,6 +232,24 @@ bool Runner::nested(const std::string &plainSource, const std::string &plainTarg
     const auto target = platform.realPath(plainTarget);
     if (!source || !target || areSameOrNested(*source, *target))
         return true;
+    // The same folder reached through another mount (a bind mount) is nested too: where each
+    // lies in its file system tells.
+    // and so is a folder mounted inside one that shows the other or a folder above it.
+    const auto sourcePlace = platform.placeOnVolume(*source);
+    const auto targetPlace = platform.placeOnVolume(*target);
+    const auto meets = [](const VolumePlace &a, const std::optional<VolumePlace> &b) {
+        return b && a.device == b->device && areSameOrNested(a.path, b->path);
+    };
+    if (sourcePlace && meets(*sourcePlace, targetPlace))
+        return true;
+    for (const VolumePlace &mounted : platform.placesMountedUnder(*target)) {
+        if (meets(mounted, sourcePlace))
+            return true;
+    }
+    for (const VolumePlace &mounted : platform.placesMountedUnder(*source)) {
+        if (meets(mounted, targetPlace))
+            return true;
+    }
     // By identity too, so that a bind mount or another name of the same folder does not
     // hide it: each folder's ancestors (as ".." leads) are compared with the other.
     Opened<Folder> from = platform.openFolder(plainSource);
@@ -243,6 +264,31 @@ bool Runner::nested(const std::string &plainSource, const std::string &plainTarg
     return above && folderInside(*above.item, from.item->identity());
 }
 
+bool Runner::holdTarget(int index, const TaskEntry &task, const std::string &plainTarget,
+                        std::unique_ptr<Folder> &held)
+{
+    Opened<Folder> target = m_engine.platform.openFolder(plainTarget);
+    if (!target)
+        return true;
+    for (int tries = 0;; ++tries) {
+        const OpResult taken = target.item->holdForRun();
+        // Where the system has no such lock the task runs as it always did.
+        if (taken || taken.kind != FailKind::Exists) {
+            held = std::move(target.item);
+            return true;
+        }
+        if (tries >= m_engine.targetHoldTries || m_engine.state.stopRequested)
+            break;
+        m_engine.PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    m_engine.AddStatusLine(plainTarget + " is being synchronized by another run", RowImage::Error);
+    const int row = locateRow(index, task);
+    if (row >= 0)
+        m_engine.host.setRowState(row, TaskState::Stopped);
+    return false;
+}
+
 int Runner::runTask(int index, const TaskEntry &task)
 {
     RunState &state = m_engine.state;
@@ -252,17 +298,23 @@ int Runner::runTask(int index, const TaskEntry &task)
 
     if (!checkTask(index, task, plainSource, plainTarget))
         return index;
+    std::unique_ptr<Folder> heldTarget;
+    if (!holdTarget(index, task, plainTarget, heldTarget))
+        return index;
 
     const TaskOptions options = DecodeTaskOptions(task.options);
     const ModeChoice choice = chooseRunMode(options);
     state.runMode = choice.mode;
     state.stopRequested = false;
     state.errorSeen = false;
+    state.targetLost = false;
     host.setRowState(index, TaskState::Running);
 
     int row = index;
     if (!isFolderSource(m_engine.platform, plainSource)) {
         CopyFileIfChanged(m_engine, plainSource, joinPath(plainTarget, baseNameOf(plainSource)));
+        m_engine.retryTornCopies();
+        m_engine.tornRetries.clear();
         row = finishRow(index, task, TaskState::RanOver);
         if (state.errorSeen)
             m_engine.AddStatusLine("Error occurd when copy.", RowImage::Info);

@@ -57,6 +57,11 @@ private:
     int runTask(int index, const TaskEntry &task);
     bool checkTask(int index, const TaskEntry &task, const std::string &plainSource,
                    const std::string &plainTarget);
+    // Takes the task's target folder for this run (another run of it is waited for a few
+    // seconds): held is the open target root, kept until the task ends (none where it cannot
+    // be opened: the walk reports that). False (reported) when another run keeps it.
+    bool holdTarget(int index, const TaskEntry &task, const std::string &plainTarget,
+                    std::unique_ptr<Folder> &held);
     // Whether the two folders are the same or one lies inside the other, by their resolved
     // paths (true too when either cannot be resolved).
     bool nested(const std::string &plainSource, const std::string &plainTarget);

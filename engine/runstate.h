@@ -56,6 +56,9 @@ struct RunState
     bool stopRequested = false;
     bool stopAll = false;
     bool errorSeen = false;
+    // The task's target root was moved or removed during the task (said once): the task ends,
+    // and what fails after it is its consequence, not shown.
+    bool targetLost = false;
     RunMode runMode = RunMode::None;
     bool itemProgress = false;
     bool inProgress = false; // mirrors the elapsed-time timer

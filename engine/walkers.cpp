@@ -105,7 +105,12 @@ public:
     }
     Walk(const Walk &) = delete;
     Walk &operator=(const Walk &) = delete;
-    ~Walk() { m_engine.workers = nullptr; }
+    ~Walk()
+    {
+        m_engine.workers = nullptr;
+        m_engine.targetStillThere = nullptr;
+        m_engine.tornRetries.clear(); // their folders close with the walk
+    }
 
     // The task's own folders; the walkers' paths get their trailing separator here.
     void synchronizeRoot(const std::string &sourceFolder, const std::string &targetFolder);
@@ -210,6 +215,8 @@ void Walk::forEachSourceEntry(DirListing &listing, Level source, Level target,
     std::unordered_set<uint64_t> foldedHashes;
     DirEntry entry;
     while (listing.next(entry)) {
+        if (m_engine.state.targetLost)
+            return; // said once; nothing more of the task
         if (isTemporary(source, entry, written))
             continue;
         if (m_engine.state.stopRequested) {
@@ -293,6 +300,8 @@ std::unique_ptr<Folder> Walk::prepareTargetFolder(const DirEntry &entry, Level t
                       OpResult::failure(FailKind::Other, "", "it is the task's own source folder")};
         if (opened)
             return std::move(opened.item);
+        if (m_engine.targetGone())
+            return nullptr;
         m_engine.state.errorSeen = true;
         m_engine.addFailureLine("Can not create folder " + targetPath, opened.result.reason);
         return nullptr;
@@ -304,6 +313,8 @@ std::unique_ptr<Folder> Walk::prepareTargetFolder(const DirEntry &entry, Level t
         created = true;
         return std::move(made.item);
     }
+    if (m_engine.targetGone())
+        return nullptr;
     m_engine.addFailureLine("Can not create folder " + targetPath, made.result.reason);
     return nullptr;
 }
@@ -430,6 +441,18 @@ bool Walk::openRoots(const std::string &source, const std::string &target)
     m_sourceRoot = std::move(from.item);
     m_targetRoot = std::move(to.item);
     m_refusalsBefore = m_engine.volumes.refusals().size();
+    // The target root at its path is looked at again where a failure may come from its going
+    // away, and before each folder is finished: moved or removed, it ends the task.
+    m_engine.targetPath = withoutTrailingSeparators(target);
+    m_engine.targetStillThere = [this, target] {
+        const Opened<Folder> now = m_platform.openFolder(target);
+        if (now)
+            return now.item->identity().same(m_targetRoot->identity()) ||
+                   !m_targetRoot->identity().known();
+        const FailKind kind = now.result.kind;
+        return kind != FailKind::NotFound && kind != FailKind::NotAFolder &&
+               kind != FailKind::IsALink;
+    };
     std::vector<ItemId> own{m_sourceRoot->identity(), m_targetRoot->identity()};
     m_engine.fileOps.setProtectedFolders(own);
     if (const int threads = m_platform.fileWorkerThreads(); threads > 0) {
@@ -451,7 +474,8 @@ void Walk::synchronizeRoot(const std::string &sourceFolder, const std::string &t
         return;
     synchronize({*m_sourceRoot, source}, {*m_targetRoot, target}, 0, *m_rootListing, false);
     m_engine.settleWorkers();
-    if (!m_engine.state.stopRequested)
+    m_engine.retryTornCopies();
+    if (!m_engine.targetGone() && !m_engine.state.stopRequested)
         finishTargetFolder(*m_sourceRoot, *m_targetRoot);
     m_engine.fileOps.setProtectedFolders({});
     reportRefusals(source, target);
@@ -465,6 +489,8 @@ void Walk::copyRoot(const std::string &sourceFolder, const std::string &targetFo
         return;
     copy({*m_sourceRoot, source}, {*m_targetRoot, target}, 0, *m_rootListing, false);
     m_engine.settleWorkers();
+    m_engine.retryTornCopies();
+    (void)m_engine.targetGone();
     m_engine.fileOps.setProtectedFolders({});
     reportRefusals(source, target);
 }
@@ -539,8 +565,9 @@ void Walk::enterFolder(Level source, Level target, const DirEntry &entry, const 
     level->target = std::move(to);
     level->access = std::move(access);
     auto finishFolder = [this, level] {
+        m_engine.retryTornCopies();
         level->access.reset();
-        if (level->finish)
+        if (level->finish && !m_engine.targetGone())
             finishTargetFolder(*level->source, *level->target);
     };
     if (m_engine.workers == nullptr || m_engine.workers->idle())
@@ -700,6 +727,12 @@ void Walk::synchronizeFile(Level source, Level target, const DirEntry &entry,
         const FileStamp targetStamp{targetPath, existing.size, existing.lastWriteTime,
                                     existing.id.volume};
         if (IsSameFile(m_engine, sourceStamp, targetStamp)) {
+            if (hasOtherNames(existing, entry.attributes) && entry.kind == ItemKind::File) {
+                if (CheckSpace(m_engine, entry.size, sourcePath, target.path) == SpaceCheck::GoOn)
+                    replaceItemInTurn(m_engine, source.folder, entry, target.folder, existing,
+                                      sourcePath, targetPath, deleteToBin());
+                return;
+            }
             copyAttributesIn(m_engine, entry.attributes, target.folder, entry.name,
                              existing.attributes);
             return;
@@ -751,6 +784,13 @@ void Walk::copy(Level source, Level target, int depth, DirListing &listing, bool
             if (CheckSpace(m_engine, entry.size, sourcePath, target.path) != SpaceCheck::GoOn)
                 return;
             const auto memo = known.find(entry.name);
+            // A file the listing saw is replaced only while it is still that version.
+            if (memo && memo->found() && memo->entry.kind == ItemKind::File &&
+                entry.kind == ItemKind::File && m_engine.state.runMode == RunMode::CopyOverwrite) {
+                replaceItemInTurn(m_engine, source.folder, entry, target.folder, memo->entry,
+                                  sourcePath, targetPath, deleteToBin());
+                return;
+            }
             copyItemInTurn(m_engine, source.folder, entry, target.folder, sourcePath, targetPath,
                            memo && memo->notFound());
         });

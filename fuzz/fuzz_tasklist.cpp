@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "a scan gives what a read keeps");
 
     const std::string copy = fuzz::kDataFolder + "copy.tsk";
-    fuzz::check(writeTaskListFile(platform, copy, read.tasks), "the list is written");
+    fuzz::check(writeTaskListFile(platform, copy, read.tasks).ok, "the list is written");
     const TaskListReadResult again = readTaskListFile(platform, copy);
     if (read.tasks.empty()) {
         fuzz::check(again.status == TaskListReadResult::Status::NoTasks,

@@ -166,12 +166,17 @@ std::string encodeTaskListFile(Platform &platform, const std::vector<TaskEntry> 
     return encodeTextFile(platform, encodeTaskList(tasks));
 }
 
-bool writeTaskListFile(Platform &platform, const std::string &path,
-                       const std::vector<TaskEntry> &tasks, WriteDurability durability)
+OpResult writeTaskListFile(Platform &platform, const std::string &path,
+                           const std::vector<TaskEntry> &tasks, WriteDurability durability)
 {
-    if (!platform.writeFileAtomic(path, encodeTaskListFile(platform, tasks), durability))
-        return false;
-    return platform.fileExists(path);
+    if (OpResult written =
+            platform.writeFileAtomic(path, encodeTaskListFile(platform, tasks), durability);
+        !written)
+        return written;
+    if (!platform.fileExists(path))
+        return OpResult::failure(FailKind::NotFound, "Not there after it was written: " + path,
+                                 "it is not there after it was written");
+    return OpResult::success();
 }
 
 } // namespace tarnwick

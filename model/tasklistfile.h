@@ -56,9 +56,9 @@ std::vector<std::string> taskListLines(const std::vector<TaskEntry> &tasks);
 // The bytes of the file for tasks: encodeTextFile of taskListLines, made without a string
 // per line.
 std::string encodeTaskListFile(Platform &platform, const std::vector<TaskEntry> &tasks);
-// Writes the file atomically; true when written and present afterwards.
-bool writeTaskListFile(Platform &platform, const std::string &path,
-                       const std::vector<TaskEntry> &tasks,
-                       WriteDurability durability = WriteDurability::Lasting);
+// Writes the file atomically; a success when written and present afterwards, else why not.
+OpResult writeTaskListFile(Platform &platform, const std::string &path,
+                           const std::vector<TaskEntry> &tasks,
+                           WriteDurability durability = WriteDurability::Lasting);
 
 } // namespace tarnwick

@@ -24,10 +24,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarnwick maintainers <tarnwick@brenmoor.example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Two libraries are loaded at run time, so no linked library names them and shlibdeps cannot
-# see them: Qt's platform plugins of an X11 or Wayland session, and GIO, which the programs
-# load when a removal goes to the desktop trash.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libglib2.0-0")
+# Qt's platform plugins of an X11 or Wayland session are loaded at run time, so no linked
+# library names them and shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 
 # Debian's copyright file (machine-readable) and the changelog, in the package's documentation
 # folder. The package is native (its version has no Debian revision), so the changelog is

@@ -38,6 +38,27 @@ bool stillTheSame(const DirEntry &seen, const DirEntry &now)
     return seen.kind == now.kind;
 }
 
+// Whether the file now under a name is still the version the walk saw there: the same item,
+// not written since. Only that version may be replaced.
+bool sameVersion(const DirEntry &seen, const DirEntry &now)
+{
+    if (!stillTheSame(seen, now))
+        return false;
+    if (seen.kind != ItemKind::File || now.kind != ItemKind::File)
+        return seen.kind == now.kind;
+    return seen.size == now.size && seen.lastWriteTime == now.lastWriteTime &&
+           seen.lastWriteTimeRest == now.lastWriteTimeRest;
+}
+
+// Another item holds path since the walk looked (a new one, or the same one written since):
+// it is the user's, and stays.
+OpResult appeared(const std::string &path, bool sameItem)
+{
+    const std::string reason = sameItem ? "changed during the run; left as it is"
+                                        : "appeared during the run; left as it is";
+    return OpResult::failure(FailKind::Appeared, path + " " + reason, reason);
+}
+
 ReplaceResult copyFailed(const OpResult &why)
 {
     return {ReplaceOutcome::CopyFailed, why.error, why.reason, why.kind};
@@ -64,6 +85,39 @@ void finishMadeFolder(Folder &made, const DirEntry &source)
         attributes &= ~kSetIds;
     (void)made.setOwnAttributes(enterableFolderAttributes(attributes));
     (void)made.setOwnTimes(timesOf(source));
+}
+
+// Writes the link entry of from as a new link temp in to, with its owner and times.
+std::optional<std::string> copyLink(Folder &from, const DirEntry &entry, Folder &to,
+                                    const std::string &temp, OpResult &why)
+{
+    const auto text = from.readLink(entry.name, why);
+    if (!text)
+        return std::nullopt;
+    if (why = to.createLink(temp, *text, entry.isFolder()); !why)
+        return std::nullopt;
+    if (entry.hasOwner)
+        (void)to.setOwner(temp, entry.owner, entry.group);
+    (void)to.setTimes(temp, timesOf(entry));
+    return temp;
+}
+
+// Why a move may not take the name that holds there (nothing when it may): a name seen free
+// is only taken while it is (a folder that appeared for a folder takes its items, nothing of
+// it being replaced), and an item never replaces one of the other kind.
+std::optional<OpResult> moveRefused(const LookUpResult &there, bool isFolder, Collision collision,
+                                    const std::string &path)
+{
+    if (!there.found())
+        return std::nullopt;
+    const bool folderThere = there.entry.kind == ItemKind::Folder;
+    if (collision == Collision::ExpectFree && !(isFolder && folderThere))
+        return appeared(path, false);
+    if (isFolder != folderThere)
+        return failed(FailKind::Exists, "Can not move to", path,
+                      folderThere ? "a folder of that name is there"
+                                  : "an item that is no folder is there");
+    return std::nullopt;
 }
 
 } // namespace
@@ -321,17 +375,8 @@ std::optional<std::string> FileOps::writeTemporary(Folder &from, const DirEntry 
 {
     const std::string temp = makeTransferTemporaryName(m_platform.processId());
     timesLater = false;
-    if (entry.kind == ItemKind::Link) {
-        const auto text = from.readLink(entry.name, why);
-        if (!text)
-            return std::nullopt;
-        if (why = to.createLink(temp, *text, entry.isFolder()); !why)
-            return std::nullopt;
-        if (entry.hasOwner)
-            (void)to.setOwner(temp, entry.owner, entry.group);
-        (void)to.setTimes(temp, timesOf(entry));
-        return temp;
-    }
+    if (entry.kind == ItemKind::Link)
+        return copyLink(from, entry, to, temp, why);
     if (entry.kind != ItemKind::File) {
         why = failed(FailKind::Changed, "Can not copy", from.pathOf(entry.name),
                      "it is a FIFO, socket or device");
@@ -392,22 +437,23 @@ std::optional<std::string> FileOps::writeTemporary(Folder &from, const DirEntry 
             return discard(failed(FailKind::Stopped, "Can not copy", from.pathOf(entry.name),
                                   "stopped by user"));
     }
+    // A source written while it was read gives a copy of no version at all: looked at again
+    // once its data is in, it must still be what was opened.
+    if (in.item->changedSinceOpened())
+        return discard(OpResult::failure(FailKind::Torn,
+                                         from.pathOf(entry.name) + " changed while it was copied",
+                                         "changed while it was copied"));
     if (OpResult timed = stampCopy(to, *out.item, source, timesLater); !timed)
         return discard(failed(timed.kind, "Copied, but can not set the time of",
                               to.pathOf(entry.name), timed.reason));
     if (unnamed) {
-        // Something took the name since it was seen free: the copy is named as a temporary
-        // file instead, and the caller puts it in place as it would any other.
+        // The name is only taken where it is still free: what took it since is left alone.
         OpResult linked = out.item->linkAs(*finalName);
-        named = *finalName;
-        if (!linked && linked.kind == FailKind::Exists) {
-            linked = out.item->linkAs(temp);
-            named = temp;
-        }
-        if (!linked) {
-            named.clear();
+        if (!linked && linked.kind == FailKind::Exists)
+            return discard(appeared(to.pathOf(*finalName), false));
+        if (!linked)
             return discard(linked);
-        }
+        named = *finalName;
         timesLater = false; // a new link leaves the times as they are
     }
     if (OpResult done = out.item->finish(); !done)
@@ -483,10 +529,19 @@ OpResult FileOps::copyFile(Folder &from, const DirEntry &entry, Folder &to,
                 return failed(FailKind::IsAFolder, "Can not copy to", to.pathOf(name),
                               "a folder of that name is there");
             }
-            const ReplaceResult placed = putInPlace(to, *fresh, name, there.entry, oldToTrash);
-            if (placed.outcome != ReplaceOutcome::Replaced)
-                return asOpResult(placed);
-            break;
+            // Only the version looked at is replaced: anything else under the name stays.
+            const LookUpResult now = to.lookUp(name);
+            if (now.found() && !sameVersion(there.entry, now.entry)) {
+                (void)to.remove(*fresh, ItemKind::File);
+                return appeared(to.pathOf(name), now.entry.id.same(there.entry.id));
+            }
+            if (now.found()) {
+                const ReplaceResult placed = putInPlace(to, *fresh, name, now.entry, oldToTrash);
+                if (placed.outcome != ReplaceOutcome::Replaced)
+                    return asOpResult(placed);
+                break;
+            }
+            there = {}; // gone meanwhile: the name is free
         }
         OpResult renamed = to.rename(*fresh, to, name, RenameMode::NoReplace);
         if (renamed)
@@ -496,21 +551,17 @@ OpResult FileOps::copyFile(Folder &from, const DirEntry &entry, Folder &to,
             return renamed;
         }
         // Something took the name since it was seen free: a renamed copy takes the next free
-        // name; otherwise it is a changed file whose old version is put away.
-        if (collision == Collision::Rename) {
-            const auto free = freeName(to, newName, false, why);
-            if (!free) {
-                (void)to.remove(*fresh, ItemKind::File);
-                return why;
-            }
-            name = *free;
-            continue;
-        }
-        there = to.lookUp(name);
-        if (!there.found()) {
+        // name; otherwise what took it is the user's and stays, the copy is discarded.
+        if (collision != Collision::Rename) {
             (void)to.remove(*fresh, ItemKind::File);
-            return renamed;
+            return appeared(to.pathOf(name), false);
         }
+        const auto free = freeName(to, newName, false, why);
+        if (!free) {
+            (void)to.remove(*fresh, ItemKind::File);
+            return why;
+        }
+        name = *free;
     }
     if (timesLater) {
         if (OpResult timed = setNewTimes(to, nullptr, name, timesOf(entry)); !timed)
@@ -540,9 +591,9 @@ ReplaceResult FileOps::replace(Folder &from, const DirEntry &entry, Folder &to,
     // The old version must still be what the caller compared: anything else under the name
     // is left alone.
     const LookUpResult now = to.lookUp(newName);
-    if (now.found() && !stillTheSame(old, now.entry)) {
+    if (now.found() && !sameVersion(old, now.entry)) {
         (void)to.remove(*fresh, ItemKind::File);
-        return copyFailed(changed("Can not replace", to.pathOf(newName)));
+        return copyFailed(appeared(to.pathOf(newName), now.entry.id.same(old.id)));
     }
     ReplaceResult placed =
         now.notFound() ? ReplaceResult{} : putInPlace(to, *fresh, newName, now.entry, oldToTrash);
@@ -550,7 +601,8 @@ ReplaceResult FileOps::replace(Folder &from, const DirEntry &entry, Folder &to,
         const OpResult renamed = to.rename(*fresh, to, newName, RenameMode::NoReplace);
         if (!renamed) {
             (void)to.remove(*fresh, ItemKind::File);
-            return copyFailed(renamed);
+            return copyFailed(renamed.kind == FailKind::Exists ? appeared(to.pathOf(newName), false)
+                                                               : renamed);
         }
         placed.outcome = ReplaceOutcome::Replaced;
     }
@@ -649,9 +701,8 @@ OpResult FileOps::moveItem(Folder &from, const DirEntry &entry, Folder &to,
         name = *free;
         there = {};
     }
-    if (there.found() && isFolder != (there.entry.kind == ItemKind::Folder))
-        return failed(FailKind::Exists, "Can not move to", to.pathOf(name),
-                      "an item of another kind is there");
+    if (auto refused = moveRefused(there, isFolder, collision, to.pathOf(name)))
+        return *refused;
     if (there.found() && there.entry.id.same(now.entry.id))
         return OpResult::success(); // already where it is to go
     if (!there.found() || !isFolder) {
@@ -666,6 +717,8 @@ OpResult FileOps::moveItem(Folder &from, const DirEntry &entry, Folder &to,
                                        replacing ? RenameMode::Replace : RenameMode::NoReplace);
         if (renamed)
             return OpResult::success();
+        if (renamed.kind == FailKind::Exists && !replacing && collision != Collision::Rename)
+            return appeared(to.pathOf(name), false);
         if (renamed.kind != FailKind::CrossVolume)
             return renamed;
         // Another volume: a copy, then the source goes once the copy is whole.

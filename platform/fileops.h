@@ -42,10 +42,11 @@ struct FileOpsRules
 
 // How a copy meets an item under its name in the target folder.
 enum class Collision {
-    // The caller saw the name free: when something took it since, it is treated as a
-    // changed file (its old version put away by the trash setting, then replaced).
+    // The caller saw the name free: the copy takes it only while it is; what took it since
+    // is left alone and the copy fails with FailKind::Appeared.
     ExpectFree,
-    // The old version is replaced (put away by the trash setting first).
+    // The old version, as the copy finds it, is replaced (put away by the trash setting
+    // first) only while it is still that version; else as above.
     Replace,
     // The item takes the first free name "name (2)", "name (3)"...
     Rename,
@@ -65,7 +66,9 @@ public:
                       TransferKind kind, Collision collision, bool oldToTrash);
 
     // Replaces the file newName in to (old, as the caller saw it) with a copy of the file
-    // entry of from, so that the name always holds the old or the new version.
+    // entry of from, so that the name always holds the old or the new version. Only old
+    // itself is replaced: another item or a version written since stays (Appeared); a source
+    // written while it is copied gives no copy (Torn).
     ReplaceResult replace(Folder &from, const DirEntry &entry, Folder &to,
                           const std::string &newName, const DirEntry &old, bool oldToTrash);
 

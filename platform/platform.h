@@ -84,6 +84,8 @@ struct DirEntry
     bool hasOwner = false;
     uint32_t owner = 0;
     uint32_t group = 0;
+    // How many names (hard links) the item has; 1 where the system does not tell.
+    uint32_t links = 1;
     bool isFolder() const { return (attributes & attr::Directory) != 0; }
 };
 
@@ -174,6 +176,9 @@ enum class FailKind {
     Changed,      // the item is no longer what was looked at (other identity, other kind)
     Stopped,      // the run was asked to stop
     TrashRefused, // the trash cannot take the item (nothing was changed)
+    Appeared,     // another item took a name since the walk saw it free or saw its file
+                  // there: that item is left as it is and the new copy discarded
+    Torn,         // the source was written while it was copied: the copy was discarded
     Other,
 };
 
@@ -191,6 +196,14 @@ struct ReplaceResult
     std::string error;
     std::string reason; // the cause alone, as in OpResult
     FailKind kind = FailKind::None;
+};
+
+// Where a folder lies inside its file system: the device and its path from that file
+// system's own root, the same whichever mount (a bind mount) it is reached through.
+struct VolumePlace
+{
+    uint64_t device = 0;
+    std::string path;
 };
 
 // Calendar fields of a time in the local time zone.
@@ -284,6 +297,10 @@ public:
     virtual ~InFile() = default;
     // The file as its open handle describes it (kind File, size, times, identity, owner).
     virtual const DirEntry &info() const = 0;
+    // Whether the file was written since it was opened (its size or last-write time is no
+    // longer what info() says): what was read from it meanwhile may be no version at all.
+    // False where the system cannot tell.
+    virtual bool changedSinceOpened() const { return false; }
 };
 
 // Outcome of one step of a data copy.
@@ -382,6 +399,13 @@ public:
     virtual Opened<Folder> openParent() = 0;
     // Bytes available to this user on the folder's volume; nullopt when unknown.
     virtual std::optional<uint64_t> freeSpace() = 0;
+    // Takes the folder for one run (an advisory lock of the system, released when this open
+    // folder closes, whichever process holds it): Exists while another run has it, without
+    // waiting; Unsupported where the system has no such lock.
+    virtual OpResult holdForRun()
+    {
+        return OpResult::failure(FailKind::Unsupported, "No lock: " + path(), "not supported");
+    }
 
     // --- Its entries ---
     // The entries, without "." and "..", each described without following a link. The
@@ -558,6 +582,20 @@ public:
     virtual std::optional<uint64_t> freeSpace(const std::string &path) = 0;
     // Label of the volume holding path (read afresh); empty when it has none or is unknown.
     virtual std::string volumeLabel(const std::string &path) = 0;
+    // Where the resolved absolute path lies in its file system; nullopt where the system
+    // cannot tell (or has no mounts of one folder in another).
+    virtual std::optional<VolumePlace> placeOnVolume(const std::string &path)
+    {
+        (void)path;
+        return std::nullopt;
+    }
+    // What is mounted strictly inside the resolved absolute path, each as the place in its
+    // file system that it shows.
+    virtual std::vector<VolumePlace> placesMountedUnder(const std::string &path)
+    {
+        (void)path;
+        return {};
+    }
     // File-system name of the volume holding path, upper case ("NTFS", "FAT32", "EXFAT",
     // "EXT4"...); empty when unknown. Cheap enough to call once per file.
     virtual std::string fileSystemName(const std::string &path) = 0;
@@ -638,5 +676,10 @@ std::optional<uint64_t> transferTemporaryOwner(const std::string &name);
 
 // The platform the program runs on (POSIX or Win32 build).
 std::unique_ptr<Platform> createSystemPlatform();
+
+// Lets this process hold as many open files as the system allows it (the soft limit raised
+// to the hard one, where the system has such limits): a walk holds an open folder per level
+// of a tree. Each program calls it once at its start.
+void raiseOpenFileLimit();
 
 } // namespace tarnwick

@@ -23,6 +23,7 @@ struct stat statOf(const struct statx &answer)
     st.st_mode = answer.stx_mode;
     st.st_uid = answer.stx_uid;
     st.st_gid = answer.stx_gid;
+    st.st_nlink = answer.stx_nlink;
     st.st_size = static_cast<off_t>(answer.stx_size);
     st.st_atim = {answer.stx_atime.tv_sec, answer.stx_atime.tv_nsec};
     st.st_mtim = {answer.stx_mtime.tv_sec, answer.stx_mtime.tv_nsec};

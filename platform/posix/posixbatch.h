@@ -15,7 +15,8 @@ namespace tarnwick::posix {
 // The fields a listing fills a DirEntry from: kind and permissions, size, access and
 // last-write times, owner and identity (the device comes with every answer).
 inline constexpr unsigned kListingStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME |
-                                              STATX_MTIME | STATX_UID | STATX_GID | STATX_INO;
+                                              STATX_MTIME | STATX_UID | STATX_GID | STATX_INO |
+                                              STATX_NLINK;
 
 // One entry to describe: the name in the open folder folderFd, never following a link.
 struct StatusRequest

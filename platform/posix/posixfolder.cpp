@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -93,6 +94,7 @@ DirEntry describedEntry(const std::string &name, const struct stat &st)
     entry.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     entry.hasOwner = true;
     entry.owner = st.st_uid;
+    entry.links = st.st_nlink > 0 ? static_cast<uint32_t>(st.st_nlink) : 1;
     entry.group = st.st_gid;
     return entry;
 }
@@ -197,6 +199,15 @@ public:
     {
     }
     const DirEntry &info() const override { return m_info; }
+    bool changedSinceOpened() const override
+    {
+        struct stat st = {};
+        if (fstat(m_fd.get(), &st) != 0)
+            return false;
+        return static_cast<uint64_t>(st.st_size) != m_info.size ||
+               fileTimeOf(st.st_mtim) != m_info.lastWriteTime ||
+               static_cast<uint32_t>(st.st_mtim.tv_nsec % 100) != m_info.lastWriteTimeRest;
+    }
     int fd() const { return m_fd.get(); }
     const std::string &path() const { return m_path; }
     // Blocks fewer than the length said when the file was opened: it has holes.
@@ -451,17 +462,6 @@ private:
     std::vector<char> m_buffer;
 };
 
-// The path the system now gives an open descriptor (for the trash, which works on paths).
-std::optional<std::string> currentPathOf(int fd)
-{
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink(self.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer || buffer[0] != '/')
-        return std::nullopt;
-    return std::string(buffer, static_cast<size_t>(n));
-}
-
 class PosixFolder : public Folder
 {
 public:
@@ -539,6 +539,16 @@ public:
         if (fstatvfs(m_fd.get(), &info) != 0)
             return std::nullopt;
         return static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+    }
+
+    OpResult holdForRun() override
+    {
+        if (flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0)
+            return OpResult::success();
+        if (errno == EWOULDBLOCK)
+            return OpResult::failure(FailKind::Exists, "Held by another run: " + m_path,
+                                     "held by another run");
+        return failureOf("Can not lock", m_path, errno);
     }
 
     void readAheadSubFolders(bool on) override
@@ -895,34 +905,14 @@ public:
                                   expected.object == static_cast<uint64_t>(st.st_ino)))
             return changedItem("Can not move to the trash", shown,
                                "the item changed since it was looked at");
-        // The desktop trash works on paths: the folder's path as the system knows it now,
-        // checked to lead to this very folder and item just before the trash takes it.
-        const auto folderPath = currentPathOf(m_fd.get());
-        struct stat there = {};
-        struct stat item = {};
-        if (!folderPath || lstat(folderPath->c_str(), &there) != 0 || there.st_dev != m_id.volume ||
-            there.st_ino != m_id.object)
-            return OpResult::failure(FailKind::TrashRefused,
-                                     "Can not move to the trash: " + shown +
-                                         ": the folder's path cannot be told",
-                                     "the folder's path cannot be told");
-        const std::string itemPath = withTrailingSeparator(*folderPath) + name;
-        if (lstat(itemPath.c_str(), &item) != 0 || item.st_dev != st.st_dev ||
-            item.st_ino != st.st_ino)
-            return changedItem("Can not move to the trash", shown,
-                               "the item changed since it was looked at");
         // Moving a folder to another parent rewrites its "..": it needs its owner's write bit.
-        if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
-            (void)fchmodat(m_fd.get(), name.c_str(), (st.st_mode & 07777) | S_IWUSR,
-                           AT_SYMLINK_NOFOLLOW);
-        const std::optional<std::string> refused = desktopTrash().moveToTrash(itemPath);
-        if (!refused)
-            return OpResult::success();
-        const std::string &why = *refused;
-        if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+        const bool lent = S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0 &&
+                          fchmodat(m_fd.get(), name.c_str(), (st.st_mode & 07777) | S_IWUSR,
+                                   AT_SYMLINK_NOFOLLOW) == 0;
+        OpResult moved = moveToTrash(m_fd.get(), name, st, shown);
+        if (lent && !moved)
             (void)fchmodat(m_fd.get(), name.c_str(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW);
-        return OpResult::failure(FailKind::TrashRefused,
-                                 "Can not move to the trash: " + shown + ": " + why, why);
+        return moved;
     }
 
 private:

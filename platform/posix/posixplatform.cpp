@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -323,6 +324,16 @@ std::string PosixPlatform::fileSystemName(const std::string &path)
     return m_mounts->fileSystemNameOf(path);
 }
 
+std::optional<VolumePlace> PosixPlatform::placeOnVolume(const std::string &path)
+{
+    return m_mounts->placeOf(path);
+}
+
+std::vector<VolumePlace> PosixPlatform::placesMountedUnder(const std::string &path)
+{
+    return m_mounts->placesMountedUnder(path);
+}
+
 std::string PosixPlatform::volumeRoot(const std::string &path)
 {
     return withTrailingSeparator(m_mounts->mountPointOf(existingAncestor(path)));
@@ -400,6 +411,15 @@ std::string PosixPlatform::applicationDataFolder()
     if (home.empty())
         return {};
     return withTrailingSeparator(joinPath(home, ".local/share"));
+}
+
+void raiseOpenFileLimit()
+{
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        (void)setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 std::unique_ptr<Platform> createSystemPlatform()

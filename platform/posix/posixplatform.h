@@ -17,8 +17,7 @@ class LocaleFormats;
 } // namespace posix
 
 // Services backed by POSIX calls, the C library's locale data (date, time and number
-// formats), GIO loaded on the first move to the trash (the desktop trash) and, when built
-// with it, libblkid (labels of devices udev does not describe).
+// formats) and, when built with it, libblkid (labels of devices udev does not describe).
 //
 // Choices worth knowing:
 // - Open folders are descriptors; every name is reached with *at calls relative to one,
@@ -26,8 +25,9 @@ class LocaleFormats;
 // - A file copy clones the data once per pair of devices until refused, else copies with
 //   copy_file_range, else reads and writes; the times are stamped on the open copy, and
 //   again after its rename on file systems that stamp a renamed file anew (FAT drivers).
-// - The trash is the freedesktop trash (GIO), reached through the folder's path as the
-//   system gives it for the open descriptor, checked by identity just before.
+// - The trash is the freedesktop trash, written by the program itself: the item is renamed
+//   from the open folder into the trash of its volume (posixtrash.h), its information file
+//   written and flushed first.
 // - writeFileAtomic writes through a symbolic link to the file it names, keeps the old
 //   file's permissions and refuses a file the caller may not write.
 class PosixPlatform : public Platform
@@ -61,6 +61,8 @@ public:
     std::optional<uint64_t> freeSpace(const std::string &path) override;
     std::string volumeLabel(const std::string &path) override;
     std::string fileSystemName(const std::string &path) override;
+    std::optional<VolumePlace> placeOnVolume(const std::string &path) override;
+    std::vector<VolumePlace> placesMountedUnder(const std::string &path) override;
 
     LocalTime toLocalTime(FileTime time) override;
     std::string formatShortDate(const LocalTime &time) override;

@@ -1,38 +1,25 @@
 #pragma once
 
-// The freedesktop trash, reached through GIO, which is loaded only when an item first goes
-// to the trash: a program that never trashes anything starts without GLib.
+// The freedesktop trash, written by the program itself relative to open folders: the item is
+// renamed from the folder the caller holds open into files/ of the trash of its own volume,
+// and every folder of the trash is opened from the one above it, never through a link. No
+// step goes through a path that could name something else a moment later.
 
-#include <memory>
-#include <mutex>
-#include <optional>
+#include "platform.h"
+
 #include <string>
+
+#include <sys/stat.h>
 
 namespace tarnwick::posix {
 
-class DesktopTrash
-{
-public:
-    // library: the file name the loader looks for.
-    explicit DesktopTrash(std::string library = "libgio-2.0.so.0");
-    ~DesktopTrash();
-    DesktopTrash(const DesktopTrash &) = delete;
-    DesktopTrash &operator=(const DesktopTrash &) = delete;
-
-    // Moves the item at path to the trash; nullopt when done, else the reason it was not.
-    std::optional<std::string> moveToTrash(const std::string &path);
-
-private:
-    bool load();
-
-    struct Functions;
-    std::string m_library;
-    std::once_flag m_loaded;
-    std::unique_ptr<Functions> m_functions;
-    std::string m_loadError;
-};
-
-// The trash this process uses.
-DesktopTrash &desktopTrash();
+// Moves the item name of the open folder folderFd into the trash of its volume, from where the
+// desktop can put it back. item is the item's status as the caller just checked it (its
+// identity); shown names it in messages. The .trashinfo file (original path and deletion time)
+// is written whole and flushed first; the item is moved only then. When the trash cannot take
+// the item whole (no trash on that volume or one that is not safe to use, no room for the
+// information file) the call fails with TrashRefused and the item stays where it is.
+OpResult moveToTrash(int folderFd, const std::string &name, const struct stat &item,
+                     const std::string &shown);
 
 } // namespace tarnwick::posix

@@ -234,6 +234,7 @@ std::vector<MountEntry> parseMountInfo(const std::string &text)
         fields >> mount.source;
         mount.source = decodeOctalEscapes(mount.source);
         mount.mountPoint = withoutTrailingSeparators(decodeOctalEscapes(mountPoint));
+        mount.root = withoutTrailingSeparators(decodeOctalEscapes(root));
         const auto colon = device.find(':');
         if (colon != std::string::npos) {
             mount.major = static_cast<unsigned>(std::strtoul(device.c_str(), nullptr, 10));
@@ -299,6 +300,34 @@ std::string MountTable::fileSystemNameOf(const std::string &path)
     if (!mount->fsName)
         mount->fsName = reportedName(*mount);
     return *mount->fsName;
+}
+
+std::optional<VolumePlace> MountTable::placeOf(const std::string &path)
+{
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    const MountEntry *mount = findLocked(path);
+    if (mount == nullptr)
+        return std::nullopt;
+    const std::string wanted = normalizedPath(path);
+    std::string rest = mount->mountPoint == "/" ? wanted : wanted.substr(mount->mountPoint.size());
+    std::string inside = mount->root == "/" ? rest : mount->root + rest;
+    if (inside.empty())
+        inside = "/";
+    return VolumePlace{(uint64_t(mount->major) << 32) | mount->minor, inside};
+}
+
+std::vector<VolumePlace> MountTable::placesMountedUnder(const std::string &path)
+{
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    const std::string wanted = normalizedPath(path);
+    std::vector<VolumePlace> places;
+    for (const MountEntry &mount : m_mounts) {
+        if (mount.mountPoint != wanted && isSameOrInside(mount.mountPoint, wanted))
+            places.push_back({(uint64_t(mount.major) << 32) | mount.minor, mount.root});
+    }
+    return places;
 }
 
 std::string MountTable::labelOf(const std::string &path)

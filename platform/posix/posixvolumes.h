@@ -18,6 +18,7 @@ struct MountEntry
     std::string mountPoint; // decoded, no trailing separator except for "/"
     std::string fsType;     // "ext4", "vfat", "fuseblk"...
     std::string source;     // "/dev/sdb1", an image file, or a name such as "tmpfs"
+    std::string root;       // the folder of its file system shown there ("/": the whole)
     unsigned major = 0;
     unsigned minor = 0;
     mutable std::optional<std::string> fsName; // reported name, worked out on first use
@@ -40,6 +41,10 @@ public:
     std::string fileSystemNameOf(const std::string &path);
     // Label of the volume holding path, looked up afresh; empty when none or unknown.
     std::string labelOf(const std::string &path);
+    // Where the resolved path lies in its file system, as that file system's own path.
+    std::optional<VolumePlace> placeOf(const std::string &path);
+    // What is mounted strictly inside the resolved path, each as the place it shows.
+    std::vector<VolumePlace> placesMountedUnder(const std::string &path);
 
 private:
     void refreshLocked();

@@ -235,6 +235,13 @@ public:
     {
     }
     const DirEntry &info() const override { return m_info; }
+    bool changedSinceOpened() const override
+    {
+        DirEntry now;
+        if (!entryOfHandle(m_handle.get(), m_info.name, now))
+            return false;
+        return now.size != m_info.size || now.lastWriteTime != m_info.lastWriteTime;
+    }
     HANDLE handle() const { return m_handle.get(); }
 
 private:

@@ -390,6 +390,12 @@ std::string Win32Platform::applicationDataFolder()
     return withTrailingSeparator(narrow(buffer, wcsnlen(buffer, MAX_PATH)));
 }
 
+void raiseOpenFileLimit()
+{
+    // Handles have no per-process limit to raise; the C run-time's own stream limit is not
+    // what the walks use.
+}
+
 std::unique_ptr<Platform> createSystemPlatform()
 {
     return std::make_unique<Win32Platform>();

@@ -389,7 +389,7 @@ TEST_F(CliHostRun, WriteBackProblemsAreReportedOnStderr)
     };
     const std::vector<Case> cases{
         {"log", true, false, false, 0, "can not write the run log"},
-        {"list", false, true, false, 1, "can not write the task list back"},
+        {"list", false, true, false, 1, "can not write the task list back: %: injected failure"},
         {"record", false, false, true, 1, "record(s) of the task list could not be read"},
     };
     for (const auto &c : cases) {
@@ -414,7 +414,10 @@ TEST_F(CliHostRun, WriteBackProblemsAreReportedOnStderr)
             cli::runCommandLine({"run", "--data-dir", data.path(), list}, fake, m_clock, out, err),
             c.exitCode);
 
-        EXPECT_NE(err.str().find(c.warning), std::string::npos) << err.str();
+        std::string warning = c.warning;
+        if (const size_t at = warning.find('%'); at != std::string::npos)
+            warning.replace(at, 1, list);
+        EXPECT_NE(err.str().find(warning), std::string::npos) << err.str();
         EXPECT_NE(out.str().find("Ran over!\n"), std::string::npos);
         EXPECT_EQ(data.exists("logs.log"), !c.failLog);
         EXPECT_EQ(lists.read("list.tsk") == before, c.failList || c.brokenRecord);

@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,6 +269,31 @@ TEST_F(CliProcess, CopiesKeepTheirPermissionBitsWhateverTheUmask)
     }
 }
 
+// A tree deeper than the usual soft limit of open files allows (a walk holds two open folders
+// per level): the program raises that limit to the hard one at its start and copies it whole.
+TEST_F(CliProcess, ADeepTreeIsCopiedWhateverTheSoftOpenFileLimit)
+{
+    struct rlimit limit = {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1024)
+        GTEST_SKIP() << "the hard limit is too low to show it";
+    std::string deep = "src1";
+    for (int level = 0; level < 150; ++level)
+        deep += "/d";
+    fs::create_directories(path(deep));
+    write(path(deep + "/bottom.txt"), "at the bottom");
+    writeList({task("Deep", path("src1"), path("dst1"), true)});
+    const struct rlimit before = limit;
+    limit.rlim_cur = 128; // the program inherits it
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const ProcessResult result = run(runArgs());
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    std::ifstream bottom(path("dst1" + deep.substr(4) + "/bottom.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bottom), {}), "at the bottom");
+}
+
 TEST_F(CliProcess, AllRunsAndTicksEveryTask)
 {
     writeList({task("One", path("src1"), path("dst1"), false),
@@ -368,8 +394,8 @@ TEST_F(CliProcess, VersionPrintsTheProductVersion)
     EXPECT_EQ(result.err, "");
 }
 
-// The command line starts on the C and C++ libraries: no toolkit, no GLib (the trash loads
-// GIO when it is first used). The loader lists what it maps, as ldd shows it.
+// The command line starts on the C and C++ libraries: no toolkit, no GLib (the trash is
+// written by the program itself). The loader lists what it maps, as ldd shows it.
 TEST_F(CliProcess, StartsWithoutQtOrGLib)
 {
     setenv("LD_TRACE_LOADED_OBJECTS", "1", 1);

@@ -3,6 +3,11 @@
 // two names, an item that changed its kind. Every file the user had stays in place.
 
 #include "taskrun.h"
+#include "treecompare.h"
+
+#ifndef _WIN32
+#include "../platform/trashhome.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -12,7 +17,9 @@
 #include <functional>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,25 +93,299 @@ TEST_F(Races, AFolderSwappedForALinkDuringTheRunIsNeverFollowed)
 }
 #endif
 
-// A file put in the target after the walk saw its name free is a changed file: its old
-// version goes where old versions go, the new one takes the name.
-TEST_F(Races, AFileCreatedInTheTargetSinceTheListingIsPutAwayNotOverwritten)
+// A file the walk did not see is never replaced: one saved at a name the walk saw free, or
+// written over the version it saw, while another file is copied stays as the user left it;
+// the new copy is discarded and a line names what stays. The next run judges it afresh.
+TEST_F(Races, AFileTheWalkDidNotSeeStaysAndIsNamed)
 {
-    tree.file("s/k4", "four");
-    tree.file("s/k5", "five");
-    tree.folder("t");
-    fake.onTransfer([&](const std::string &source) {
-        if (source == tree.path("s/k4"))
-            tree.file("t/k5", "mine");
+    struct Case
+    {
+        const char *name;
+        const char *options;
+        bool toBin;
+        bool targetListed; // t/k5 is there, older, when the walk lists the target
+        bool sameFile;     // the user writes into that file rather than saving a new one
+        const char *line;
+    };
+    const Case cases[] = {
+        {"saved at a free name, bin", "[Syn][FD]", true, false, false, "appeared"},
+        {"saved at a free name", "[Syn][FD]", false, false, false, "appeared"},
+        {"saved at a free name, removals", "[Syn][Rem][FD]", true, false, false, "appeared"},
+        {"saved at a free name, copy", "[Cop][FD]", false, false, false, "appeared"},
+        {"saved at a free name, move", "[Mov][FD]", false, false, false, "appeared"},
+        {"saved over the old version", "[Syn][FD]", false, true, false, "appeared"},
+        {"saved over the old version, bin", "[Syn][FD]", true, true, false, "appeared"},
+        {"written into the old version", "[Syn][FD]", false, true, true, "changed"},
+        {"written into the old version, copy", "[Cop][FD]", true, true, true, "changed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskRun run({.deleteToBin = c.toBin, .sortedListings = true});
+        TempTree &t = run.tree;
+        t.file("s/k4", "four");
+        t.file("s/k5", "five", "2024-01-02 10:00:00");
+        t.folder("t");
+        if (c.targetListed)
+            t.file("t/k5", "old", "2024-01-01 10:00:00");
+        run.fake.onTransfer([&](const std::string &source) {
+            if (source != t.path("s/k4"))
+                return;
+            if (c.sameFile) {
+                t.file("t/k5", "mine", "2024-01-03 10:00:00");
+                return;
+            }
+            t.file("t/k5.saved", "mine", "2024-01-03 10:00:00");
+            ASSERT_EQ(std::rename(t.path("t/k5.saved").c_str(), t.path("t/k5").c_str()), 0);
+        });
+
+        run.runTask(t.path("s"), t.path("t"), c.options);
+
+        EXPECT_EQ(t.read("t/k4"), "four");
+        EXPECT_EQ(t.read("t/k5"), "mine");
+        EXPECT_EQ(t.read("s/k5"), "five");
+        EXPECT_TRUE(run.fake.trashed().empty());
+        EXPECT_EQ(describeTree(t.path("t")).size(), 2u); // no temporary copy left
+        EXPECT_EQ(run.errorLines(true),
+                  std::vector<std::string>{t.path("t/k5") + " " + c.line +
+                                           " during the run; left as it is | "});
+        EXPECT_EQ(run.runner->statistics().failedCopies, 1);
+        EXPECT_TRUE(run.host.hasLineEndingWith("Error occurd when copy."));
+    }
+}
+
+#ifndef _WIN32
+// A folder of the target swapped for a link to a folder outside the task just before its
+// extra item goes to the trash: the trash takes the item from the folder the walk holds, and
+// nothing outside the task moves.
+TEST_F(Races, AFolderSwappedJustBeforeTheTrashLeadsTheTrashNowhere)
+{
+    fake.useSystemTrash(true);
+    tree.folder("s/docs");
+    tree.file("t/docs/old.txt", "the target's extra");
+    tree.file("victim/old.txt", "outside the task");
+    bool swapped = false;
+    fake.beforeChange([&](const std::string &path) {
+        if (swapped || path != tree.path("t/docs/old.txt"))
+            return;
+        swapped = true;
+        ASSERT_EQ(std::rename(tree.path("t/docs").c_str(), tree.path("t/docs.real").c_str()), 0);
+        ASSERT_EQ(symlink(tree.path("victim").c_str(), tree.path("t/docs").c_str()), 0);
     });
+
+    runTask(tree.path("s"), tree.path("t"), "[Syn][Rem][FD]");
+
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(tree.read("victim/old.txt"), "outside the task");
+    EXPECT_FALSE(tree.exists("t/docs.real/old.txt"));
+    EXPECT_EQ(tarnwick::trashedFrom(testTrashFolder(), tree.path("t/docs.real/old.txt")),
+              "the target's extra");
+}
+#endif
+
+#ifndef _WIN32
+// Another process runs a task of the same target (a scheduled run beside the window's): this
+// run waits a little, then leaves the target to it with one line; once the other run is over,
+// the next run synchronizes it.
+TEST_F(Races, ATargetAnotherRunHoldsIsLeftToThatRun)
+{
+    tree.file("s/f.txt", "new");
+    tree.folder("t");
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // The other run: holds the target until told to end.
+        const int target = open(tree.path("t").c_str(), O_RDONLY | O_DIRECTORY);
+        const char held = target >= 0 && flock(target, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!write(fromChild[1], &held, 1);
+        char end = 0;
+        (void)!read(toChild[0], &end, 1);
+        _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    char held = 0;
+    ASSERT_EQ(read(fromChild[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    runner->engine().targetHoldTries = 2;
 
     runTask(tree.path("s"), tree.path("t"), "[Syn][FD]");
 
-    EXPECT_EQ(tree.read("t/k4"), "four");
-    EXPECT_EQ(tree.read("t/k5"), "five");
-    ASSERT_FALSE(trashedFrom("t/k5").empty());
-    EXPECT_EQ(fake.inner().readFile(trashedFrom("t/k5")), "mine");
+    EXPECT_FALSE(tree.exists("t/f.txt"));
+    EXPECT_EQ(errors(), std::vector<std::string>{tree.path("t") +
+                                                 " is being synchronized by another run | "});
+    EXPECT_EQ(host.rows.at(0).state, TaskState::Stopped);
+
+    ASSERT_EQ(write(toChild[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    close(toChild[1]);
+    close(fromChild[0]);
+    host.lines.clear();
+    runner->run();
+
+    EXPECT_EQ(tree.read("t/f.txt"), "new");
     EXPECT_TRUE(errors().empty());
+}
+#endif
+
+// The target root moved away or removed while the run copies into it: one line ends the task
+// (not one per item that can no longer be written), and it does not end as a success.
+TEST_F(Races, ATargetRootMovedOrRemovedEndsTheTaskWithOneLine)
+{
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "moved");
+        TaskRun run({.deleteToBin = false, .sortedListings = true});
+        TempTree &t = run.tree;
+        t.file("s/a", "a");
+        for (int i = 0; i < 20; ++i)
+            t.file("s/sub/f" + std::to_string(i), "f");
+        t.file("s/z", "z");
+        t.folder("t");
+        run.fake.onTransfer([&](const std::string &source) {
+            if (source != t.path("s/a"))
+                return;
+            if (removed)
+                removeTreeForTest(t.path("t"));
+            else
+                ASSERT_EQ(std::rename(t.path("t").c_str(), t.path("t.moved").c_str()), 0);
+        });
+
+        run.runTask(t.path("s"), t.path("t"), "[Syn][FD]");
+
+        EXPECT_EQ(run.errorLines(false),
+                  std::vector<std::string>{
+                      t.path("t") + ": the target folder was moved or removed during the run"});
+        EXPECT_TRUE(run.host.hasLineEndingWith("Error occurd when copy."));
+        EXPECT_FALSE(t.exists("t.moved/z")); // the task ended there
+        EXPECT_FALSE(t.exists("t"));
+    }
+}
+
+// A source written while it is copied: the torn copy is discarded (the old version stays),
+// a line says so, and the file is copied once more at the end of its folder; written again
+// then, it is a failed copy.
+TEST_F(Races, ASourceWrittenWhileItIsCopiedIsNeverKeptTorn)
+{
+    struct Case
+    {
+        const char *name;
+        bool targetHasOldVersion;
+        int writes; // how many copies of it meet a write
+        std::string result;
+        int errorLines;
+    };
+    const Case cases[] = {
+        {"new file, written once", false, 1, "version 2", 0},
+        {"new version, written once", true, 1, "version 2", 0},
+        {"new file, written on every copy", false, 2, "", 1},
+        {"new version, written on every copy", true, 2, "old", 1},
+    };
+    for (const int threads : {0, 2}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            TaskRun run({.deleteToBin = false, .sortedListings = true});
+            run.fake.setFileWorkerThreads(threads);
+            TempTree &t = run.tree;
+            t.file("s/f.txt", "version 1", "2024-01-02 10:00:00");
+            t.file("s/z.txt", "z");
+            if (c.targetHasOldVersion)
+                t.file("t/f.txt", "old", "2024-01-01 10:00:00");
+            else
+                t.folder("t");
+            int writes = 0;
+            run.fake.afterCopyStep([&](const std::string &source) {
+                if (source != t.path("s/f.txt") || writes >= c.writes)
+                    return;
+                ++writes;
+                t.file("s/f.txt", "version " + std::to_string(writes + 1),
+                       "2024-01-0" + std::to_string(writes + 2) + " 10:00:00");
+            });
+
+            run.runTask(t.path("s"), t.path("t"), "[Syn][FD]");
+
+            const std::string line = t.path("s/f.txt") + " changed while it was copied";
+            EXPECT_TRUE(run.host.hasLineEndingWith(line));
+            if (c.result.empty())
+                EXPECT_FALSE(t.exists("t/f.txt"));
+            else
+                EXPECT_EQ(t.read("t/f.txt"), c.result);
+            EXPECT_EQ(t.read("t/z.txt"), "z");
+            EXPECT_EQ(describeTree(t.path("t")).size(), c.result.empty() ? 1u : 2u);
+            EXPECT_EQ(run.errorLines(false).size(), size_t(c.errorLines));
+            EXPECT_EQ(run.host.hasLineEndingWith("Copied successfully."), c.errorLines == 0);
+        }
+    }
+}
+
+#ifndef _WIN32
+// A target file with another name outside the target (a hard link): new attributes come with
+// a new copy taking its name, and a removal never changes it first; the outside file keeps
+// its mode.
+TEST_F(Races, AFileLinkedFromOutsideIsNeverChangedThroughTheTarget)
+{
+    tree.file("s/f", "same", "2024-01-02 10:00:00");
+    ASSERT_EQ(chmod(tree.path("s/f").c_str(), 0600), 0);
+    tree.file("outside/f", "same", "2024-01-02 10:00:00");
+    ASSERT_EQ(chmod(tree.path("outside/f").c_str(), 0755), 0);
+    tree.file("outside/g", "extra");
+    ASSERT_EQ(chmod(tree.path("outside/g").c_str(), 0444), 0);
+    tree.folder("t");
+    ASSERT_EQ(link(tree.path("outside/f").c_str(), tree.path("t/f").c_str()), 0);
+    ASSERT_EQ(link(tree.path("outside/g").c_str(), tree.path("t/g").c_str()), 0);
+    host.settings.deleteToBin = false;
+
+    runTask(tree.path("s"), tree.path("t"), "[Syn][Rem][FD]");
+
+    struct stat st = {};
+    ASSERT_EQ(stat(tree.path("outside/f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(stat(tree.path("outside/g").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(tree.read("outside/g"), "extra");
+    ASSERT_EQ(stat(tree.path("t/f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(tree.read("t/f"), "same");
+    EXPECT_FALSE(tree.exists("t/g"));
+    EXPECT_TRUE(errors().empty());
+}
+#endif
+
+// A mutual synchronize of a single file keeps the newer copy on both sides, as a folder task
+// does; the older one is put away as any old version.
+TEST_F(Races, AMutualSingleFileTaskKeepsTheNewerCopy)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sourceTime;
+        const char *targetTime;
+        const char *result;
+        const char *trashedFrom;
+    };
+    const Case cases[] = {
+        {"target newer", "2024-01-01 10:00:00", "2024-01-01 10:00:50", "target's", "s/f.txt"},
+        {"source newer", "2024-01-01 10:00:50", "2024-01-01 10:00:00", "source's", "t/f.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskRun run({.deleteToBin = true, .sortedListings = true});
+        TempTree &t = run.tree;
+        t.file("s/f.txt", "source's", c.sourceTime);
+        t.file("t/f.txt", "target's", c.targetTime);
+
+        run.runTask(t.path("s/f.txt"), t.path("t"), "[Mut][FL]");
+
+        EXPECT_EQ(t.read("s/f.txt"), c.result);
+        EXPECT_EQ(t.read("t/f.txt"), c.result);
+        ASSERT_EQ(run.fake.trashed().size(), 1u);
+        EXPECT_EQ(run.fake.trashed().at(0).originalPath, t.path(c.trashedFrom));
+        EXPECT_TRUE(run.errorLines(false).empty());
+    }
 }
 
 // An item that changed its kind on one side: under [Rem] and [Mut] the old one is put away
@@ -210,28 +491,50 @@ TEST_F(Races, TheFreeNameSearchStopsAtANameTooLong)
 }
 
 #ifndef _WIN32
-// The same folder under two names (a bind mount): the walk never enters or removes the
-// other root, whatever the paths say.
-TEST_F(Races, NestingThroughABindMountIsSeenByIdentity)
+// The same folder under two names (a bind mount): the task is refused before any change,
+// as nesting by path is, whichever side the mount is on.
+TEST_F(Races, NestingThroughABindMountRefusesTheTask)
 {
-    tree.file("t/src/inner/own.txt", "the source's own");
-    tree.folder("m");
-    if (mount(tree.path("t/src").c_str(), tree.path("m").c_str(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "this test may not mount (bind mounts need CAP_SYS_ADMIN)";
-    struct Unmount
+    struct Case
     {
-        std::string at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{tree.path("m")};
+        const char *name;
+        std::string mounted; // what is mounted (relative to the tree)
+        std::string at;      // where
+        std::string source;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"the source is a folder of the target", "t/src", "m", "m", "t"},
+        {"the target holds the source", "m", "t/view", "m", "t"},
+    };
     host.settings.deleteToBin = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskRun run({.deleteToBin = false});
+        TempTree &t = run.tree;
+        t.file(c.mounted + "/inner/own.txt", "the source's own");
+        t.file("t/extra.txt", "the target's own");
+        t.folder(c.at);
+        if (mount(t.path(c.mounted).c_str(), t.path(c.at).c_str(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "this test may not mount (bind mounts need CAP_SYS_ADMIN)";
+        struct Unmount
+        {
+            std::string at;
+            ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+        } unmount{t.path(c.at)};
+        const auto before = describeTree(t.path(), {true, true});
 
-    for (const char *options : {"[Syn][Rem][FD]", "[Mut][FD]"}) {
-        SCOPED_TRACE(options);
-        runTask(tree.path("m"), tree.path("t"), options);
-        EXPECT_EQ(tree.read("t/src/inner/own.txt"), "the source's own");
-        EXPECT_FALSE(tree.exists("t/src/src"));
-        EXPECT_FALSE(errors().empty());
-        host.lines.clear();
+        for (const char *options : {"[Syn][Rem][FD]", "[Mut][FD]"}) {
+            SCOPED_TRACE(options);
+            run.runTask(t.path(c.source), t.path(c.target), options);
+            EXPECT_EQ(describeTree(t.path(), {true, true}), before);
+            EXPECT_EQ(run.errorLines(false),
+                      std::vector<std::string>{
+                          "Stopped for source and target folder the same or inside each other: " +
+                          t.path(c.source) + " To " + t.path(c.target)});
+            run.host.lines.clear();
+            run.host.rows.clear();
+        }
     }
 }
 

@@ -189,7 +189,7 @@ TEST_F(Safety, AFailedReplacementKeepsTheOldVersion)
              changed(t);
              f.failOn(FakePlatform::Op::Remove, t.path("t/f.txt"));
          },
-         "Can not remove %t/f.txt", 0},
+         "Can not replace %t/f.txt", 1},
         {"mutual, target newer and unreadable", "[Mut][FD]", false,
          [](TempTree &t, FakePlatform &f) {
              t.file("s/f.txt", "user's version", "2024-01-01 08:00:00");

@@ -183,7 +183,7 @@ TEST_F(Walkers, SyncMutualKeepsTheSourceVersionWhenItCannotBePutAway)
     EXPECT_EQ(tree.read("s/f.txt"), "old");
     EXPECT_EQ(tree.read("t/f.txt"), "newer");
     EXPECT_EQ(errors().size(), 1u);
-    EXPECT_EQ(message(0), "Can not remove " + tree.path("s/f.txt"));
+    EXPECT_EQ(message(0), "Can not replace " + tree.path("s/f.txt"));
     EXPECT_TRUE(engine.state.errorSeen);
 }
 

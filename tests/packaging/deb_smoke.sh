@@ -54,9 +54,9 @@ else
     [ "$status" = 0 ] && [ -z "$lines" ] || fail "lintian (exit status $status): $report"
 fi
 
-# The dependencies: the linked Qt libraries (shlibdeps' work) and GIO, loaded for the trash.
+# The dependencies: the linked Qt libraries (shlibdeps' work) and the C library.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6core6 libglib2.0-0 libc6; do
+for library in libqt6widgets6 libqt6core6 libc6; do
     case ", $depends," in
     *", $library "* | *", $library,"*) ;;
     *) fail "Depends lacks $library: $depends" ;;

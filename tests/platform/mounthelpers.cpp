@@ -121,6 +121,26 @@ std::string TestMount::attachLoop(const std::string &image, std::string &device)
     return {};
 }
 
+std::string TestMount::mountExt4(const std::string &image, int sizeMb, const std::string &folder)
+{
+    if (findTool("mkfs.ext4").empty())
+        return "mkfs.ext4 is missing";
+    if (truncate(image.c_str(), static_cast<off_t>(sizeMb) << 20) != 0 &&
+        (close(open(image.c_str(), O_WRONLY | O_CREAT, 0600)) != 0 ||
+         truncate(image.c_str(), static_cast<off_t>(sizeMb) << 20) != 0))
+        return "can not make the image: " + std::string(std::strerror(errno));
+    if (runTool({"mkfs.ext4", "-q", "-F", "-m", "0", image}) != 0)
+        return "mkfs.ext4 failed";
+    std::string device;
+    if (std::string why = attachLoop(image, device); !why.empty())
+        return why;
+    if (mount(device.c_str(), folder.c_str(), "ext4", 0, nullptr) != 0)
+        return std::string("can not mount ext4: ") + std::strerror(errno);
+    m_folder = folder;
+    m_fuse = false;
+    return {};
+}
+
 void TestMount::unmount()
 {
     if (!m_folder.empty()) {

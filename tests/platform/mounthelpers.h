@@ -33,6 +33,8 @@ public:
     std::string mountFuse(const std::vector<std::string> &argv, const std::string &folder);
     // Attaches an image file to a free loop device and returns its node in device.
     std::string attachLoop(const std::string &image, std::string &device);
+    // A new ext4 volume of sizeMb in image (made there), on a loop device, at folder.
+    std::string mountExt4(const std::string &image, int sizeMb, const std::string &folder);
     void unmount();
 
 private:

@@ -1,13 +1,16 @@
 // Removal for good and to the desktop trash.
 
+#include "mounthelpers.h"
+#include "paths.h"
 #include "posixplatform.h"
-#include "posixtrash.h"
 #include "temptree.h"
 #include "trashhome.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -147,17 +150,152 @@ TEST_F(Remove, TrashFailureNeverDeletes)
     EXPECT_EQ(tree.read("precious-folder/a.txt"), "a");
 }
 
-// Without the trash's library the item stays and the reason names the library.
-TEST_F(Remove, TrashWithoutItsLibraryKeepsTheItemAndSaysWhy)
+// The folder of an item swapped for a link to a folder elsewhere after the walk opened it: the
+// trash takes the item from the folder the walk holds, never what the path leads to now, and
+// records where the item really was.
+TEST_F(Remove, TrashTakesTheItemOfTheHeldFolderWhenItsPathIsSwapped)
 {
-    const std::string file = tree.file("kept.txt", "keep me");
-    posix::DesktopTrash trash("libtarnwick-no-such-gio.so.0");
-    const auto why = trash.moveToTrash(file);
-    ASSERT_TRUE(why.has_value());
-    EXPECT_NE(why->find("libtarnwick-no-such-gio.so.0, which cannot be loaded"), std::string::npos)
-        << *why;
-    EXPECT_EQ(tree.read("kept.txt"), "keep me");
+    tree.file("t/docs/report.txt", "the user's");
+    tree.file("victim/report.txt", "outside the task");
+    Opened<Folder> docs = platform.openFolder(tree.path("t/docs"));
+    ASSERT_TRUE(docs);
+    const LookUpResult item = docs.item->lookUp("report.txt");
+    ASSERT_TRUE(item.found());
+    ASSERT_EQ(rename(tree.path("t/docs").c_str(), tree.path("t/docs.real").c_str()), 0);
+    ASSERT_EQ(symlink(tree.path("victim").c_str(), tree.path("t/docs").c_str()), 0);
+
+    const OpResult trashed = docs.item->trash("report.txt", item.entry.id);
+
+    ASSERT_TRUE(trashed) << trashed.error;
+    EXPECT_EQ(tree.read("victim/report.txt"), "outside the task");
+    EXPECT_FALSE(tree.exists("t/docs.real/report.txt"));
+    EXPECT_EQ(trashedFrom(trashFolder(), tree.path("t/docs.real/report.txt")), "the user's");
 }
+
+#ifdef __linux__
+// A volume of its own (ext4 on a loop device, root only), away from the home trash: items go
+// to the trash at its top, made or checked as the trash rules ask.
+class VolumeTrash : public Remove
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only root mounts a volume";
+        top = tree.folder("vol");
+        if (const std::string why = volume.mountExt4(tree.path("vol.img"), 8, top); !why.empty())
+            GTEST_SKIP() << why;
+        top = withTrailingSeparator(top);
+    }
+    std::string top;
+    TestMount volume;
+};
+
+TEST_F(VolumeTrash, AnItemGoesToTheTrashOfItsVolumeOnlyWhereThatTrashIsSafe)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const std::string &top)> plant; // before the removal
+        std::string trash;                                 // where it goes; empty: stays
+        std::string reason;                                // part of the refusal
+    };
+    const std::string elsewhere = tree.folder("elsewhere");
+    const Case cases[] = {
+        {"none yet: made", [](const std::string &) {}, ".Trash-0/", ""},
+        {"a link planted by another user",
+         [&](const std::string &t) {
+             ASSERT_EQ(symlink(elsewhere.c_str(), (t + ".Trash-0").c_str()), 0);
+             ASSERT_EQ(lchown((t + ".Trash-0").c_str(), 65534, 65534), 0);
+         },
+         "", ".Trash-0 is a link or no folder"},
+        {"a folder of another user",
+         [](const std::string &t) {
+             ASSERT_EQ(mkdir((t + ".Trash-0").c_str(), 0700), 0);
+             ASSERT_EQ(chown((t + ".Trash-0").c_str(), 65534, 65534), 0);
+         },
+         "", ".Trash-0 belongs to another user"},
+        {"a folder open to others",
+         [](const std::string &t) {
+             ASSERT_EQ(mkdir((t + ".Trash-0").c_str(), 0700), 0);
+             ASSERT_EQ(chmod((t + ".Trash-0").c_str(), 0777), 0);
+         },
+         "", ".Trash-0 is open to other users"},
+        {"a shared trash with the sticky bit",
+         [](const std::string &t) {
+             ASSERT_EQ(mkdir((t + ".Trash").c_str(), 0700), 0);
+             ASSERT_EQ(chmod((t + ".Trash").c_str(), 01777), 0);
+         },
+         ".Trash/0/", ""},
+        {"a shared trash without it",
+         [](const std::string &t) {
+             ASSERT_EQ(mkdir((t + ".Trash").c_str(), 0700), 0);
+             ASSERT_EQ(chmod((t + ".Trash").c_str(), 0777), 0);
+         },
+         ".Trash-0/", ""},
+    };
+    ASSERT_EQ(chmod(top.c_str(), 01777), 0); // others may plant items at its top
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *planted : {".Trash", ".Trash-0"}) {
+            unlink((top + planted).c_str());
+            removeTreeForTest(top + planted);
+        }
+        c.plant(top);
+        const std::string item = top + "dir/item.txt";
+        tree.file("vol/dir/item.txt", "mine");
+
+        const OpResult removed = platform.removeItem(item, true);
+
+        if (c.trash.empty()) {
+            EXPECT_FALSE(removed);
+            EXPECT_EQ(removed.kind, FailKind::TrashRefused);
+            EXPECT_NE(removed.reason.find(c.reason), std::string::npos) << removed.reason;
+            EXPECT_EQ(tree.read("vol/dir/item.txt"), "mine");
+            EXPECT_EQ(platform.listNames(elsewhere)->size(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(removed) << removed.error;
+        EXPECT_FALSE(tree.exists("vol/dir/item.txt"));
+        // The volume's trash records the path from its top.
+        EXPECT_EQ(trashedFrom(top + c.trash, "dir/item.txt"), "mine");
+        struct stat st = {};
+        ASSERT_EQ(lstat((top + c.trash).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+}
+
+// A full volume takes no item into its trash without its information: the item stays where
+// it is, and the trash keeps no empty information file.
+TEST_F(VolumeTrash, AFullVolumeLeavesTheItemWithItsReason)
+{
+    tree.file("vol/first.txt", "makes the trash");
+    ASSERT_TRUE(platform.removeItem(top + "first.txt", true));
+    tree.file("vol/dir/item.txt", "mine");
+    {
+        const int fd = open((top + "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        // Down to the last byte: blocks the volume holds back for writes in flight come free
+        // once they are flushed, so each size is written until refused, then flushed.
+        const std::string block(1 << 16, 'x');
+        for (const size_t size : {block.size(), size_t(4096), size_t(1), size_t(1)}) {
+            while (write(fd, block.data(), size) > 0) {
+            }
+            (void)fsync(fd);
+        }
+        close(fd);
+    }
+    const auto infoBefore = platform.listNames(top + ".Trash-0/info");
+
+    const OpResult removed = platform.removeItem(top + "dir/item.txt", true);
+
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(removed.kind, FailKind::TrashRefused);
+    EXPECT_EQ(removed.reason, "no room for its trash information: No space left on device");
+    EXPECT_EQ(tree.read("vol/dir/item.txt"), "mine");
+    EXPECT_EQ(platform.listNames(top + ".Trash-0/info"), infoBefore);
+}
+#endif
 
 // Names in a folder that are the program's temporary files.
 std::vector<std::string> temporariesIn(PosixPlatform &platform, const std::string &folder)

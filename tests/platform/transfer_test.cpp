@@ -278,9 +278,9 @@ TEST_F(Transfer, UnnamedFileShowsOnlyOnceNamedAndNeverTakesAName)
     EXPECT_EQ(describeTree(tree.path("dst")).size(), 2u);
 }
 
-// A copy that saw its name free and finds it taken when the copy is whole treats what took
-// it as a changed file: replaced, no temporary file left.
-TEST_F(Transfer, CopyToANameTakenSinceItWasSeenFreeReplacesIt)
+// A copy that saw its name free and finds it taken when the copy is whole leaves what took it
+// alone: the copy is discarded, no temporary file left.
+TEST_F(Transfer, CopyToANameTakenSinceItWasSeenFreeLeavesWhatTookIt)
 {
     tree.file("src/f", "new version");
     tree.file("dst/f", "appeared meanwhile");
@@ -294,8 +294,9 @@ TEST_F(Transfer, CopyToANameTakenSinceItWasSeenFreeReplacesIt)
     const OpResult result = ops.transfer(*from.item, entry.entry, *to.item, "f", TransferKind::Copy,
                                          Collision::ExpectFree, false);
 
-    EXPECT_TRUE(result) << result.error;
-    EXPECT_EQ(tree.read("dst/f"), "new version");
+    EXPECT_EQ(result.kind, FailKind::Appeared);
+    EXPECT_EQ(result.error, tree.path("dst/f") + " appeared during the run; left as it is");
+    EXPECT_EQ(tree.read("dst/f"), "appeared meanwhile");
     EXPECT_EQ(describeTree(tree.path("dst")).size(), 1u);
 }
 

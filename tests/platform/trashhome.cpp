@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 
 namespace tarnwick {
 namespace {
@@ -44,6 +47,33 @@ std::string testTrashFolder()
 std::string testHomeFolder()
 {
     return TrashHome::folder();
+}
+
+std::optional<std::string> trashedFrom(const std::string &trash, const std::string &original)
+{
+    const auto readAll = [](const std::string &path) -> std::optional<std::string> {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    DIR *info = opendir((trash + "info").c_str());
+    if (info == nullptr)
+        return std::nullopt;
+    std::optional<std::string> found;
+    const std::string suffix = ".trashinfo";
+    while (const dirent *entry = readdir(info)) {
+        const std::string name = entry->d_name;
+        if (!name.ends_with(suffix))
+            continue;
+        const auto text = readAll(trash + "info/" + name);
+        if (text && text->find("\nPath=" + original + "\n") != std::string::npos) {
+            found = readAll(trash + "files/" + name.substr(0, name.size() - suffix.size()));
+            break;
+        }
+    }
+    closedir(info);
+    return found;
 }
 
 } // namespace tarnwick

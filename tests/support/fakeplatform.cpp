@@ -12,12 +12,18 @@ namespace tarnwick {
 class FakeInFile : public InFile
 {
 public:
-    explicit FakeInFile(std::unique_ptr<InFile> inner) : m_inner(std::move(inner)) {}
+    FakeInFile(std::unique_ptr<InFile> inner, std::string path)
+        : m_inner(std::move(inner)), m_path(std::move(path))
+    {
+    }
     const DirEntry &info() const override { return m_inner->info(); }
+    bool changedSinceOpened() const override { return m_inner->changedSinceOpened(); }
     InFile &inner() { return *m_inner; }
+    const std::string &path() const { return m_path; }
 
 private:
     std::unique_ptr<InFile> m_inner;
+    std::string m_path;
 };
 
 // A new file written through the fake: FAT volumes keep its time rounded.
@@ -31,7 +37,10 @@ public:
     CopyStep copyFrom(InFile &in, uint64_t maxBytes) override
     {
         auto *fakeIn = dynamic_cast<FakeInFile *>(&in);
-        return m_inner->copyFrom(fakeIn ? fakeIn->inner() : in, maxBytes);
+        CopyStep step = m_inner->copyFrom(fakeIn ? fakeIn->inner() : in, maxBytes);
+        if (fakeIn && step.result && step.bytes > 0 && m_fake.m_copyStepHook)
+            m_fake.m_copyStepHook(fakeIn->path());
+        return step;
     }
     OpResult write(const std::string &bytes) override { return m_inner->write(bytes); }
     OpResult setAttributes(uint32_t attributes) override
@@ -132,6 +141,7 @@ public:
     }
     Opened<Folder> openParent() override { return wrap(m_inner->openParent()); }
     std::optional<uint64_t> freeSpace() override { return m_fake.freeSpace(path()); }
+    OpResult holdForRun() override { return m_inner->holdForRun(); }
 
     OpResult listFailure() const override { return m_inner->listFailure(); }
     std::unique_ptr<DirListing> list() override
@@ -182,7 +192,7 @@ public:
         Opened<InFile> opened = m_inner->openRead(name);
         if (!opened)
             return opened;
-        return {std::make_unique<FakeInFile>(std::move(opened.item)), opened.result};
+        return {std::make_unique<FakeInFile>(std::move(opened.item), pathOf(name)), opened.result};
     }
     Opened<OutFile> createFile(const std::string &name, uint32_t mode) override
     {
@@ -265,6 +275,8 @@ public:
         m_fake.count(FakePlatform::Op::Remove);
         if (OpResult refused = change(FakePlatform::Op::Remove, name); !refused)
             return refused;
+        if (m_fake.m_systemTrash)
+            return m_inner->trash(name, expected);
         const LookUpResult now = m_inner->lookUp(name);
         if (!now.found())
             return OpResult::failure(FailKind::NotFound,
@@ -368,6 +380,11 @@ void FakePlatform::clearFailures()
 void FakePlatform::onTransfer(std::function<void(const std::string &source)> hook)
 {
     m_transferHook = std::move(hook);
+}
+
+void FakePlatform::afterCopyStep(std::function<void(const std::string &source)> hook)
+{
+    m_copyStepHook = std::move(hook);
 }
 
 void FakePlatform::beforeChange(std::function<void(const std::string &path)> hook)

@@ -33,11 +33,14 @@
 // - lookUpItem: a LookUp failure gives the status Failed ("could not look").
 // - onTransfer runs before a file or link is read for a copy, and before a move's rename,
 //   with the source path (e.g. to take the source away between the listing and the copy).
+// - afterCopyStep runs after each step of a file's data copy, between blocks, with the source
+//   path (e.g. to write the source while it is copied).
 // - beforeChange runs before every primitive that changes the disk in an open folder, with
 //   the path of the item it is about to change (e.g. to swap a folder for a link, or to
 //   create a file, between the listing and the action).
 // - The trash of an open folder moves the item into a trash folder of this fake (removed
-//   with it) and records where it came from, instead of using the desktop trash.
+//   with it) and records where it came from, instead of using the desktop trash (unless
+//   useSystemTrash).
 // - sortListings: folders list in name order (open ones and those listed by path);
 //   reverseListingsUnder: the folders below one list in reverse name order.
 // - Places: executableFolder and applicationDataFolder can be set.
@@ -125,10 +128,14 @@ public:
     void clearFailures();
     // Runs before a file or link is read for a copy, and before a move, with the source path.
     void onTransfer(std::function<void(const std::string &source)> hook);
+    // Runs after each step of a file's data copy (between blocks) with the source path.
+    void afterCopyStep(std::function<void(const std::string &source)> hook);
     // Runs before every change in an open folder with the path of the item it changes.
     void beforeChange(std::function<void(const std::string &path)> hook);
     void setExecutableFolder(const std::string &folder);
     void setApplicationDataFolder(const std::string &folder);
+    // The trash of open folders is the system's own (the hooks and failures still laid over).
+    void useSystemTrash(bool on) { m_systemTrash = on; }
     // Open folders list their entries in name order (a test can then say which comes next).
     void sortListings(bool sorted) { m_sortListings = sorted; }
     // Open folders at or below folder list their entries in reverse name order, whatever
@@ -188,6 +195,14 @@ public:
     std::optional<uint64_t> freeSpace(const std::string &path) override;
     std::string volumeLabel(const std::string &path) override;
     std::string fileSystemName(const std::string &path) override;
+    std::optional<VolumePlace> placeOnVolume(const std::string &path) override
+    {
+        return m_inner->placeOnVolume(path);
+    }
+    std::vector<VolumePlace> placesMountedUnder(const std::string &path) override
+    {
+        return m_inner->placesMountedUnder(path);
+    }
     LocalTime toLocalTime(FileTime time) override;
     std::string formatShortDate(const LocalTime &time) override;
     std::string formatLongTime(const LocalTime &time) override;
@@ -234,11 +249,13 @@ private:
     std::function<void(const std::string &)> m_freeSpaceHook;
     std::function<void(const std::string &)> m_transferHook;
     std::function<void(const std::string &)> m_changeHook;
+    std::function<void(const std::string &)> m_copyStepHook;
     std::function<void(const std::string &, size_t)> m_listingHook;
     std::optional<std::string> m_executableFolder;
     std::optional<std::string> m_applicationDataFolder;
     std::string m_decimalSeparator = ".";
     bool m_sortListings = false;
+    bool m_systemTrash = false;
     std::optional<std::string> m_reversedUnder;
     // Counted from the walk's file workers too.
     std::array<std::atomic<int>, static_cast<size_t>(Op::Count_)> m_calls{};
