@@ -243,9 +243,9 @@ screenshots: configure
 
 # The Debian package $(BUILD_DIR)/tarnwick_<version>_<arch>.deb: CPack packs what `make
 # install` installs, under /usr; dpkg-shlibdeps (dpkg-dev) works out its dependencies.
-# `make test-package` (root, changes the machine: for CI) installs it with apt-get, checks the
-# installed programs and data and removes it again.
-PACKAGE_PACKAGES := dpkg-dev file desktop-file-utils appstream
+# `make test-package` (root, changes the machine: for CI) checks it with lintian, installs it
+# with apt-get, checks the installed programs and data and removes it again.
+PACKAGE_PACKAGES := dpkg-dev file desktop-file-utils appstream lintian
 package: EXTRA_PACKAGES = $(PACKAGE_PACKAGES)
 package: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tarnwick tarnwick-cli

@@ -4,10 +4,12 @@
 #include "dialogs.h"
 #include "fixeddialog.h"
 #include "tarnwickversion.h"
+#include "windowplacement.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -63,6 +65,13 @@ AboutBox::AboutBox(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ct
     // The site's address as people write it, without the scheme.
     m_siteLink = new QLabel(QUrl(QString::fromLatin1(kWebsiteHost)).host(), versionGroup);
     m_siteLink->setObjectName("Label5");
+    // Drawn as a link is: in the link colour, underlined, with the hand over it.
+    QFont linkFont = m_siteLink->font();
+    linkFont.setUnderline(true);
+    m_siteLink->setFont(linkFont);
+    QPalette linkPalette = m_siteLink->palette();
+    linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
+    m_siteLink->setPalette(linkPalette);
     m_siteLink->setCursor(Qt::PointingHandCursor);
     m_siteLink->setToolTip(productPageUrl());
     m_siteLink->move(72, 128);
@@ -112,11 +121,9 @@ bool AboutBox::eventFilter(QObject *watched, QEvent *event)
 
 void AboutBox::showEvent(QShowEvent *event)
 {
-    // Centred on the desktop, not on the window that opens it.
-    if (!m_centred && screen()) {
-        move(screen()->availableGeometry().center() - rect().center());
-        m_centred = true;
-    }
+    // Centred on the desktop, not on the window that opens it, at the same place each time.
+    if (!event->spontaneous())
+        placeCentredOn(*this, nullptr);
     QDialog::showEvent(event);
 }
 

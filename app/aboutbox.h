@@ -32,7 +32,6 @@ private:
     AppContext &m_ctx;
     QLabel *m_siteLink = nullptr; // the web site's address
     QPushButton *m_closeButton = nullptr;
-    bool m_centred = false;
 };
 
 } // namespace tarnwick

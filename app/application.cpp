@@ -5,6 +5,7 @@
 #include "settingsdialog.h"
 #include "sourceoptionsdialog.h"
 #include "taskeditor.h"
+#include "windowplacement.h"
 
 #include <QCoreApplication>
 
@@ -35,6 +36,9 @@ Application::Application(Platform &platform, Clock &clock, Dialogs &dialogs,
     m_compareWindow = std::make_unique<CompareWindow>(
         platform, dialogs, [this] { return !m_ctx.liveSettings.showResult; });
     m_ctx.compareWindow = m_compareWindow.get();
+    // The dialogs open at the same place each time, centred on the window they serve.
+    keepCentredOn(*m_taskEditor, m_mainWindow.get());
+    keepCentredOn(*m_sourceOptionsDialog, m_taskEditor.get());
 
     // Closing the main window ends the program, also while the compare window is open.
     QObject::connect(m_mainWindow.get(), &MainWindow::closed, QCoreApplication::instance(),

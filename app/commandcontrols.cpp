@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <algorithm>
 
@@ -16,25 +15,23 @@ namespace tarnwick {
 
 namespace {
 
-// Keeps the toolbar's captions whole: where the toolbar is too narrow for every button with
-// its caption, the buttons show their pictures only (the caption then becomes the tooltip
-// of a button without one), rather than the captions being cut to "Ru…".
+// Keeps the toolbar's captions whole: the toolbar (and so the window) is never narrower than
+// every button with its caption under its picture, in the font and style in use.
 class ToolbarCaptions : public QObject
 {
 public:
     ToolbarCaptions(QWidget *toolbar, QList<QToolButton *> buttons)
         : QObject(toolbar), m_toolbar(toolbar), m_buttons(std::move(buttons))
     {
-        for (QToolButton *button : m_buttons)
-            m_hints.append(button->toolTip());
         toolbar->installEventFilter(this);
+        fit();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_toolbar &&
-            (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-             event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+            (event->type() == QEvent::Show || event->type() == QEvent::FontChange ||
+             event->type() == QEvent::StyleChange))
             fit();
         return QObject::eventFilter(watched, event);
     }
@@ -43,33 +40,17 @@ private:
     // Room every button needs with its caption under the picture.
     int captionedWidth() const
     {
-        QStyleOptionToolButton option;
         int width = 0;
-        for (QToolButton *button : m_buttons) {
-            const Qt::ToolButtonStyle style = button->toolButtonStyle();
-            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        for (QToolButton *button : m_buttons)
             width += std::max(button->minimumWidth(), button->sizeHint().width());
-            button->setToolButtonStyle(style);
-        }
         const QMargins margins = m_toolbar->layout()->contentsMargins();
         return width + margins.left() + margins.right();
     }
 
-    void fit()
-    {
-        const bool captions = m_toolbar->width() >= captionedWidth();
-        for (qsizetype i = 0; i < m_buttons.size(); ++i) {
-            QToolButton *button = m_buttons[i];
-            button->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon
-                                                : Qt::ToolButtonIconOnly);
-            if (m_hints[i].isEmpty())
-                button->setToolTip(captions ? QString() : button->text());
-        }
-    }
+    void fit() { m_toolbar->setMinimumWidth(captionedWidth()); }
 
     QWidget *m_toolbar = nullptr;
     QList<QToolButton *> m_buttons;
-    QStringList m_hints;
 };
 
 } // namespace
@@ -144,6 +125,7 @@ void CommandControls::buildMenus(MainWindow &window)
     QMenuBar *bar = window.menuBar();
     bar->setObjectName("MainMenu1");
     QMenu *task = bar->addMenu("&Task");
+    m_taskMenu = task;
     item(task, "New1", "&New Task", &MainWindow::addNewTask);
     item(task, "CopyaTask1", "&Copy a Task", &MainWindow::duplicateTask, Command::CopyTaskMenuItem);
     task->addSeparator();

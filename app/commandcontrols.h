@@ -24,6 +24,7 @@ public:
     CommandControls(MainWindow &window, QWidget *toolbar);
 
     QMenu *popupMenu() const { return m_popupMenu; }
+    QMenu *taskMenu() const { return m_taskMenu; }
     // Enables each control as state says.
     void show(const CommandState &state);
 
@@ -33,6 +34,7 @@ private:
 
     std::array<QObject *, kCommandCount> m_controls{};
     QMenu *m_popupMenu = nullptr;
+    QMenu *m_taskMenu = nullptr;
 };
 
 } // namespace tarnwick

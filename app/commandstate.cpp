@@ -115,8 +115,18 @@ void CommandState::popupOpening(const TaskListFacts &list)
             set(moves, true);
         }
     }
-    set({Command::SaveListAsPopupItem, Command::TickAllPopupItem, Command::TickNonePopupItem},
-        list.rowCount > 0);
+    set({Command::TickAllPopupItem, Command::TickNonePopupItem}, list.rowCount > 0);
+    setSaveListAs(list);
+}
+
+void CommandState::taskMenuOpening(const TaskListFacts &list)
+{
+    setSaveListAs(list);
+}
+
+void CommandState::setSaveListAs(const TaskListFacts &list)
+{
+    set({Command::SaveListAsMenuItem, Command::SaveListAsPopupItem}, list.rowCount > 0);
 }
 
 void CommandState::allTicked(bool ticked)
@@ -159,13 +169,17 @@ void CommandState::taskLoaded(const TaskEntry &task)
 void CommandState::listLoaded()
 {
     setRunAll(true);
-    set({Command::SaveListAsMenuItem}, true);
 }
 
 void CommandState::editorStored()
 {
     setRun(true);
     setRunAll(true);
+}
+
+void CommandState::selectedRowStarted()
+{
+    setStop(true);
 }
 
 void CommandState::runPhaseChanged(const RunPhaseChange &change)

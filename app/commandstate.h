@@ -75,6 +75,8 @@ public:
     void rowSelectionChanged(const TaskListFacts &list, TaskState rowState);
     // The popup menu of the list is about to open.
     void popupOpening(const TaskListFacts &list);
+    // The Task menu is about to open.
+    void taskMenuOpening(const TaskListFacts &list);
     // Every box ticked (true) or cleared (false) by the popup menu.
     void allTicked(bool ticked);
     // The selected rows were deleted; list describes what is left.
@@ -87,6 +89,8 @@ public:
     void listLoaded();
     // The task editor stored its tasks in the list.
     void editorStored();
+    // A selected row started running: it can be stopped.
+    void selectedRowStarted();
     // The runner moved the run into a new phase.
     void runPhaseChanged(const RunPhaseChange &change);
 
@@ -100,6 +104,8 @@ private:
     void setEdit(bool enabled);
     void setCompare(bool enabled);
     void setDelete(bool enabled);
+    // Both "save list as" items: on while the list has a task to save.
+    void setSaveListAs(const TaskListFacts &list);
 
     std::array<bool, kCommandCount> m_enabled{};
 };

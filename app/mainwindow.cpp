@@ -56,6 +56,10 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     // way the eye reads the window. The list has the focus when the window opens.
     m_taskList->setFocus();
     connect(m_controls->popupMenu(), &QMenu::aboutToShow, this, &MainWindow::popupOpening);
+    connect(m_controls->taskMenu(), &QMenu::aboutToShow, this, [this] {
+        m_commands.taskMenuOpening(m_rows->facts());
+        applyCommandState();
+    });
     applyCommandState();
 
     const std::string programFolder =
@@ -73,6 +77,12 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_runHost->attach(*m_runner);
     m_runHost->setSettingsSource([this] { return m_ctx.liveSettings; });
     m_runHost->setPhaseListener([this](const RunPhaseChange &change) { runPhaseChanged(change); });
+    m_runHost->setRowStateListener([this](int index, TaskState state) {
+        if (state == TaskState::Running && m_rows->isSelected(index)) {
+            m_commands.selectedRowStarted();
+            applyCommandState();
+        }
+    });
 
     // Start-up in two stages, each after a pause: the stored settings, then the list.
     m_settingsStageTimer = new QTimer(this);

@@ -169,13 +169,13 @@ void SettingsDialog::buildControls()
     general->setObjectName("TabSheet1");
     tabs->addTab(general, "General");
 
-    addFlagBox(general, &AppSettings::infoPanel, "CheckBox4", "Display information panel", 20, 13);
+    addFlagBox(general, &AppSettings::infoPanel, "CheckBox4", "Display information &panel", 20, 13);
     addFlagBox(general, &AppSettings::deleteToBin, "CheckBox2",
-               "Delete to Recycle Bin when delete file", 20, 39);
+               "Delete to &Recycle Bin when delete file", 20, 39);
     addFlagBox(general, &AppSettings::saveListAtExit, "CheckBox3",
-               "Save task list automatically when exit program", 20, 62);
+               "&Save task list automatically when exit program", 20, 62);
     addFlagBox(general, &AppSettings::showResult, "CheckBox5",
-               "Show result information window after finish all tasks", 20, 85);
+               "Show result information &window after finish all tasks", 20, 85);
 
     auto *label = new QLabel("&Default task list: ", general);
     label->setObjectName("Label1");
@@ -222,7 +222,7 @@ void SettingsDialog::buildLogGroup(QWidget *general)
     place(logGroup, 20, 145, 280, 91);
 
     QCheckBox *logBox =
-        addFlagBox(logGroup, &AppSettings::log, "CheckBox1", "Save Log of days:", 20, 26);
+        addFlagBox(logGroup, &AppSettings::log, "CheckBox1", "Save &Log of days:", 20, 26);
 
     m_logDaysField = new QLineEdit(logGroup);
     m_logDaysField->setObjectName("Edit8");
@@ -238,10 +238,10 @@ void SettingsDialog::buildLogGroup(QWidget *general)
     m_logDaysUpDown->move(std::max(scaled(157), m_logDaysField->geometry().right() + 1),
                           m_logDaysField->y());
 
-    m_summaryButton = new QRadioButton("Save summary info", logGroup);
+    m_summaryButton = new QRadioButton("Save s&ummary info", logGroup);
     m_summaryButton->setObjectName("RadioButton1");
     place(m_summaryButton, 20, 65);
-    m_errorsOnlyButton = new QRadioButton("Only save errors", logGroup);
+    m_errorsOnlyButton = new QRadioButton("Only save &errors", logGroup);
     m_errorsOnlyButton->setObjectName("RadioButton3");
     place(m_errorsOnlyButton, 156, 65);
 
@@ -335,12 +335,24 @@ void SettingsDialog::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         m_accepted = false;
         placeCentredOn(*this, m_ctx.mainWindow);
-        // Ok is the default button every time, even when Cancel had the focus last time.
+        // Every opening starts the same, whatever closed the dialog last time (a button
+        // clicked or reached by its key keeps the focus, and a focused button is the one
+        // Enter presses): the focus on the first control, Ok the default button.
+        if (QWidget *first = firstTabStop())
+            first->setFocus(Qt::TabFocusReason);
+        m_cancelButton->setDefault(false);
         m_okButton->setDefault(true);
-        if (focusWidget() == m_cancelButton || focusWidget() == m_okButton)
-            focusNextPrevChild(true);
     }
     QDialog::showEvent(event);
+}
+
+QWidget *SettingsDialog::firstTabStop() const
+{
+    for (QWidget *widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain())
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() &&
+            widget->isVisibleTo(this) && !widget->focusProxy())
+            return widget;
+    return nullptr;
 }
 
 void SettingsDialog::storeAndClose()

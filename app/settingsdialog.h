@@ -104,6 +104,8 @@ private:
     // has the focus then), one below 0 becomes 0 silently.
     bool checkLogDays();
     std::string logFilePath() const;
+    // The control Tab reaches first: the one that has the focus when the dialog opens.
+    QWidget *firstTabStop() const;
 
     AppContext &m_ctx;
     // Each check box with the flag it shows.

@@ -50,22 +50,38 @@ TaskListRows::TaskListRows(Platform &platform, QWidget *parent) : m_platform(pla
     sample->setIcon(kColumnName, listImage(RowImage::New));
     const int rowHeight = m_view->sizeHintForRow(0);
     delete sample;
+    // The rows stay in sight when the columns need a horizontal scroll bar.
+    const int scrollBar = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
     m_view->setMinimumHeight(m_view->header()->sizeHint().height() + kMinVisibleRows * rowHeight +
-                             2 * m_view->frameWidth());
+                             scrollBar + 2 * m_view->frameWidth());
 
-    // The name and time columns fit what a loaded list shows (once per batch of rows).
-    QObject::connect(m_view->model(), &QAbstractItemModel::rowsInserted, m_view, [this] {
-        if (m_fitPending)
-            return;
-        m_fitPending = true;
-        QMetaObject::invokeMethod(
-            m_view,
-            [this] {
-                m_fitPending = false;
-                fitColumnsToContents();
-            },
-            Qt::QueuedConnection);
-    });
+    // The name and time columns fit what the rows show: after rows were added and after a
+    // name or a last run time changed (once per batch of changes).
+    QObject::connect(m_view->model(), &QAbstractItemModel::rowsInserted, m_view,
+                     [this] { fitColumnsSoon(); });
+    QObject::connect(m_view->model(), &QAbstractItemModel::dataChanged, m_view,
+                     [this](const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                            const QList<int> &roles) {
+                         if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))
+                             return;
+                         for (int column : {int(kColumnName), int(kColumnLastRun)})
+                             if (topLeft.column() <= column && column <= bottomRight.column())
+                                 return fitColumnsSoon();
+                     });
+}
+
+void TaskListRows::fitColumnsSoon()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(
+        m_view,
+        [this] {
+            m_fitPending = false;
+            fitColumnsToContents();
+        },
+        Qt::QueuedConnection);
 }
 
 void TaskListRows::onSelectionChanged(std::function<void(int row)> handler)

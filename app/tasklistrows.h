@@ -83,11 +83,13 @@ public:
     // share the room the others leave and the last column takes the rest.
     void layoutColumns();
     // Widens the name and time columns to what their rows show, up to a third of the list's
-    // width each (done by itself after rows were added).
+    // width each (done by itself after rows were added and after a name or time changed).
     void fitColumnsToContents();
 
 private:
     TaskItem *item(int index) const;
+    // fitColumnsToContents once control is back in the event loop.
+    void fitColumnsSoon();
     // Width the header needs to show column's caption whole.
     int captionWidth(int column) const;
 

@@ -4,7 +4,9 @@
 #include "settingsapply.h"
 #include "settingsstore.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -86,9 +88,48 @@ void placeCentredOn(QWidget &window, const QWidget *owner)
         return;
     const QPoint centre =
         owner ? owner->frameGeometry().center() : screen->availableGeometry().center();
-    QRect place(QPoint(0, 0), window.frameGeometry().size());
+    // Placed by its client area, which is known before the first showing as after it (the
+    // frame is not, and a place taken from the frame moves the dialog between showings);
+    // the frame, where known, stays on the screen too.
+    const QMargins frame(window.geometry().left() - window.frameGeometry().left(),
+                         window.geometry().top() - window.frameGeometry().top(),
+                         window.frameGeometry().right() - window.geometry().right(),
+                         window.frameGeometry().bottom() - window.geometry().bottom());
+    QRect place(QPoint(0, 0), window.size());
     place.moveCenter(centre);
-    window.move(clampPlacement(place, {screen->availableGeometry()}).topLeft());
+    const QRect kept = clampPlacement(place + frame, {screen->availableGeometry()}) - frame;
+    window.setGeometry(QRect(kept.topLeft(), window.size()));
+}
+
+namespace {
+
+// Places its window centred on the owner whenever the program shows it.
+class CentreOnShow : public QObject
+{
+public:
+    CentreOnShow(QWidget &window, const QWidget *owner)
+        : QObject(&window), m_window(window), m_owner(owner)
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Show && !event->spontaneous())
+            placeCentredOn(m_window, m_owner);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget &m_window;
+    QPointer<const QWidget> m_owner;
+};
+
+} // namespace
+
+void keepCentredOn(QWidget &window, const QWidget *owner)
+{
+    new CentreOnShow(window, owner);
 }
 
 void restorePlacement(QWidget &window, const SettingsStore &settings)

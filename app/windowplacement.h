@@ -27,6 +27,9 @@ void placeCentred(QWidget &window, QSize size);
 // for dialogs that should open at the same place every time rather than where the window
 // manager puts them.
 void placeCentredOn(QWidget &window, const QWidget *owner);
+// Centres window on owner (as placeCentredOn) every time it is shown, so that a dialog opens
+// at the same place each time.
+void keepCentredOn(QWidget &window, const QWidget *owner);
 // Maximized when so stored; otherwise the stored place and size, taken only when all four
 // values are whole numbers (else the window stays where it is), pulled onto a screen.
 void restorePlacement(QWidget &window, const SettingsStore &settings);

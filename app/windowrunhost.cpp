@@ -78,6 +78,8 @@ void WindowRunHost::setRowChecked(int index, bool checked)
 void WindowRunHost::setRowState(int index, TaskState state)
 {
     m_rows.setState(index, state);
+    if (m_rowStateListener)
+        m_rowStateListener(index, state);
 }
 
 void WindowRunHost::setRowLastRun(int index, const std::string &text)

@@ -33,6 +33,11 @@ public:
     {
         m_phaseListener = std::move(listener);
     }
+    // Called after the runner set a row's state.
+    void setRowStateListener(std::function<void(int index, TaskState state)> listener)
+    {
+        m_rowStateListener = std::move(listener);
+    }
 
     SpaceAnswer askNoSpace(const std::string &text) override;
     bool confirm(const std::string &text) override;
@@ -61,6 +66,7 @@ private:
     QTimer *m_elapsedTimer = nullptr;
     std::function<LiveSettings()> m_settings;
     std::function<void(const RunPhaseChange &)> m_phaseListener;
+    std::function<void(int, TaskState)> m_rowStateListener;
 };
 
 } // namespace tarnwick

@@ -94,9 +94,10 @@ LiveSettings readRunSettings(Platform &platform, const std::string &dataFolder)
 }
 
 std::optional<TaskListReadResult>
-readCommandTaskList(Platform &platform, const std::string &listFile, std::ostream &err)
+readCommandTaskList(Platform &platform, const std::string &listFile, std::ostream &err,
+                    const std::function<void(TaskEntry &&)> &onTask)
 {
-    TaskListReadResult list = readTaskListFile(platform, listFile);
+    TaskListReadResult list = readTaskListFile(platform, listFile, onTask);
     switch (list.status) {
     case TaskListReadResult::Status::Missing:
         fail(err, "no task list at: " + listFile);
@@ -111,7 +112,7 @@ readCommandTaskList(Platform &platform, const std::string &listFile, std::ostrea
     case TaskListReadResult::Status::Ok:
         break;
     }
-    if (list.tasks.empty()) {
+    if (list.taskCount == 0) {
         fail(err, "There is no task in: " + listFile);
         return std::nullopt;
     }
@@ -192,7 +193,7 @@ int runCommandLine(const std::vector<std::string> &args, Platform &platform, Clo
                   "back: " +
                       listFile);
         exitCode = std::max(exitCode, kExitRunErrors);
-    } else if (encodeTextFile(platform, taskListLines(host.rows())) != list.bytesRead &&
+    } else if (encodeTaskListFile(platform, host.rows()) != list.bytesRead &&
                !writeTaskListFile(platform, listFile, host.rows(), WriteDurability::MayRevert)) {
         // Written only when the run changed its bytes; as a run's record, its folder is not
         // flushed (a crash may bring back the list as it was before the run).

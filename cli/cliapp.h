@@ -6,6 +6,7 @@
 #include "runhost.h"
 #include "tasklistfile.h"
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -46,9 +47,10 @@ std::optional<std::string> commandDataFolder(const CliArguments &args, Platform 
 
 // Reads the task list of a command. When it is missing, unreadable, too large or holds no
 // task, writes the one-line reason to err and gives nullopt (the command exits with
-// kExitBadInput).
+// kExitBadInput). With onTask, each task is handed to it rather than kept (readTaskListFile).
 std::optional<TaskListReadResult>
-readCommandTaskList(Platform &platform, const std::string &listFile, std::ostream &err);
+readCommandTaskList(Platform &platform, const std::string &listFile, std::ostream &err,
+                    const std::function<void(TaskEntry &&)> &onTask = {});
 
 // The whole command: parses, reads the list, runs, writes the list back. Status lines go to
 // out, reasons and warnings to err, and with progress (err is a terminal) the progress line

@@ -6,6 +6,7 @@
 #include "tasklistfile.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tarnwick::cli {
 
@@ -34,33 +35,43 @@ int runListCommand(const CliArguments &args, Platform &platform, std::ostream &o
                    std::ostream &err)
 {
     const std::string &listFile = args.listFile;
-    const auto read = readCommandTaskList(platform, listFile, err);
+    // One column for the values of every task: the widest label is found in a first pass,
+    // and the tasks are printed in a second one, neither holding more than one task. A task's
+    // labels follow from its options alone, so a run of tasks with the same options is
+    // described once.
+    size_t width = 0;
+    std::optional<std::string> widthOf;
+    const auto read = readCommandTaskList(platform, listFile, err, [&](TaskEntry &&task) {
+        if (widthOf == task.options)
+            return;
+        for (const TaskDetail &row : describeTask(task))
+            width = std::max(width, row.label.size());
+        widthOf = std::move(task.options);
+    });
     if (!read)
         return kExitBadInput;
     const TaskListReadResult &list = *read;
 
-    // One column for the values of every task.
-    std::vector<std::vector<TaskDetail>> described;
-    size_t width = 0;
-    for (const TaskEntry &task : list.tasks) {
-        described.push_back(describeTask(task));
-        for (const TaskDetail &row : described.back())
-            width = std::max(width, row.label.size());
-    }
-    for (size_t i = 0; i < described.size(); ++i) {
-        const std::vector<TaskDetail> &rows = described[i];
-        if (i > 0)
-            out << '\n';
-        out << "Task " << i + 1 << '\n';
+    size_t number = 0;
+    std::string text;
+    scanTaskList(list.bytesRead, ansiDecoderOf(platform), [&](TaskEntry &&task) {
+        text.clear();
+        if (number > 0)
+            text += '\n';
+        text += "Task " + std::to_string(++number) + '\n';
         // A name or path from the file could hold terminal controls: shown escaped.
-        for (const TaskDetail &row : rows) {
-            if (row.value.empty())
-                out << trimmedRight("  " + row.label) << '\n';
-            else
-                out << "  " << row.label << std::string(width - row.label.size() + 2, ' ')
-                    << visibleText(row.value) << '\n';
+        for (const TaskDetail &row : describeTask(task)) {
+            if (row.value.empty()) {
+                text += trimmedRight("  " + row.label);
+            } else {
+                text += "  " + row.label;
+                text.append(width - row.label.size() + 2, ' ');
+                text += visibleText(row.value);
+            }
+            text += '\n';
         }
-    }
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    });
     if (list.skippedRecords > 0)
         reportFailure(err, "warning: " + std::to_string(list.skippedRecords) +
                                " record(s) of the task list could not be read: " + listFile);

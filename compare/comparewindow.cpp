@@ -28,7 +28,17 @@ namespace {
 constexpr int kClientWidth = 702;
 constexpr int kClientHeight = 531;
 constexpr int kTaskPanelHeight = 66;
-constexpr int kResultTableHeight = 160;
+constexpr int kViewStripHeight = 24; // the View buttons below the table, with a margin
+constexpr int kViewButtonHeight = 20;
+constexpr int kCaptionColumnWidth = 133;
+constexpr int kSideColumnWidth = 266; // each side's column where the window has the room
+// Where each View button stands from the left of its side's column.
+constexpr int kViewSourceOffset = 49;
+constexpr int kViewTargetOffset = 50;
+constexpr int kViewButtonWidth = 46;
+constexpr int kFileListMinRows = 2;
+constexpr int kSpeedButtonGap = 8;
+constexpr int kCloseFromRight = 210; // Close's left edge from the panel's right
 constexpr int kButtonPanelHeight = 46;
 constexpr int kProgressHeight = 17;
 constexpr int kProgressMaximum = 5000;
@@ -129,7 +139,7 @@ QPushButton *makeViewButton(const char *objectName, QWidget *parent, int x, int 
     auto *button = new QPushButton("View", parent);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
-    button->setGeometry(x, y, 46, 20);
+    button->setGeometry(x, y, kViewButtonWidth, kViewButtonHeight);
     button->hide();
     return button;
 }
@@ -170,9 +180,7 @@ CompareWindow::CompareWindow(Platform &platform, Dialogs &dialogs,
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, &CompareWindow::runDueComparison);
 
-    // The View buttons stand over the table.
-    m_viewSource->raise();
-    m_viewTarget->raise();
+    setMinimumSize(smallestUsefulSize());
     layOutPanels();
 }
 
@@ -198,14 +206,17 @@ void CompareWindow::buildResultTable()
     m_resultTable->setFont(tableFont);
     m_resultTable->setHeaderLabels({"Compare", "Source", "Target"});
     m_resultTable->header()->setStretchLastSection(false);
-    m_resultTable->setColumnWidth(0, 133);
-    m_resultTable->setColumnWidth(1, 266);
-    m_resultTable->setColumnWidth(2, 265);
+    m_resultTable->setColumnWidth(0, kCaptionColumnWidth);
+    m_resultTable->setColumnWidth(1, kSideColumnWidth);
+    m_resultTable->setColumnWidth(2, kSideColumnWidth - 1);
     for (const char *caption : kCompareRowCaptions)
         new QTreeWidgetItem(m_resultTable, {caption, "0", "0"});
+    // Every row shows: no scroll bar takes the room of one.
+    m_resultTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_resultTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    m_viewSource = makeViewButton("Button1", this, 182, 174);
-    m_viewTarget = makeViewButton("Button2", this, 449, 174);
+    m_viewSource = makeViewButton("Button1", this, 0, 0);
+    m_viewTarget = makeViewButton("Button2", this, 0, 0);
     connect(m_viewSource, &QPushButton::clicked, this, &CompareWindow::viewSourceDifferences);
     connect(m_viewTarget, &QPushButton::clicked, this, &CompareWindow::viewTargetDifferences);
 }
@@ -225,9 +236,9 @@ void CompareWindow::buildFileList()
 
     m_filePopup = new QMenu(m_fileList);
     m_filePopup->setObjectName("PopupMenu1");
-    m_openFile = m_filePopup->addAction("Open file");
+    m_openFile = m_filePopup->addAction("&Open file");
     m_openFile->setObjectName("Openfile1");
-    m_openFolder = m_filePopup->addAction("Open Folder");
+    m_openFolder = m_filePopup->addAction("Open &Folder");
     m_openFolder->setObjectName("OpenFolder1");
     m_fileList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_fileList, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -254,19 +265,54 @@ void CompareWindow::buildButtonPanel()
     connect(m_close, &QToolButton::clicked, this, &QWidget::close);
 }
 
+int CompareWindow::resultTableHeight() const
+{
+    const int rows = static_cast<int>(kCompareRowCaptions.size());
+    return m_resultTable->header()->sizeHint().height() + rows * m_resultTable->sizeHintForRow(0) +
+           2 * m_resultTable->frameWidth();
+}
+
 void CompareWindow::layOutPanels()
 {
     const int w = width();
     const int h = height();
     m_taskPanel->setGeometry(0, 0, w, kTaskPanelHeight);
-    m_resultTable->setGeometry(0, kTaskPanelHeight, w, kResultTableHeight);
-    const int listTop = kTaskPanelHeight + kResultTableHeight;
+    m_resultTable->setGeometry(0, kTaskPanelHeight, w, resultTableHeight());
+    fitResultColumns();
+    const int listTop = m_resultTable->geometry().bottom() + 1 + kViewStripHeight;
     const int progressTop = std::max(listTop, h - kProgressHeight);
     const int panelTop = std::max(listTop, progressTop - kButtonPanelHeight);
     m_progress->setGeometry(0, progressTop, w, kProgressHeight);
     m_buttonPanel->setGeometry(0, panelTop, w, kButtonPanelHeight);
     m_fileList->setGeometry(0, listTop, w, panelTop - listTop);
     placeTaskValues();
+    placeViewButtons();
+}
+
+void CompareWindow::fitResultColumns()
+{
+    // The sides share what the captions leave when the window is narrower than designed.
+    const int room = m_resultTable->viewport()->width() - kCaptionColumnWidth;
+    const int side = std::clamp(room / 2, kViewTargetOffset + kViewButtonWidth, kSideColumnWidth);
+    m_resultTable->setColumnWidth(1, side);
+    m_resultTable->setColumnWidth(2, std::min(side, kSideColumnWidth - 1));
+}
+
+QSize CompareWindow::smallestUsefulSize() const
+{
+    // The command buttons apart from one another where placeSpeedButtons puts them (Stop in
+    // the middle, Close a fixed way from the right), the View buttons in their columns.
+    const int stopLeft = m_stop->width() / 2;
+    const int byStop = 2 * (m_refresh->geometry().right() + kSpeedButtonGap + stopLeft);
+    const int byClose = 2 * (m_stop->width() - stopLeft + kSpeedButtonGap + kCloseFromRight);
+    const int byColumns = kCaptionColumnWidth + 2 * (kViewTargetOffset + kViewButtonWidth) +
+                          2 * m_resultTable->frameWidth();
+    const int fileListHeight = m_fileList->header()->sizeHint().height() +
+                               kFileListMinRows * m_fileList->fontMetrics().height() +
+                               2 * m_fileList->frameWidth();
+    return {std::max({byStop, byClose, byColumns}), kTaskPanelHeight + resultTableHeight() +
+                                                        kViewStripHeight + fileListHeight +
+                                                        kButtonPanelHeight + kProgressHeight};
 }
 
 void CompareWindow::placeTaskValues()
@@ -296,26 +342,27 @@ void CompareWindow::placeTaskValues()
 
 void CompareWindow::placeViewButtons()
 {
-    const QTreeWidgetItem *row = m_resultTable->topLevelItem(kDifferentFilesRow);
-    // The row's place inside the table: the view may not have laid its rows out yet.
-    m_resultTable->doItemsLayout();
-    const QPoint inTable = m_resultTable->viewport()->mapTo(
-        m_resultTable, m_resultTable->visualItemRect(row).topLeft());
-    const int top = m_resultTable->y() + inTable.y();
-    m_viewSource->move(m_viewSource->x(), top);
-    m_viewTarget->move(m_viewTarget->x(), top);
+    // Below the table, each under its side's column, clear of the rows' lines.
+    const int top =
+        m_resultTable->geometry().bottom() + 1 + (kViewStripHeight - kViewButtonHeight) / 2;
+    const int columnsLeft = m_resultTable->x() + m_resultTable->frameWidth();
+    m_viewSource->move(columnsLeft + m_resultTable->columnViewportPosition(1) + kViewSourceOffset,
+                       top);
+    m_viewTarget->move(columnsLeft + m_resultTable->columnViewportPosition(2) + kViewTargetOffset,
+                       top);
 }
 
 void CompareWindow::placeSpeedButtons()
 {
     const int panelWidth = m_buttonPanel->width();
-    m_close->move(panelWidth - 210, m_close->y());
+    m_close->move(panelWidth - kCloseFromRight, m_close->y());
     m_stop->move(panelWidth / 2 - 25, m_stop->y());
 }
 
 void CompareWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    setMinimumSize(smallestUsefulSize());
     placeViewButtons();
 }
 

@@ -75,6 +75,13 @@ private:
     void buildButtonPanel();
     // Places the panels as the designed alignment does (top, bottom, fill).
     void layOutPanels();
+    // Header and the six rows, no more.
+    int resultTableHeight() const;
+    // The side columns at their designed width, narrower where the window is.
+    void fitResultColumns();
+    // The window's minimum: the table's six rows, the View buttons, two rows of the file
+    // list and the command buttons apart from one another.
+    QSize smallestUsefulSize() const;
     // Puts both View buttons on the "Different Files" row.
     void placeViewButtons();
     // Keeps Stop in the middle and Close at the right of the button panel.

@@ -144,6 +144,14 @@ FolderComparison::Counters &FolderComparison::Counters::operator+=(const Counter
     return *this;
 }
 
+std::function<bool()> FolderComparison::stopSeen()
+{
+    return [this] {
+        m_host.pumpMessages();
+        return m_stopRequested;
+    };
+}
+
 void FolderComparison::stepOverDots()
 {
     // The progress counts "." and ".." as entries of each folder, as it always has.
@@ -172,7 +180,7 @@ void FolderComparison::walk(Side side, const std::string &folder, const std::str
         if (Opened<Folder> twinFolder = m_platform.openFolder(there)) {
             if (const auto twinListing = twinFolder.item->list()) {
                 listing->describeTogether(*twinListing);
-                twins.read(*twinListing);
+                twins.read(*twinListing, stopSeen());
             }
         }
     }
@@ -222,13 +230,15 @@ std::unique_ptr<FolderComparison::FolderPair> FolderComparison::openPair(const s
     std::unique_ptr<DirListing> targetListing = targetFolder ? targetFolder.item->list() : nullptr;
     if (sourceListing && targetListing)
         sourceListing->describeTogether(*targetListing);
+    // A stop while either is read leaves the pair's walk at once (it looks at the request
+    // before its first entry).
     if (targetListing) {
         pair->targetListed = true;
-        pair->targetEntries.read(*targetListing);
+        pair->targetEntries.read(*targetListing, stopSeen());
     }
-    if (sourceListing) {
+    if (sourceListing && !m_stopRequested) {
         pair->sourceListed = true;
-        pair->sourceEntries.read(*sourceListing);
+        pair->sourceEntries.read(*sourceListing, stopSeen());
     }
     return pair;
 }
@@ -240,9 +250,13 @@ void FolderComparison::walkPairSide(Side side, FolderPair &pair, Tally tally)
         return;
     const HeldEntries &mine = source ? pair.sourceEntries : pair.targetEntries;
     const HeldEntries &theirs = source ? pair.targetEntries : pair.sourceEntries;
-    auto at = mine.entries().begin();
+    size_t at = 0;
+    DirEntry current;
     const auto next = [&]() -> const DirEntry * {
-        return at == mine.entries().end() ? nullptr : &*at++;
+        if (at == mine.size())
+            return nullptr;
+        current = mine.at(at++);
+        return &current;
     };
     forEachEntry(
         side, source ? pair.source : pair.target, source ? pair.target : pair.source, theirs, tally,

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,6 +155,9 @@ private:
     void walkPair(const std::string &source, const std::string &target, TargetPart &part);
     // Two steps for "." and "..", as every listing gave them.
     void stepOverDots();
+    // Lets pending messages (a Stop) arrive and tells whether the comparison is to stop:
+    // asked while a long listing is read.
+    std::function<bool()> stopSeen();
     // The entries next gives (nullptr at the end) with a progress step and a pump each, until
     // a stop: files counted and tested against twins, folders counted and handed to
     // enterFolder with their path and their twin's (the transfer's temporary files left out).

@@ -78,9 +78,9 @@ SourceOptionsDialog::SourceOptionsDialog(QWidget *parent) : QDialog(parent)
     const char *typeHint = "Use ';' to seperate each file extension part";
     const char *folderHint = "Use ';' to seperate each name";
     m_nameIncludeEdit = edit("Edit5", nameHint);
-    m_nameIncludeWholeBox = box("CheckBox2", "whole name only");
+    m_nameIncludeWholeBox = box("CheckBox2", "&whole name only");
     m_nameExcludeEdit = edit("Edit7", nameHint);
-    m_nameExcludeWholeBox = box("CheckBox6", "whole name only");
+    m_nameExcludeWholeBox = box("CheckBox6", "whole &name only");
     filterRow("File name  filter:", m_nameIncludeEdit, m_nameIncludeWholeBox, m_nameExcludeEdit,
               m_nameExcludeWholeBox);
 
@@ -90,15 +90,15 @@ SourceOptionsDialog::SourceOptionsDialog(QWidget *parent) : QDialog(parent)
               new QLabel("(such as: mp3;wma;doc;txt)", m_filterGroup), m_typeExcludeEdit, nullptr);
 
     m_folderIncludeEdit = edit("Edit4", folderHint);
-    m_folderIncludeWholeBox = box("CheckBox5", "whole name only");
+    m_folderIncludeWholeBox = box("CheckBox5", "whole n&ame only");
     m_folderExcludeEdit = edit("Edit6", folderHint);
-    m_folderExcludeWholeBox = box("CheckBox7", "whole name only");
+    m_folderExcludeWholeBox = box("CheckBox7", "whole na&me only");
     filterRow("Subfolder name filter:", m_folderIncludeEdit, m_folderIncludeWholeBox,
               m_folderExcludeEdit, m_folderExcludeWholeBox);
 
-    m_excludeSystemBox = box("CheckBox1", "System", "Exclude system file or folder");
-    m_excludeHiddenBox = box("CheckBox3", "Hidden", "Exclude hidden file or folder");
-    m_excludeReadOnlyBox = box("CheckBox4", "Readonly", "Exclude readonly file or folder");
+    m_excludeSystemBox = box("CheckBox1", "&System", "Exclude system file or folder");
+    m_excludeHiddenBox = box("CheckBox3", "&Hidden", "Exclude hidden file or folder");
+    m_excludeReadOnlyBox = box("CheckBox4", "&Readonly", "Exclude readonly file or folder");
     auto *attributes = new QHBoxLayout;
     attributes->addWidget(m_excludeSystemBox);
     attributes->addWidget(m_excludeHiddenBox);

@@ -136,6 +136,11 @@ void TaskEditor::buildCopyTypePage()
                                 bool CopyTypePage::*field) {
         auto *box = TaskEditorPageBuilder::checkBox(objectName, caption, m_copyTypeGroup);
         box->setToolTip(hint);
+        // Shown only under its chosen radio button, but its room stays: the radio buttons
+        // keep their places whichever is chosen.
+        QSizePolicy policy = box->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        box->setSizePolicy(policy);
         auto *row = new QHBoxLayout;
         row->addSpacing(20);
         row->addWidget(box);
@@ -147,23 +152,23 @@ void TaskEditor::buildCopyTypePage()
         return box;
     };
 
-    m_synchronizeRadio = radio("RadioButton1", "Synchronize target with source",
+    m_synchronizeRadio = radio("RadioButton1", "&Synchronize target with source",
                                "Only copy new and changed file", CopyTypeChoice::Synchronize);
     m_removeExtrasBox =
-        option("CheckBox5", "Remove target  files or folder if no same filename in source folder",
+        option("CheckBox5", "&Remove target  files or folder if no same filename in source folder",
                "", &CopyTypePage::removeExtras);
     m_mutualRadio =
-        radio("RadioButton3", " Mutual synchronize",
+        radio("RadioButton3", " Mu&tual synchronize",
               "let target and source have the same latest file", CopyTypeChoice::MutualSynchronize);
-    m_copyRadio = radio("RadioButton2", " Copy source file or folder to target  folder",
+    m_copyRadio = radio("RadioButton2", " Cop&y source file or folder to target  folder",
                         "Copy all source to target", CopyTypeChoice::Copy);
     m_copyRenameBox =
-        option("CheckBox2", " Rename automatically if a filename is existing",
+        option("CheckBox2", " Rename automatically if a filename is e&xisting",
                "Uncheck means replace target with source", &CopyTypePage::renameOnCopy);
-    m_moveRadio = radio("RadioButton4", "Move source file or folder to target folder",
+    m_moveRadio = radio("RadioButton4", "Mo&ve source file or folder to target folder",
                         "Move all source to target", CopyTypeChoice::Move);
     m_moveRenameBox =
-        option("CheckBox1", " Rename automatically if a filename is existing",
+        option("CheckBox1", " Rename automatically if a filename is existin&g",
                "Uncheck means replace target with source", &CopyTypePage::renameOnMove);
     group->addStretch(1);
 }

@@ -53,7 +53,7 @@ PathsPageControls TaskEditorPageBuilder::pathsPage(QWidget *parent)
     nameRow->addWidget(c.nameLabel);
     nameRow->addWidget(c.nameEdit, 1);
     page->addLayout(nameRow);
-    c.nameFromPathBox = checkBox("CheckBox3", "Use folder or file name as task name", c.page);
+    c.nameFromPathBox = checkBox("CheckBox3", "Use folder or file name as tas&k name", c.page);
     page->addWidget(c.nameFromPathBox);
 
     auto *sourceRow = new QHBoxLayout;
@@ -78,7 +78,7 @@ PathsPageControls TaskEditorPageBuilder::pathsPage(QWidget *parent)
     c.sourceList->setColumnWidth(0, 300);
     page->addWidget(c.sourceList, 3);
 
-    c.volumeTagBox = checkBox("CheckBox6", "Add disk volume name ", c.page);
+    c.volumeTagBox = checkBox("CheckBox6", "Add disk vol&ume name ", c.page);
     c.volumeTagBox->setToolTip("to identify disk of the folders ");
     page->addWidget(c.volumeTagBox);
 

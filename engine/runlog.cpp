@@ -22,7 +22,7 @@ long long dayNumber(int year, int month, int day)
 
 // Drops the blocks older than keepDays, scanning from the bottom up; the first block is
 // never looked at. An unreadable date ends the scan and keeps everything above it.
-void dropOldBlocks(Engine &engine, std::vector<std::string> &lines, int keepDays)
+void dropOldBlocks(Engine &engine, TextLines &lines, int keepDays)
 {
     if (lines.size() <= 1)
         return;
@@ -34,13 +34,14 @@ void dropOldBlocks(Engine &engine, std::vector<std::string> &lines, int keepDays
             continue;
         if (!lines[i].empty() || lines[i + 1].empty())
             continue;
-        const std::string &stampLine = lines[i + 1];
-        const auto date = engine.platform.parseShortDate(stampLine.substr(0, stampLine.find(' ')));
+        const std::string_view stampLine = lines[i + 1];
+        const auto date =
+            engine.platform.parseShortDate(std::string(stampLine.substr(0, stampLine.find(' '))));
         if (!date)
             return;
         const long long age = std::llabs(today - dayNumber(date->year, date->month, date->day));
         if (age > keepDays)
-            lines.resize(static_cast<size_t>(i));
+            lines.truncate(static_cast<size_t>(i));
     }
 }
 
@@ -66,28 +67,38 @@ bool WriteRunLog(Engine &engine, const std::string &dataFolder)
         return true;
     const std::string path = dataFolder + "logs.log";
 
-    std::vector<std::string> lines;
-    if (engine.platform.lookUp(path)) {
-        auto existing = readTextFile(engine.platform, path);
-        // A log that is there but cannot be read is left as it is rather than replaced by
-        // this run's block alone.
-        if (!existing)
-            return false;
-        lines = std::move(*existing);
-    }
-    dropOldBlocks(engine, lines, settings.logDays);
+    // The log may have grown large: its lines are held in one buffer, and each form of its
+    // text goes as soon as the next is made.
+    std::string utf8;
+    {
+        TextLines lines;
+        if (engine.platform.lookUp(path)) {
+            auto existing = readTextLines(engine.platform, path);
+            // A log that is there but cannot be read is left as it is rather than replaced by
+            // this run's block alone.
+            if (!existing)
+                return false;
+            lines = std::move(*existing);
+        }
+        dropOldBlocks(engine, lines, settings.logDays);
 
-    std::vector<std::string> block{"", engine.stamp()};
-    if (settings.logSummary) {
-        block.insert(block.end(), engine.statusLines.begin(), engine.statusLines.end());
-    } else {
-        block.push_back("Error Report");
-        block.push_back("Errors: " + std::to_string(engine.stats.errorLines.size()));
-        block.insert(block.end(), engine.stats.errorLines.begin(), engine.stats.errorLines.end());
+        std::vector<std::string> block{"", engine.stamp()};
+        if (settings.logSummary) {
+            block.insert(block.end(), engine.statusLines.begin(), engine.statusLines.end());
+        } else {
+            block.push_back("Error Report");
+            block.push_back("Errors: " + std::to_string(engine.stats.errorLines.size()));
+            block.insert(block.end(), engine.stats.errorLines.begin(),
+                         engine.stats.errorLines.end());
+        }
+        utf8 = encodeTextLines(block);
+        appendTextLines(utf8, lines);
     }
-    lines.insert(lines.begin(), block.begin(), block.end());
     // A run's record: its folder is not flushed (a crash may bring back the log as it was).
-    return writeTextFile(engine.platform, path, lines, WriteDurability::MayRevert).ok;
+    return engine.platform
+        .writeFileAtomic(path, encodeTextFile(engine.platform, std::move(utf8)),
+                         WriteDurability::MayRevert)
+        .ok;
 }
 
 std::string runResultText(const Engine &engine, const std::string &useTime)

@@ -166,6 +166,9 @@ private:
     void sweepTemporaries(Level folder, TargetItems &known, DirListing &sourceListing);
     // Whether folder holds no item at all (only temporary files).
     bool holdsNoItem(Folder &folder);
+    // Counts one entry of a long listing; every kEntriesBetweenStopChecks entries, lets a
+    // pending Stop arrive and tells whether the run is to stop.
+    bool stopSeenWhileListing(size_t &untilCheck);
     // One error line for a source folder that cannot be read; the run counts it as an error.
     void reportUnreadable(const std::string &folder, const std::string &reason = {});
     bool deleteToBin() const { return m_engine.host.liveSettings().deleteToBin; }
@@ -308,11 +311,26 @@ void Walk::sweepTemporaries(Level folder, TargetItems &known, DirListing &source
         return;
     sourceListing.describeTogether(*listing);
     DirEntry entry;
+    size_t untilCheck = kEntriesBetweenStopChecks;
     while (listing->next(entry)) {
         if (!isTemporary(folder, entry, true))
             known.add(std::move(entry));
+        if (stopSeenWhileListing(untilCheck)) {
+            // The source loop then ends the level with its stop line.
+            known.finish(false);
+            return;
+        }
     }
     known.finish(!listing->failed());
+}
+
+bool Walk::stopSeenWhileListing(size_t &untilCheck)
+{
+    if (--untilCheck != 0)
+        return false;
+    untilCheck = kEntriesBetweenStopChecks;
+    m_engine.PumpMessages();
+    return m_engine.state.stopRequested;
 }
 
 bool Walk::holdsNoItem(Folder &folder)
@@ -516,7 +534,13 @@ bool Walk::giveBackTargetOnlyItems(Level source, Level target, bool mayRemove, T
     std::optional<std::vector<std::string>> sourceNames;
     bool namesRead = false;
     DirEntry entry;
+    size_t untilCheck = kEntriesBetweenStopChecks;
     while (listing->next(entry)) {
+        if (stopSeenWhileListing(untilCheck)) {
+            // The source loop then ends the level with its stop line.
+            known.finish(false);
+            return true;
+        }
         if (isTemporary(target, entry, true))
             continue;
         if (!namesRead) {

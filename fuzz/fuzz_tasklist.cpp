@@ -1,6 +1,7 @@
 // The task list reader on any file: it never reads past the end, every task it gives is
 // whole (a single-digit state, fields without line breaks), and a list written from those
-// tasks reads back as the same tasks with nothing skipped.
+// tasks reads back as the same tasks with nothing skipped; a scan gives the tasks a read
+// keeps, and the list encoded whole is the bytes of its lines.
 
 #include "fuzzsupport.h"
 #include "tasklistfile.h"
@@ -27,6 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::checkCleanLines({task.name, task.source, task.target, task.lastRun, task.options},
                               "task field is not a clean line");
     }
+
+    fuzz::check(read.taskCount == read.tasks.size(), "every sound record is counted");
+    fuzz::check(encodeTaskListFile(platform, read.tasks) ==
+                    encodeTextFile(platform, taskListLines(read.tasks)),
+                "the list's bytes are those of its lines");
+    // The records handed on one at a time are those that are kept.
+    std::vector<TaskEntry> scanned;
+    const TaskListReadResult streamed =
+        scanTaskList(read.bytesRead, {}, [&](TaskEntry &&task) { scanned.push_back(task); });
+    fuzz::check(scanned == read.tasks && streamed.skippedRecords == read.skippedRecords &&
+                    streamed.status == read.status,
+                "a scan gives what a read keeps");
 
     const std::string copy = fuzz::kDataFolder + "copy.tsk";
     fuzz::check(writeTaskListFile(platform, copy, read.tasks), "the list is written");

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
@@ -89,6 +90,29 @@ QString folderOrHome(const QString &folder)
 {
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
+
+// The window that was active when a chooser opened: the chooser's owner, and active again
+// once the chooser has closed, so the keyboard goes on where it was (some systems leave no
+// window active after a chooser).
+class ChooserOwner
+{
+public:
+    ChooserOwner() : m_window(QApplication::activeWindow()) {}
+    ~ChooserOwner()
+    {
+        if (m_window && m_window->isVisible()) {
+            m_window->raise();
+            m_window->activateWindow();
+        }
+    }
+    ChooserOwner(const ChooserOwner &) = delete;
+    ChooserOwner &operator=(const ChooserOwner &) = delete;
+
+    QWidget *window() const { return m_window; }
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 // Options shared by the open and save dialogs.
 void prepare(QFileDialog &dialog, const Dialogs::FileDialogOptions &options)
@@ -308,7 +332,8 @@ Dialogs::Answer QtDialogs::message(const QString &title, const QString &text, Ic
 
 std::optional<QString> QtDialogs::openFile(const FileDialogOptions &options)
 {
-    QFileDialog dialog;
+    const ChooserOwner owner;
+    QFileDialog dialog(owner.window());
     prepare(dialog, options);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -318,7 +343,8 @@ std::optional<QString> QtDialogs::openFile(const FileDialogOptions &options)
 
 std::optional<QStringList> QtDialogs::openFiles(const FileDialogOptions &options)
 {
-    QFileDialog dialog;
+    const ChooserOwner owner;
+    QFileDialog dialog(owner.window());
     prepare(dialog, options);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -327,7 +353,8 @@ std::optional<QStringList> QtDialogs::openFiles(const FileDialogOptions &options
 
 std::optional<QString> QtDialogs::saveFile(const FileDialogOptions &options)
 {
-    QFileDialog dialog;
+    const ChooserOwner owner;
+    QFileDialog dialog(owner.window());
     prepare(dialog, options);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -338,8 +365,9 @@ std::optional<QString> QtDialogs::saveFile(const FileDialogOptions &options)
 
 QString QtDialogs::browseFolder(const QString &title, const QString &initialFolder)
 {
+    const ChooserOwner owner;
     return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(
-        nullptr, title, folderOrHome(initialFolder), QFileDialog::ShowDirsOnly));
+        owner.window(), title, folderOrHome(initialFolder), QFileDialog::ShowDirsOnly));
 }
 
 bool QtDialogs::openPath(const QString &path)

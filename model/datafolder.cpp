@@ -2,6 +2,8 @@
 
 #include "platform.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace tarnwick {
@@ -42,7 +44,43 @@ std::string applicationDataDataFolder(Platform &platform, const std::string &pro
     return folder;
 }
 
+// The path as compared with the system folders: normalised, and on Windows in one case.
+std::string comparablePath(const std::string &path)
+{
+    std::string comparable = normalPath(path);
+#ifdef _WIN32
+    std::transform(comparable.begin(), comparable.end(), comparable.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+#endif
+    return comparable;
+}
+
 } // namespace
+
+std::vector<std::string> systemProgramFolders()
+{
+#ifdef _WIN32
+    std::vector<std::string> folders;
+    for (const char *name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const char *value = std::getenv(name);
+        if (value && *value)
+            folders.emplace_back(value);
+    }
+    return folders;
+#else
+    return {"/usr", "/opt"};
+#endif
+}
+
+bool isInSystemFolder(const std::string &programFolder,
+                      const std::vector<std::string> &systemFolders)
+{
+    const std::string program = comparablePath(programFolder);
+    return std::any_of(systemFolders.begin(), systemFolders.end(), [&](const std::string &folder) {
+        return !folder.empty() && isSameOrInside(program, comparablePath(folder));
+    });
+}
 
 std::string chooseDataFolder(Platform &platform)
 {
@@ -51,7 +89,17 @@ std::string chooseDataFolder(Platform &platform)
 
 std::string chooseDataFolder(Platform &platform, const std::string &programFolder)
 {
+    return chooseDataFolder(platform, programFolder, systemProgramFolders());
+}
+
+std::string chooseDataFolder(Platform &platform, const std::string &programFolder,
+                             const std::vector<std::string> &systemFolders)
+{
     std::string program = withTrailingSeparator(programFolder);
+    if (isInSystemFolder(program, systemFolders)) {
+        const std::string folder = applicationDataDataFolder(platform, program);
+        return folder.empty() ? program : folder;
+    }
     if (platform.fileExists(program + "Settings.sts"))
         return program;
     if (platform.folderExists(program + kProbeFolder))

@@ -13,10 +13,10 @@ std::string tagOf(const std::string &key)
 }
 
 // Index of the first line holding tag anywhere in it, or lines.size() when none does.
-size_t findTagLine(const std::vector<std::string> &lines, const std::string &tag)
+size_t findTagLine(const TextLines &lines, const std::string &tag)
 {
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find(tag) != std::string::npos)
+        if (lines[i].find(tag) != std::string_view::npos)
             return i;
     }
     return lines.size();
@@ -31,10 +31,10 @@ SettingsStore::SettingsStore(Platform &platform, std::string dataFolder)
 
 bool SettingsStore::load()
 {
-    m_lines.clear();
+    m_lines = {};
     if (!m_platform.fileExists(filePath()))
         return false;
-    auto lines = readTextFile(m_platform, filePath());
+    auto lines = readTextLines(m_platform, filePath());
     if (!lines)
         return false;
     m_lines = std::move(*lines);
@@ -46,7 +46,13 @@ std::string SettingsStore::ReadSetting(const std::string &key) const
     const size_t at = findTagLine(m_lines, tagOf(key));
     if (at + 1 >= m_lines.size())
         return {};
-    return m_lines[at + 1];
+    return std::string(m_lines[at + 1]);
+}
+
+void SettingsStore::setLines(const std::vector<std::string> &lines)
+{
+    m_lines = {};
+    m_lines.replace(0, 0, lines);
 }
 
 SettingsWriteResult SettingsStore::WriteSetting(const std::string &key, const std::string &value)
@@ -62,19 +68,21 @@ void SettingsStore::putSetting(const std::string &key, const std::string &value)
     if (at < m_lines.size()) {
         // A following line that begins with "[" is taken for the next tag, not for the value.
         const size_t next = at + 1;
-        if (next < m_lines.size() && m_lines[next].rfind('[', 0) != 0)
-            m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(next));
-        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(next), value);
+        const bool valueLine = next < m_lines.size() && !m_lines[next].starts_with('[');
+        m_lines.replace(next, valueLine ? 1 : 0, {value});
     } else {
-        m_lines.push_back(tag);
-        m_lines.push_back(value);
+        m_lines.append(tag);
+        m_lines.append(value);
     }
 }
 
 SettingsWriteResult SettingsStore::save()
 {
     SettingsWriteResult result;
-    result.writeFailed = !writeTextFile(m_platform, filePath(), m_lines);
+    std::string utf8;
+    appendTextLines(utf8, m_lines);
+    result.writeFailed = !m_platform.writeFileAtomic(
+        filePath(), encodeTextFile(m_platform, std::move(utf8)), WriteDurability::Lasting);
     result.missingAfter = !m_platform.fileExists(filePath());
     return result;
 }

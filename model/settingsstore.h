@@ -2,6 +2,8 @@
 
 // The settings store: the lines of Settings.sts, "[key]" tag lines each followed by a value.
 
+#include "textfile.h"
+
 #include <string>
 #include <vector>
 
@@ -35,8 +37,8 @@ public:
     // Replaces the file with the store's lines.
     SettingsWriteResult save();
 
-    const std::vector<std::string> &lines() const { return m_lines; }
-    void setLines(std::vector<std::string> lines) { m_lines = std::move(lines); }
+    std::vector<std::string> lines() const { return m_lines.toVector(); }
+    void setLines(const std::vector<std::string> &lines);
     bool isEmpty() const { return m_lines.empty(); }
     const std::string &dataFolder() const { return m_dataFolder; }
     std::string filePath() const { return m_dataFolder + "Settings.sts"; }
@@ -44,7 +46,7 @@ public:
 private:
     Platform &m_platform;
     std::string m_dataFolder;
-    std::vector<std::string> m_lines;
+    TextLines m_lines; // in one buffer: a file grown large is held at about its size
 };
 
 } // namespace tarnwick

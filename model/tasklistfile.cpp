@@ -5,6 +5,7 @@
 #include "textfile.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tarnwick {
 
@@ -45,47 +46,65 @@ std::string stateLine(const TaskEntry &task)
 
 } // namespace
 
-TaskListReadResult parseTaskList(const std::string &bytes, const AnsiDecoder &ansi)
+TaskListReadResult scanTaskList(const std::string &bytes, const AnsiDecoder &ansi,
+                                const std::function<void(TaskEntry &&)> &onTask)
 {
     TaskListReadResult result;
-    const std::vector<std::string> lines = decodeTextLines(bytes, ansi);
-    if (lines.size() < kRecordLines) {
-        result.status = TaskListReadResult::Status::NoTasks;
-        return result;
-    }
-    result.status = TaskListReadResult::Status::Ok;
-    for (size_t at = 0; at < lines.size(); at += kRecordLines) {
-        if (at + kRecordLines > lines.size()) {
-            // Empty lines after the last record (a hand-edited file often ends with one)
-            // hold nothing; anything else is a record cut short, left out rather than
-            // half-read.
-            const bool onlyEmpty =
-                std::all_of(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end(),
-                            [](const std::string &line) { return line.empty(); });
-            if (!onlyEmpty)
-                ++result.skippedRecords;
-            break;
-        }
-        const std::string &first = lines[at];
-        const std::string &state = lines[at + 1];
+    // The lines of the record being read, and how many it has so far.
+    std::array<std::string, kRecordLines> record;
+    size_t filled = 0;
+    size_t lineCount = 0;
+    forEachTextLine(bytes, ansi, [&](std::string_view line) {
+        ++lineCount;
+        record[filled++].assign(line);
+        if (filled < kRecordLines)
+            return;
+        filled = 0;
+        const std::string &first = record[0];
+        const std::string &state = record[1];
         if (!first.empty() || state.empty() || !isDigit(state.front())) {
             ++result.skippedRecords;
-            continue;
+            return;
         }
         TaskEntry task;
         task.state = taskStateFromDigit(state.front() - '0');
         task.checked = utf8CharacterCount(state) < 3 || state.back() != '0';
-        task.name = lines[at + 2];
-        task.source = lines[at + 3];
-        task.target = lines[at + 4];
-        task.lastRun = lines[at + 5];
-        task.options = lines[at + 6];
-        result.tasks.push_back(std::move(task));
+        task.name = std::move(record[2]);
+        task.source = std::move(record[3]);
+        task.target = std::move(record[4]);
+        task.lastRun = std::move(record[5]);
+        task.options = std::move(record[6]);
+        ++result.taskCount;
+        onTask(std::move(task));
+    });
+    if (lineCount < kRecordLines) {
+        TaskListReadResult none;
+        none.status = TaskListReadResult::Status::NoTasks;
+        return none;
     }
+    result.status = TaskListReadResult::Status::Ok;
+    // Empty lines after the last record (a hand-edited file often ends with one) hold
+    // nothing; anything else is a record cut short, left out rather than half-read.
+    if (std::any_of(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(filled),
+                    [](const std::string &line) { return !line.empty(); }))
+        ++result.skippedRecords;
     return result;
 }
 
-TaskListReadResult readTaskListFile(Platform &platform, const std::string &path)
+TaskListReadResult parseTaskList(const std::string &bytes, const AnsiDecoder &ansi)
+{
+    // Room for every record at once: a list of a million tasks then never holds twice that.
+    std::vector<TaskEntry> tasks;
+    tasks.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) / kRecordLines +
+                  1);
+    TaskListReadResult result =
+        scanTaskList(bytes, ansi, [&](TaskEntry &&task) { tasks.push_back(std::move(task)); });
+    result.tasks = std::move(tasks);
+    return result;
+}
+
+TaskListReadResult readTaskListFile(Platform &platform, const std::string &path,
+                                    const std::function<void(TaskEntry &&)> &onTask)
 {
     if (!platform.fileExists(path))
         return {}; // Missing
@@ -100,7 +119,8 @@ TaskListReadResult readTaskListFile(Platform &platform, const std::string &path)
         result.status = TaskListReadResult::Status::Unreadable;
         return result;
     }
-    TaskListReadResult result = parseTaskList(*bytes, ansiDecoderOf(platform));
+    TaskListReadResult result = onTask ? scanTaskList(*bytes, ansiDecoderOf(platform), onTask)
+                                       : parseTaskList(*bytes, ansiDecoderOf(platform));
     result.bytesRead = std::move(*bytes);
     return result;
 }
@@ -121,10 +141,35 @@ std::vector<std::string> taskListLines(const std::vector<TaskEntry> &tasks)
     return lines;
 }
 
+std::string encodeTaskList(const std::vector<TaskEntry> &tasks)
+{
+    std::string bytes;
+    size_t size = 0;
+    for (const TaskEntry &task : tasks)
+        size += 2 * kRecordLines + 3 + task.name.size() + task.source.size() + task.target.size() +
+                task.lastRun.size() + task.options.size();
+    bytes.reserve(size);
+    for (const TaskEntry &task : tasks) {
+        bytes += "\r\n";
+        for (const std::string &field :
+             {stateLine(task), singleLine(task.name), singleLine(task.source),
+              singleLine(task.target), singleLine(task.lastRun), singleLine(task.options)}) {
+            bytes += field;
+            bytes += "\r\n";
+        }
+    }
+    return bytes;
+}
+
+std::string encodeTaskListFile(Platform &platform, const std::vector<TaskEntry> &tasks)
+{
+    return encodeTextFile(platform, encodeTaskList(tasks));
+}
+
 bool writeTaskListFile(Platform &platform, const std::string &path,
                        const std::vector<TaskEntry> &tasks, WriteDurability durability)
 {
-    if (!writeTextFile(platform, path, taskListLines(tasks), durability))
+    if (!platform.writeFileAtomic(path, encodeTaskListFile(platform, tasks), durability))
         return false;
     return platform.fileExists(path);
 }

@@ -7,6 +7,7 @@
 #include "textfile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct TaskListReadResult
     };
     Status status = Status::Missing;
     std::vector<TaskEntry> tasks; // the sound records, in file order
+    size_t taskCount = 0;         // sound records, also when they were handed on, not kept
     int skippedRecords = 0;       // records left out (not sound, or cut short at the end)
     std::string bytesRead;        // the file as it was read, to see later whether it changed
 };
@@ -40,11 +42,20 @@ struct TaskListReadResult
 // file) are skipped, never half-read; empty lines after the last record are no record.
 // ansi reads lines that are not UTF-8 (see decodeTextLines).
 TaskListReadResult parseTaskList(const std::string &bytes, const AnsiDecoder &ansi = {});
-// Reads a task list file: Missing, Unreadable, TooLarge, or what parseTaskList makes of its bytes.
-TaskListReadResult readTaskListFile(Platform &platform, const std::string &path);
+// The same, each sound record's task handed to onTask in file order rather than kept (tasks
+// stays empty).
+TaskListReadResult scanTaskList(const std::string &bytes, const AnsiDecoder &ansi,
+                                const std::function<void(TaskEntry &&)> &onTask);
+// Reads a task list file: Missing, Unreadable, TooLarge, or what parseTaskList makes of its
+// bytes (scanTaskList when onTask is given).
+TaskListReadResult readTaskListFile(Platform &platform, const std::string &path,
+                                    const std::function<void(TaskEntry &&)> &onTask = {});
 // The lines of the file for tasks; line breaks inside a field become blanks and a state
 // that is not a single digit is written as new (4), so every task reads back.
 std::vector<std::string> taskListLines(const std::vector<TaskEntry> &tasks);
+// The bytes of the file for tasks: encodeTextFile of taskListLines, made without a string
+// per line.
+std::string encodeTaskListFile(Platform &platform, const std::vector<TaskEntry> &tasks);
 // Writes the file atomically; true when written and present afterwards.
 bool writeTaskListFile(Platform &platform, const std::string &path,
                        const std::vector<TaskEntry> &tasks,

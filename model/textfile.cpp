@@ -60,23 +60,22 @@ std::string fromUtf16(const std::string &bytes, size_t start, bool bigEndian)
     return out;
 }
 
-// Splits at CR LF, LF and CR; a line end at the very end adds no empty line.
-std::vector<std::string> splitLines(const std::string &text)
+// Hands each line of text to onLine, split at CR LF, LF and CR; a line end at the very end
+// adds no empty line.
+template <typename OnLine> void splitLines(std::string_view text, OnLine &&onLine)
 {
-    std::vector<std::string> lines;
     size_t lineStart = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c != '\r' && c != '\n')
             continue;
-        lines.emplace_back(text, lineStart, i - lineStart);
+        onLine(text.substr(lineStart, i - lineStart));
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
         lineStart = i + 1;
     }
     if (lineStart < text.size())
-        lines.emplace_back(text, lineStart, std::string::npos);
-    return lines;
+        onLine(text.substr(lineStart));
 }
 
 bool startsWith(const std::string &bytes, const char *mark, size_t length)
@@ -86,28 +85,91 @@ bool startsWith(const std::string &bytes, const char *mark, size_t length)
 
 } // namespace
 
-std::vector<std::string> decodeTextLines(const std::string &bytes, const AnsiDecoder &ansi)
+void forEachTextLine(const std::string &bytes, const AnsiDecoder &ansi,
+                     const std::function<void(std::string_view)> &onLine)
 {
+    const auto whole = [&](const std::string &text) { splitLines(text, onLine); };
     if (startsWith(bytes, "\xEF\xBB\xBF", 3))
-        return splitLines(withoutNul(repairUtf8(std::string_view(bytes).substr(3))));
+        return whole(withoutNul(repairUtf8(std::string_view(bytes).substr(3))));
     if (startsWith(bytes, "\xFF\xFE", 2))
-        return splitLines(withoutNul(fromUtf16(bytes, 2, false)));
+        return whole(withoutNul(fromUtf16(bytes, 2, false)));
     if (startsWith(bytes, "\xFE\xFF", 2))
-        return splitLines(withoutNul(fromUtf16(bytes, 2, true)));
+        return whole(withoutNul(fromUtf16(bytes, 2, true)));
 
     // No mark: each line that is valid UTF-8 stays UTF-8; any other line is text of the
     // ANSI code page. Deciding per line keeps a hand-edited line from turning the rest of
     // the file into mojibake.
-    std::vector<std::string> lines = splitLines(bytes);
-    for (std::string &line : lines) {
+    splitLines(bytes, [&](std::string_view line) {
         if (isValidUtf8(line)) {
-            line = withoutNul(std::move(line));
-            continue;
+            if (line.find('\0') == std::string_view::npos)
+                onLine(line);
+            else
+                onLine(withoutNul(std::string(line)));
+            return;
         }
-        std::optional<std::string> decoded = ansi ? ansi(line) : std::nullopt;
-        line = withoutNul(decoded ? std::move(*decoded) : fromWindows1252(line));
-    }
+        const std::string raw(line);
+        std::optional<std::string> decoded = ansi ? ansi(raw) : std::nullopt;
+        onLine(withoutNul(decoded ? std::move(*decoded) : fromWindows1252(raw)));
+    });
+}
+
+std::vector<std::string> decodeTextLines(const std::string &bytes, const AnsiDecoder &ansi)
+{
+    std::vector<std::string> lines;
+    forEachTextLine(bytes, ansi, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
+}
+
+void TextLines::append(std::string_view line)
+{
+    m_text += line;
+    m_ends.push_back(m_text.size());
+}
+
+std::string_view TextLines::operator[](size_t index) const
+{
+    const size_t start = index == 0 ? 0 : m_ends[index - 1];
+    return std::string_view(m_text).substr(start, m_ends[index] - start);
+}
+
+void TextLines::truncate(size_t count)
+{
+    if (count >= m_ends.size())
+        return;
+    m_ends.resize(count);
+    m_text.resize(count == 0 ? 0 : m_ends.back());
+}
+
+void TextLines::replace(size_t index, size_t erase, const std::vector<std::string> &lines)
+{
+    TextLines out;
+    out.m_text.reserve(m_text.size());
+    out.m_ends.reserve(m_ends.size() + lines.size());
+    for (size_t i = 0; i < index; ++i)
+        out.append((*this)[i]);
+    for (const std::string &line : lines)
+        out.append(line);
+    for (size_t i = index + erase; i < size(); ++i)
+        out.append((*this)[i]);
+    *this = std::move(out);
+}
+
+std::vector<std::string> TextLines::toVector() const
+{
+    std::vector<std::string> lines;
+    lines.reserve(size());
+    for (size_t i = 0; i < size(); ++i)
+        lines.emplace_back((*this)[i]);
+    return lines;
+}
+
+void appendTextLines(std::string &bytes, const TextLines &lines)
+{
+    bytes.reserve(bytes.size() + lines.textSize() + 2 * lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        bytes += lines[i];
+        bytes += "\r\n";
+    }
 }
 
 std::string encodeTextLines(const std::vector<std::string> &lines)
@@ -131,10 +193,17 @@ AnsiDecoder ansiDecoderOf(Platform &platform)
 
 std::string encodeTextFile(Platform &platform, const std::vector<std::string> &lines)
 {
-    const std::string utf8 = encodeTextLines(lines);
-    if (std::optional<std::string> ansi = platform.encodeAnsiText(utf8))
+    return encodeTextFile(platform, encodeTextLines(lines));
+}
+
+std::string encodeTextFile(Platform &platform, std::string utf8)
+{
+    if (std::optional<std::string> ansi = platform.encodeAnsiText(utf8)) {
+        utf8 = std::string(); // not held beside its encoding any longer than it takes
         return std::move(*ansi);
-    return "\xEF\xBB\xBF" + utf8;
+    }
+    utf8.insert(0, "\xEF\xBB\xBF");
+    return utf8;
 }
 
 std::optional<std::vector<std::string>> readTextFile(Platform &platform, const std::string &path)
@@ -143,6 +212,18 @@ std::optional<std::vector<std::string>> readTextFile(Platform &platform, const s
     if (!bytes)
         return std::nullopt;
     return decodeTextLines(*bytes, ansiDecoderOf(platform));
+}
+
+std::optional<TextLines> readTextLines(Platform &platform, const std::string &path)
+{
+    std::optional<std::string> bytes = platform.readFile(path);
+    if (!bytes)
+        return std::nullopt;
+    TextLines lines;
+    lines.reserve(bytes->size());
+    forEachTextLine(*bytes, ansiDecoderOf(platform),
+                    [&](std::string_view line) { lines.append(line); });
+    return lines;
 }
 
 OpResult writeTextFile(Platform &platform, const std::string &path,

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
@@ -22,6 +23,35 @@ using AnsiDecoder = std::function<std::optional<std::string>(const std::string &
 
 // Decodes file bytes into lines (UTF-8). A final line ending does not add an empty line.
 std::vector<std::string> decodeTextLines(const std::string &bytes, const AnsiDecoder &ansi = {});
+// The same, each line handed to onLine in turn (valid until onLine returns) rather than held.
+void forEachTextLine(const std::string &bytes, const AnsiDecoder &ansi,
+                     const std::function<void(std::string_view)> &onLine);
+
+// Lines held in one buffer, each a view into it: a file of millions of short lines takes
+// little more than its own size, where a string per line would take several times that.
+class TextLines
+{
+public:
+    void append(std::string_view line);
+    size_t size() const { return m_ends.size(); }
+    bool empty() const { return m_ends.empty(); }
+    std::string_view operator[](size_t index) const;
+    // Keeps the first count lines.
+    void truncate(size_t count);
+    // Takes out erase lines at index and puts lines in their place.
+    void replace(size_t index, size_t erase, const std::vector<std::string> &lines);
+    std::vector<std::string> toVector() const;
+    // Bytes of all lines together, without line ends.
+    size_t textSize() const { return m_text.size(); }
+    void reserve(size_t textBytes) { m_text.reserve(textBytes); }
+
+private:
+    std::string m_text;
+    std::vector<size_t> m_ends; // where each line ends in m_text
+};
+
+// Appends lines to bytes, each with CR LF after it (as encodeTextLines does).
+void appendTextLines(std::string &bytes, const TextLines &lines);
 // Encodes lines as UTF-8 with CR LF after every line.
 std::string encodeTextLines(const std::vector<std::string> &lines);
 
@@ -29,9 +59,13 @@ std::string encodeTextLines(const std::vector<std::string> &lines);
 AnsiDecoder ansiDecoderOf(Platform &platform);
 // The bytes of a text file on this platform (see the top of this file).
 std::string encodeTextFile(Platform &platform, const std::vector<std::string> &lines);
+// The same from lines already encoded as UTF-8 with their line ends (encodeTextLines).
+std::string encodeTextFile(Platform &platform, std::string utf8);
 
 // Reads a text file's lines; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> readTextFile(Platform &platform, const std::string &path);
+// The same, held in one buffer.
+std::optional<TextLines> readTextLines(Platform &platform, const std::string &path);
 // Writes lines atomically (temporary file, then rename).
 OpResult writeTextFile(Platform &platform, const std::string &path,
                        const std::vector<std::string> &lines,

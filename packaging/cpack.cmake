@@ -29,8 +29,23 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # load when a removal goes to the desktop trash.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libglib2.0-0")
 
-# Debian's copyright file, in the package's documentation folder.
+# Debian's copyright file (machine-readable) and the changelog, in the package's documentation
+# folder. The package is native (its version has no Debian revision), so the changelog is
+# changelog.gz, compressed without a time stamp. Its newest entry must be this version.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog newest LIMIT_COUNT 1)
+if(NOT newest MATCHES "^tarnwick \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog has no entry for version ${PROJECT_VERSION} on "
+                        "its first line: add one")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog COPYONLY)
+execute_process(COMMAND gzip -9nc INPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/changelog
+                OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "gzip could not compress packaging/changelog")
+endif()
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 
 include(CPack)

@@ -50,7 +50,14 @@ void TestAboutBox::showsNameVersionAndSite()
     QVERIFY(ctl<QLabel>(env.box, "Label1")->font().bold());
     QVERIFY(!ctl<QLabel>(env.box, "Label5")->text().isEmpty());
     QVERIFY(QString::fromLatin1(kWebsiteHost).endsWith(ctl<QLabel>(env.box, "Label5")->text()));
-    QCOMPARE(ctl<QLabel>(env.box, "Label5")->cursor().shape(), Qt::PointingHandCursor);
+    // The address looks like a link: the link colour, underlined, the hand over it.
+    const QLabel *site = ctl<QLabel>(env.box, "Label5");
+    QCOMPARE(site->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(site->font().underline());
+    QCOMPARE(site->palette().color(site->foregroundRole()),
+             env.box.palette().color(QPalette::Link));
+    QVERIFY(site->palette().color(site->foregroundRole()) !=
+            ctl<QLabel>(env.box, "Label2")->palette().color(QPalette::WindowText));
 }
 
 void TestAboutBox::clickOnTheSiteOpensTheProductPage()

@@ -17,9 +17,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -199,30 +203,25 @@ private slots:
                  QString("Run all unfinished tasks"));
     }
 
-    // At any width, down to the window's minimum, a toolbar caption is shown whole or not
-    // at all (pictures only, the caption then in the tooltip); at the designed width all show.
-    void toolbarCaptionsAreWholeOrAbsentAtEveryWidth()
+    // At any width, down to the window's minimum, every toolbar caption shows whole under its
+    // picture: the window grows no narrower than the toolbar with its captions.
+    void toolbarCaptionsShowWholeAtEveryWidth()
     {
         p->start();
         MainWindow &form = p->form();
-        const QList<QToolButton *> buttons =
-            ctl<QWidget>(form, "Panel1")->findChildren<QToolButton *>();
+        auto *toolbar = ctl<QWidget>(form, "Panel1");
+        const QList<QToolButton *> buttons = toolbar->findChildren<QToolButton *>();
         QCOMPARE(buttons.size(), 12);
         const int designed = form.width();
         for (int width : {1, 560, 640, 720, designed}) {
             form.resize(width, form.height());
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            const bool captions = width == designed;
             for (QToolButton *button : buttons) {
                 const QString at = QString("%1 at width %2").arg(button->text()).arg(form.width());
-                if (button->toolButtonStyle() == Qt::ToolButtonIconOnly) {
-                    QVERIFY2(!captions, qPrintable(at));
-                    QVERIFY2(!button->toolTip().isEmpty(), qPrintable(at));
-                    continue;
-                }
                 QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
                 QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(at));
+                QVERIFY2(button->geometry().right() < toolbar->width(), qPrintable(at));
             }
         }
     }
@@ -362,6 +361,7 @@ private slots:
         QVERIFY(ctl<QToolButton>(form, "SpeedButton1")->isEnabled() &&
                 ctl<QToolButton>(form, "SpeedButton8")->isEnabled());
         QVERIFY(ctl<QToolButton>(form, "SpeedButton7")->isEnabled()); // a new task is in the list
+        emit ctl<QMenuBar>(form, "MainMenu1")->actions().first()->menu()->aboutToShow();
         QVERIFY(ctl<QAction>(form, "SaveListAs1")->isEnabled());
         QVERIFY(!ctl<QToolButton>(form, "SpeedButton4")->isEnabled());
     }
@@ -1048,6 +1048,100 @@ private slots:
         QVERIFY(!tree.exists("dst/extra.txt"));
         QCOMPARE(p->platform.trashed().size(), size_t(1));
         QCOMPARE(p->platform.trashed()[0].originalPath, tree.path("dst/extra.txt"));
+    }
+
+    // Run again with its row selected, a task can be stopped while it runs, as the first time.
+    void stopIsEnabledWhileTheSelectedTaskRunsEachTime()
+    {
+        TempTree tree;
+        startWith({makeTask("backup", tree.path("src"), tree.path("dst"), "[Cop][FD]")});
+        MainWindow &form = p->form();
+        auto *list = ctl<QTreeWidget>(form, "ListView1");
+        selectRows({0});
+        for (const char *run : {"first", "second"}) {
+            for (int i = 0; i < 20; ++i)
+                tree.file("src/" + std::string(run) + std::to_string(i) + ".txt", run);
+            list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            p->clock.advance(1000); // the run lets the event loop in at most every 50 ms
+            // Stop's state at each pass of the event loop while the task runs.
+            QStringList seen;
+            QTimer watch;
+            connect(&watch, &QTimer::timeout, this, [&] {
+                if (form.row(0).state == TaskState::Running)
+                    seen << (ctl<QToolButton>(form, "SpeedButton6")->isEnabled() &&
+                                     ctl<QAction>(form, "Pause1")->isEnabled()
+                                 ? "enabled"
+                                 : "greyed");
+            });
+            watch.start(0);
+            p->dialogs.answerMessage(Answer::Ok); // the results box
+            ctl<QToolButton>(form, "SpeedButton1")->click();
+            watch.stop();
+            QVERIFY(tree.exists("dst/" + std::string(run) + "19.txt"));
+            QVERIFY2(!seen.isEmpty() && !seen.contains("greyed"),
+                     qPrintable(QString(run) + " run: " + seen.join(", ")));
+            QVERIFY(list->topLevelItem(0)->isSelected());
+        }
+    }
+
+    // "Save Task List As" in the Task menu and "Save list as..." in the pop-up follow one
+    // rule: on while the list has a task, however the tasks came into it.
+    void bothSaveListAsItemsFollowOneRule()
+    {
+        p->start();
+        MainWindow &form = p->form();
+        QMenu *taskMenu = ctl<QMenuBar>(form, "MainMenu1")->actions().first()->menu();
+        const auto both = [&] {
+            emit taskMenu->aboutToShow();
+            const bool menu = ctl<QAction>(form, "SaveListAs1")->isEnabled();
+            form.popupOpening();
+            const bool popup = ctl<QAction>(form, "Savetasklistas1")->isEnabled();
+            return QString("menu %1, pop-up %2").arg(menu).arg(popup);
+        };
+        QCOMPARE(both(), QString("menu 0, pop-up 0"));
+        p->dialogs.answerFolder(q(p->folder.folder("made-src")));
+        p->dialogs.answerFolder(q(p->folder.folder("made-dst")));
+        QTimer::singleShot(0, &form, [] {
+            auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            ctl<QPushButton>(*editor, "Button1")->click(); // Next
+            ctl<QPushButton>(*editor, "Button6")->click(); // Add folder
+            ctl<QPushButton>(*editor, "Button8")->click(); // Add a folder
+            ctl<QPushButton>(*editor, "Button1")->click(); // Done
+        });
+        form.addNewTask();
+        QCOMPARE(form.rowCount(), 1);
+        QCOMPARE(both(), QString("menu 1, pop-up 1")); // made in the editor, never loaded
+        selectRows({0});
+        p->dialogs.answerMessage(Answer::Yes);
+        form.deleteSelected();
+        QCOMPARE(both(), QString("menu 0, pop-up 0"));
+    }
+
+    // A run's new last run time fits its column (up to a third of the list), as a loaded
+    // list's does: the list's text is large enough that the designed width cuts it.
+    void lastRunColumnFitsTheTimeARunWrote()
+    {
+        TempTree tree;
+        tree.file("src/a.txt", "alpha");
+        startWith({makeTask("backup", tree.path("src"), tree.path("dst"), "[Syn][FD]")});
+        MainWindow &form = p->form();
+        auto *list = ctl<QTreeWidget>(form, "ListView1");
+        QFont large = list->font();
+        large.setPixelSize(20);
+        list->setFont(large);
+        p->dialogs.answerMessage(Answer::Ok); // the results box
+
+        ctl<QToolButton>(form, "SpeedButton1")->click();
+
+        QCOMPARE(q(form.row(0).lastRun), QString("2024-01-02 10:00:00"));
+        const int needed = list->fontMetrics().horizontalAdvance("2024-01-02 10:00:00");
+        QVERIFY(needed > 112);
+        QTRY_VERIFY2(list->columnWidth(3) >= needed,
+                     qPrintable(QString("%1 px for %2").arg(list->columnWidth(3)).arg(needed)));
+        QVERIFY(list->columnWidth(3) <= list->viewport()->width() / 3 + 1);
+        const QStringList cut = test::cutTexts(form).filter("ListView1");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     }
 
     void runCopiesTheTreeAndReportsEveryLine()

@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDialog>
+#include <QDir>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +24,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -68,6 +72,7 @@ private slots:
     void wholeTextCheckCatchesTheFormerBox();
     void everyListPictureIsDrawn();
     void everyToolbarPictureIsDrawn();
+    void choosersBelongToTheWindowThatOpensThemAndGiveItBackTheKeys();
 };
 
 void TestQtDialogs::filterBecomesQtForm_data()
@@ -275,6 +280,37 @@ void TestQtDialogs::everyToolbarPictureIsDrawn()
         const auto which = ToolbarIcon(i);
         QVERIFY2(hasInk(drawnToolbarIcon(which), 24), qPrintable(QString::number(i)));
         QVERIFY(!toolbarIcon(which).isNull());
+    }
+}
+
+// A folder or file chooser belongs to the window that was active when it opened, and that
+// window is active again once the chooser has closed, so that its keys work at once.
+void TestQtDialogs::choosersBelongToTheWindowThatOpensThemAndGiveItBackTheKeys()
+{
+    QDialog opener;
+    opener.setWindowTitle("Opener");
+    opener.resize(300, 200);
+    opener.show();
+    opener.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&opener));
+    QtDialogs dialogs;
+    const QString home = QDir::homePath();
+    for (const auto &choose : std::vector<std::function<void()>>{
+             [&] { dialogs.browseFolder("Choose a folder", home); },
+             [&] { dialogs.openFile({}); },
+         }) {
+        bool seen = false;
+        QTimer::singleShot(0, &opener, [&] {
+            QWidget *chooser = QApplication::activeModalWidget();
+            QVERIFY(chooser && chooser != &opener);
+            QCOMPARE(chooser->parentWidget(), &opener);
+            seen = true;
+            QTimer::singleShot(0, chooser,
+                               [chooser] { qobject_cast<QDialog *>(chooser)->reject(); });
+        });
+        choose();
+        QVERIFY(seen);
+        QTRY_COMPARE(QApplication::activeWindow(), &opener);
     }
 }
 

@@ -455,6 +455,31 @@ private slots:
         QCOMPARE(q(p->rows()[0].options), QString("[Mov][FD]"));
     }
 
+    // The option box under the chosen radio button shows and hides in a room of its own: the
+    // radio buttons stay where they are whichever is chosen.
+    void radioButtonsKeepTheirPlacesWhicheverIsChosen()
+    {
+        p->start();
+        onNextModal([&](QWidget *editor) {
+            const auto places = [editor] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QStringList ys;
+                for (const char *name :
+                     {"RadioButton1", "RadioButton3", "RadioButton2", "RadioButton4"})
+                    ys << QString::number(control<QRadioButton>(editor, name)->y());
+                return ys.join(' ');
+            };
+            const QString first = places();
+            for (const char *name :
+                 {"RadioButton2", "RadioButton3", "RadioButton4", "RadioButton1"}) {
+                control<QRadioButton>(editor, name)->click();
+                QCOMPARE(places(), first);
+            }
+            button(editor, "Button2")->click(); // Cancel
+        });
+        p->form().addNewTask();
+    }
+
     void pathsWithLineBreaksAreRefused()
     {
         p->start();

@@ -12,12 +12,14 @@
 #include "mainwindow.h"
 #include "scripteddialogs.h"
 #include "settingsdialog.h"
+#include "sourceoptionsdialog.h"
 #include "taskeditor.h"
 #include "tasklistfile.h"
 #include "temptree.h"
 #include "testclock.h"
 #include "wholetext.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -36,7 +38,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace tarnwick;
@@ -104,6 +108,50 @@ QStringList mnemonicFaults(const QStringList &captions)
             taken[letter] = caption;
     }
     return faults;
+}
+
+// Every way a user closes the settings dialog, by name.
+const std::map<QString, std::function<void(QDialog *)>> &waysToCloseSettings()
+{
+    const auto pressOn = [](QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        widget->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget, key, modifiers);
+    };
+    static const std::map<QString, std::function<void(QDialog *)>> ways{
+        {"Ok by mouse",
+         [](QDialog *settings) {
+             QTest::mouseClick(ctl<QPushButton>(*settings, "Button1"), Qt::LeftButton);
+         }},
+        {"Ok by its key",
+         [](QDialog *settings) {
+             // Through the window, as the system delivers it: shortcuts are matched there.
+             QTest::keyClick(settings->windowHandle(), Qt::Key_O, Qt::AltModifier);
+         }},
+        {"Ok by Enter",
+         [](QDialog *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+        {"Ok by Space",
+         [pressOn](QDialog *settings) {
+             pressOn(ctl<QPushButton>(*settings, "Button1"), Qt::Key_Space);
+         }},
+        {"Cancel by mouse",
+         [](QDialog *settings) {
+             QTest::mouseClick(ctl<QPushButton>(*settings, "Button2"), Qt::LeftButton);
+         }},
+        {"Cancel by Space",
+         [pressOn](QDialog *settings) {
+             pressOn(ctl<QPushButton>(*settings, "Button2"), Qt::Key_Space);
+         }},
+        {"Escape",
+         [pressOn](QDialog *settings) {
+             pressOn(ctl<QPushButton>(*settings, "Button2"), Qt::Key_Escape);
+         }},
+        {"title bar's close",
+         [](QDialog *settings) {
+             ctl<QPushButton>(*settings, "Button1")->setFocus(Qt::TabFocusReason);
+             settings->close();
+         }},
+    };
+    return ways;
 }
 
 } // namespace
@@ -237,7 +285,10 @@ private slots:
     // At its smallest the main window still shows three rows and the details tabs.
     void smallestMainWindowShowsThreeRowsAndTheTabs()
     {
-        p->start({makeTask("one"), makeTask("two"), makeTask("three"), makeTask("four")});
+        // A name as long as a third of the list and a last run time: the columns need more
+        // than the list's width, and its scroll bar must not take the third row's place.
+        p->start({makeTask(std::string(80, 'n'), "2024-01-02 10:00:00"), makeTask("two"),
+                  makeTask("three"), makeTask("four")});
         p->form().resize(1, 1);
         QTRY_COMPARE(p->form().size(),
                      p->form().minimumSize().expandedTo(p->form().minimumSizeHint()));
@@ -283,10 +334,13 @@ private slots:
         QCOMPARE(p->dialogs.messageTexts().size(), 1);
     }
 
+    // Every menu item, button, check box, radio button and labelled field of a dialog has a
+    // key of its own.
     void menuItemsAndDialogButtonsHaveMnemonics()
     {
         p->start({makeTask("one")});
-        QList<QMenu *> menus{ctl<QMenu>(p->form(), "PopupMenu1")};
+        QList<QMenu *> menus{ctl<QMenu>(p->form(), "PopupMenu1"),
+                             ctl<QMenu>(*p->ctx().compareWindow, "PopupMenu1")};
         QStringList titles;
         for (QAction *action : ctl<QMenuBar>(p->form(), "MainMenu1")->actions()) {
             titles << action->text();
@@ -302,8 +356,10 @@ private slots:
         }
         const auto buttonCaptions = [](QWidget *window) {
             QStringList captions;
-            for (QPushButton *button : window->findChildren<QPushButton *>())
-                captions << button->text();
+            // Push buttons, check boxes and radio buttons; the tool buttons show pictures.
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                if (!qobject_cast<QToolButton *>(button))
+                    captions << button->text();
             for (QLabel *label : window->findChildren<QLabel *>())
                 if (label->buddy())
                     captions << label->text();
@@ -312,29 +368,43 @@ private slots:
         faults << mnemonicFaults(buttonCaptions(p->ctx().settingsDialog));
         faults << mnemonicFaults(buttonCaptions(p->ctx().taskEditor));
         faults << mnemonicFaults(buttonCaptions(p->ctx().aboutBox));
+        faults << mnemonicFaults(buttonCaptions(p->ctx().sourceOptionsDialog));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
-    // Cancel pressed last time does not stay the default button: Enter means Ok.
-    void settingsDialogOkIsTheDefaultEveryTime()
+    // Whatever closed the settings dialog last time, it opens with Ok as its default button and
+    // the focus on its first control: Enter then means Ok.
+    void settingsDialogOpensWithOkTheDefaultWhateverClosedIt_data()
     {
+        QTest::addColumn<QString>("how");
+        for (const auto &[how, close] : waysToCloseSettings())
+            QTest::newRow(qPrintable(how)) << how;
+    }
+    void settingsDialogOpensWithOkTheDefaultWhateverClosedIt()
+    {
+        QFETCH(QString, how);
+        const std::function<void(QDialog *)> close = waysToCloseSettings().at(how);
         p->start({makeTask("one")});
-        onNextModal([](QDialog *settings) {
-            ctl<QPushButton>(*settings, "Button2")->setFocus();
-            QTest::keyClick(ctl<QPushButton>(*settings, "Button2"), Qt::Key_Space);
+        onNextModal([&](QDialog *settings) {
+            close(settings);
+            QTRY_VERIFY(!settings->isVisible()); // a mnemonic clicks after a short delay
         });
         p->form().showSettings();
-        QVERIFY(ctl<QWidget>(p->form(), "Panel2")->isVisible());
+        QCOMPARE(p->ctx().liveSettings.infoPanel, true);
 
         onNextModal([](QDialog *settings) {
             QVERIFY(ctl<QPushButton>(*settings, "Button1")->isDefault());
-            auto *panelBox = ctl<QCheckBox>(*settings, "CheckBox4");
-            QTest::mouseClick(panelBox, Qt::LeftButton, {}, QPoint(6, panelBox->height() / 2));
-            QVERIFY(!panelBox->isChecked());
+            QVERIFY(!ctl<QPushButton>(*settings, "Button2")->isDefault());
+            QCOMPARE(QApplication::focusWidget(),
+                     ctl<QTabWidget>(*settings, "PageControl1")->tabBar());
+            ctl<QCheckBox>(*settings, "CheckBox4")->setChecked(false);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QVERIFY(!settings->isVisible());
         });
         p->form().showSettings();
+        QCOMPARE(p->ctx().liveSettings.infoPanel, false);
+        QVERIFY(QString::fromStdString(p->folder.read("Settings.sts"))
+                    .contains("[Infopanel]\r\n0\r\n", Qt::CaseInsensitive));
         QVERIFY(!ctl<QWidget>(p->form(), "Panel2")->isVisible());
     }
 

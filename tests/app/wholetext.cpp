@@ -3,10 +3,12 @@
 #include "qtdialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -14,12 +16,15 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -174,8 +179,29 @@ void checkLabel(const QLabel &label, const QWidget &window, QStringList &found)
     checkRoom(label, window, text, needed, label.width(), found);
 }
 
+// A list, table, text or other button that lies partly under button: its lines or text run
+// under the button.
+void checkUnderButton(const QAbstractButton &button, const QWidget &window, QStringList &found)
+{
+    const QWidget *parent = button.parentWidget();
+    if (!parent)
+        return;
+    const QObjectList &stack = parent->children(); // bottom to top
+    for (qsizetype i = 0; i < stack.size() && stack[i] != &button; ++i) {
+        const auto *below = qobject_cast<const QWidget *>(stack[i]);
+        if (!below || below->isWindow() || !below->isVisibleTo(&window))
+            continue;
+        const bool drawsText = qobject_cast<const QAbstractItemView *>(below) ||
+                               qobject_cast<const QLabel *>(below) ||
+                               qobject_cast<const QAbstractButton *>(below);
+        if (drawsText && below->geometry().intersects(button.geometry()))
+            found << QString("%1: lies under the button %2").arg(nameOf(*below), nameOf(button));
+    }
+}
+
 void checkButton(const QAbstractButton &button, const QWidget &window, QStringList &found)
 {
+    checkUnderButton(button, window, found);
     const QString text = button.text();
     if (text.isEmpty() || elidedOnPurpose(button, text))
         return;
@@ -241,6 +267,48 @@ void checkHeader(const QHeaderView &header, QStringList &found)
     }
 }
 
+// Columns whose cells are cut short on purpose where the room ends (paths and option lists,
+// each shown whole as the cell's tooltip), by window and view: the task list's source,
+// target and options, the details' values.
+bool columnElidedOnPurpose(const QAbstractItemView &view, int column)
+{
+    static const QMap<QString, QList<int>> elided{{"Form1/ListView1", {1, 2, 4}},
+                                                  {"Form1/ListView3", {1}}};
+    const QString key = view.window()->objectName() + "/" + view.objectName();
+    return elided.value(key).contains(column);
+}
+
+// Every visible cell of a list or table shows its text whole, or its column is one that cuts
+// on purpose, or the column has grown to a third of the view (the most a column fits to).
+void checkCells(const QAbstractItemView &view, QStringList &found)
+{
+    const QAbstractItemModel *model = view.model();
+    if (!model || !view.isVisible())
+        return;
+    const QRect shown = view.viewport()->rect();
+    const int third = view.viewport()->width() / 3;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QRect cell = view.visualRect(index);
+            if (!cell.isValid() || !cell.intersects(shown) || columnElidedOnPurpose(view, column) ||
+                cell.width() >= third)
+                continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            QStyleOptionViewItem option;
+            option.initFrom(&view);
+            option.widget = &view;
+            option.rect = cell;
+            const int needed = view.itemDelegateForIndex(index)->sizeHint(option, index).width();
+            if (needed > cell.width())
+                found << cut(view, text, QString("%1 px").arg(cell.width()),
+                             QString("%1 px").arg(needed));
+        }
+    }
+}
+
 // What the watch has found so far, each once.
 struct WatchState
 {
@@ -277,6 +345,15 @@ QString windowName(const QWidget &window)
     return QString("window %1 \"%2\"").arg(nameOf(window), window.windowTitle());
 }
 
+// The window's cut texts once its lists have done what they left for the event loop (a list
+// fits its columns to new rows and cells in the loop's next pass), as a person sees it.
+QStringList checkedWindow(QWidget &window)
+{
+    for (QAbstractItemView *view : window.findChildren<QAbstractItemView *>())
+        QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+    return cutTexts(window);
+}
+
 class WindowWatcher : public QObject
 {
 public:
@@ -295,13 +372,13 @@ protected:
         if (QString(window->metaObject()->className()).startsWith('Q'))
             return false;
         if (event->type() == QEvent::Hide) {
-            state().add(windowName(*window), cutTexts(*window));
+            state().add(windowName(*window), checkedWindow(*window));
             return false;
         }
         // Once the window has been laid out.
         QTimer::singleShot(0, window, [guarded = QPointer<QWidget>(window)] {
             if (guarded && guarded->isVisible())
-                state().add(windowName(*guarded), cutTexts(*guarded));
+                state().add(windowName(*guarded), checkedWindow(*guarded));
         });
         return false;
     }
@@ -328,6 +405,10 @@ QStringList cutTexts(const QWidget &window)
     for (const QHeaderView *header : window.findChildren<QHeaderView *>())
         if (visible(header))
             checkHeader(*header, found);
+    for (const QAbstractItemView *view : window.findChildren<QAbstractItemView *>())
+        if (visible(view) &&
+            (qobject_cast<const QTreeView *>(view) || qobject_cast<const QTableView *>(view)))
+            checkCells(*view, found);
     return found;
 }
 

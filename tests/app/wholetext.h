@@ -1,9 +1,10 @@
 #pragma once
 
 // The check a person makes by looking: every visible label, button, check box, radio
-// button, tab, header section and message-box text under a window shows each of its lines
-// whole in the room the widget gives it, and no sibling covers it. A text elided on purpose
-// (an ellipsis in it, the whole text as its tooltip) passes.
+// button, tab, header section, cell of a list or table and message-box text under a window
+// shows each of its lines whole in the room the widget gives it, and no sibling covers it. A
+// text elided on purpose (an ellipsis in it, the whole text as its tooltip; a cell of a path
+// column, or of a column grown to a third of its list) passes.
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,8 @@ QStringList cutTexts(const QWidget &window);
 
 // Whole-text checks of everything the window tests show, gathered over a test program: each
 // top-level window when it is shown and again when it is hidden (after what the test did to
-// it), and each message box the scripted dialogs answered, rendered as the real box.
+// it; a list's columns are first fitted as the event loop would fit them next), and each
+// message box the scripted dialogs answered, rendered as the real box.
 class WholeTextWatch
 {
 public:

@@ -444,6 +444,33 @@ TEST_F(Comparison, AStopOnTheSourceSidePublishesPartialCountsAndSkipsTheTarget)
     }
 }
 
+TEST_F(Comparison, AStopIsSeenWhileALongListingIsRead)
+{
+    const size_t count = 2 * kEntriesBetweenStopChecks + 10;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(100000 + i);
+        tree.file("s/" + name, {}, kNoon);
+        tree.file("t/" + name, {}, kNoon);
+    }
+    // Stop is pressed while the first folder is listed; it arrives at the next pump.
+    bool pressed = false;
+    size_t givenMost = 0;
+    fake.onListingEntry([&](const std::string &, size_t given) {
+        givenMost = std::max(givenMost, given);
+        pressed = pressed || given == 10;
+    });
+    host.onPump = [&](int) {
+        if (pressed)
+            comparison.RequestStop();
+    };
+
+    const auto result = compare(tree.path("s"), tree.path("t"));
+
+    EXPECT_TRUE(result.stopped);
+    EXPECT_LE(givenMost, kEntriesBetweenStopChecks);
+    EXPECT_EQ(result.source.texts[3], "0");
+}
+
 TEST_F(Comparison, OneStepAndPumpPerEntryAndEachFolderListedOnce)
 {
     for (const char *side : {"s", "t"}) {

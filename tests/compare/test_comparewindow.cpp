@@ -10,6 +10,7 @@
 #include "wholetext.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -118,6 +119,7 @@ private slots:
     void popupMenuOpensFilesAndFolders_data();
     void popupMenuOpensFilesAndFolders();
     void geometryFollowsTheTableAndThePanelWidth();
+    void smallestWindowKeepsTheTableAndTheButtons();
 };
 
 void CompareWindowTest::tableAndViewListsOfATask()
@@ -336,22 +338,67 @@ void CompareWindowTest::popupMenuOpensFilesAndFolders()
     }
 }
 
+// The View buttons stand below the table's rows, each under its side's column, with no line
+// or text of the table or the file list under them.
+void checkViewButtonsClearOfTheLists(Env &env)
+{
+    QTreeWidget *table = env.table();
+    const int columnsLeft = table->x() + table->frameWidth();
+    const struct
+    {
+        QPushButton *button;
+        int column;
+    } views[] = {{env.viewSource(), 1}, {env.viewTarget(), 2}};
+    for (const auto &view : views) {
+        const QRect button = view.button->geometry();
+        QVERIFY2(button.top() > table->geometry().bottom(), qPrintable(view.button->objectName()));
+        QVERIFY(!button.intersects(env.files()->geometry()));
+        const int columnLeft = columnsLeft + table->columnViewportPosition(view.column);
+        QVERIFY(button.left() >= columnLeft);
+        QVERIFY(button.right() < columnLeft + table->columnWidth(view.column));
+    }
+    // The table shows its six rows whole.
+    const QRect sixthRow = table->visualItemRect(table->topLevelItem(5));
+    QVERIFY(sixthRow.isValid());
+    QVERIFY(sixthRow.bottom() < table->viewport()->height());
+}
+
 void CompareWindowTest::geometryFollowsTheTableAndThePanelWidth()
 {
     Env env;
     env.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&env.window));
-    QTreeWidget *table = env.table();
-    const QRect sixthRow = table->visualItemRect(table->topLevelItem(5));
-    const int rowTop = table->y() + table->viewport()->mapTo(table, sixthRow.topLeft()).y();
-    QCOMPARE(env.viewSource()->pos(), QPoint(182, rowTop));
-    QCOMPARE(env.viewTarget()->pos(), QPoint(449, rowTop));
+    checkViewButtonsClearOfTheLists(env);
 
     env.window.resize(800, 531);
     QTRY_COMPARE(control<QWidget>(&env.window, "Panel1")->width(), 800);
     QCOMPARE(env.speedButton("SpeedButton1")->x(), 590);
     QCOMPARE(env.speedButton("SpeedButton6")->x(), 375);
     QCOMPARE(env.speedButton("SpeedButton2")->x(), 130);
+}
+
+// Made as small as it goes, the window keeps the table's six rows, the View buttons, some of
+// the file list and the command buttons apart from one another, each whole in the window.
+void CompareWindowTest::smallestWindowKeepsTheTableAndTheButtons()
+{
+    Env env;
+    env.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&env.window));
+    env.window.resize(100, 100);
+    QTRY_COMPARE(env.window.size(), env.window.minimumSize());
+    QVERIFY(env.window.minimumWidth() > 100 && env.window.minimumHeight() > 100);
+    checkViewButtonsClearOfTheLists(env);
+    QVERIFY(env.files()->height() > env.files()->header()->height());
+
+    QRect previous;
+    for (const char *name : {"SpeedButton2", "SpeedButton6", "SpeedButton1"}) {
+        QToolButton *button = env.speedButton(name);
+        const QRect inWindow(button->mapTo(&env.window, QPoint(0, 0)), button->size());
+        QVERIFY2(env.window.rect().contains(inWindow), name);
+        QVERIFY2(!previous.isValid() || previous.right() < inWindow.left(), name);
+        previous = inWindow;
+    }
+    QVERIFY(env.window.rect().contains(env.viewTarget()->geometry()));
 }
 
 TARNWICK_WINDOW_TEST_MAIN(CompareWindowTest)

@@ -197,6 +197,9 @@ int main(int argc, char *argv[])
     compare->findChild<QPushButton *>("Button2")->click();
     settle();
     shoot(compare, "comparewindow");
+    // As small as it goes.
+    compare->resize(1, 1);
+    shoot(compare, "comparewindow-smallest");
     compare->hide();
 
     // A run: its question, the window while it copies (at the run's first pass of the event
@@ -208,5 +211,9 @@ int main(int argc, char *argv[])
     };
     form.runAll();
     settle(100);
+    // After the run, its last run times in the list; then the window as small as it goes.
+    shoot(&form, "mainwindow-afterrun");
+    form.resize(1, 1);
+    shoot(&form, "mainwindow-smallest");
     return g_failures == 0 ? 0 : 1;
 }

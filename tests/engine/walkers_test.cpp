@@ -1,6 +1,7 @@
 #include "walkers.h"
 
 #include "fakeplatform.h"
+#include "heldentries.h"
 #include "temptree.h"
 #include "testclock.h"
 #include "testhost.h"
@@ -348,6 +349,46 @@ TEST_F(Walkers, StopInASynchronizeSaysSoAndSkipsLevelsWithNothingLeft)
     ASSERT_EQ(host.lines.size(), 2u);
     EXPECT_EQ(message(0), "Stopped by user when synchronize " + tree.path("s/a/b/c/x2"));
     EXPECT_EQ(message(1), "Stopped by user when synchronize " + tree.path("s/a/b/y1"));
+}
+
+TEST_F(Walkers, StopIsSeenWhileALongTargetListingIsRead)
+{
+    // Two sides alike, so that no mode has anything to do: only the stop shows.
+    const size_t count = 2 * kEntriesBetweenStopChecks + 10;
+    const FileTime time = fileTimeFromUtcText("2024-01-01 08:00:00");
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(100000 + i);
+        tree.file("s/" + name, {}, time);
+        tree.file("t/" + name, {}, time);
+    }
+    const std::string target = tree.path("t") + kPathSeparator;
+    for (const RunMode mode : {RunMode::CopyOverwrite, RunMode::SyncOneWay,
+                               RunMode::SyncRemoveExtras, RunMode::SyncMutual}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        host.lines.clear();
+        engine.state.stopRequested = false;
+        // Stop is pressed while the target is listed; it arrives at the next pump.
+        bool pressed = false;
+        size_t givenMost = 0;
+        fake.onListingEntry([&](const std::string &folder, size_t given) {
+            if (folder != target)
+                return;
+            givenMost = std::max(givenMost, given);
+            pressed = pressed || given == 10;
+        });
+        host.onPump = [&](int) {
+            if (pressed)
+                engine.state.stopRequested = true;
+        };
+        if (mode == RunMode::CopyOverwrite)
+            copy(mode);
+        else
+            synchronize(mode);
+        EXPECT_LE(givenMost, kEntriesBetweenStopChecks);
+        ASSERT_EQ(host.lines.size(), 1u);
+        const std::string verb = mode == RunMode::CopyOverwrite ? "copy " : "synchronize ";
+        EXPECT_EQ(message(0), "Stopped by user when " + verb + tree.path("s/f100000"));
+    }
 }
 
 TEST_F(Walkers, AbortInTheSpaceBoxEndsTheWalk)

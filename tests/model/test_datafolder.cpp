@@ -103,3 +103,52 @@ TEST_F(DataFolder, GivenProgramFolderAlwaysEndsWithSeparator)
     const std::string bare = program.substr(0, program.size() - 1);
     EXPECT_EQ(chooseDataFolder(platform, bare), program);
 }
+
+// An installed program keeps its data per account, even where its folder is writable (root)
+// or holds a Settings.sts; a program unpacked anywhere else keeps the portable rule.
+TEST_F(DataFolder, ProgramInASystemFolderKeepsItsDataInTheUsersFolder)
+{
+    const std::vector<std::string> system{tree.path("usr"), tree.path("opt") + kPathSeparator};
+    const struct
+    {
+        const char *program;
+        bool installed;
+    } cases[] = {
+        {"usr/bin", true},
+        {"usr/local/bin", true},
+        {"opt/tarnwick", true},
+        {"usr", true},
+        {"opt/tarnwick/../other", true},
+        {"usr2/bin", false},
+        {"home/u/tarnwick", false},
+        {"usr/../home/u", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string folder = withTrailingSeparator(tree.folder(c.program));
+        tree.file(std::string(c.program) + "/Settings.sts", "[log]\r\n1\r\n");
+        EXPECT_EQ(isInSystemFolder(folder, system), c.installed);
+        EXPECT_EQ(chooseDataFolder(platform, folder, system), c.installed ? appDataFolder : folder);
+        EXPECT_FALSE(tree.exists(std::string(c.program) + "/_testwrite"));
+    }
+    EXPECT_FALSE(isInSystemFolder(program, {}));
+    EXPECT_FALSE(isInSystemFolder(program, {""}));
+}
+
+TEST_F(DataFolder, SystemFoldersAreWhereProgramsAreInstalled)
+{
+#ifdef _WIN32
+    // Named by the environment; a path is compared without regard to case.
+    const std::vector<std::string> folders = systemProgramFolders();
+    ASSERT_FALSE(folders.empty());
+    std::string upper = folders.front() + "\\Brenmoor\\Tarnwick\\";
+    for (char &c : upper)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    EXPECT_TRUE(isInSystemFolder(upper, folders));
+#else
+    EXPECT_EQ(systemProgramFolders(), (std::vector<std::string>{"/usr", "/opt"}));
+    EXPECT_TRUE(isInSystemFolder("/usr/bin/", systemProgramFolders()));
+    EXPECT_TRUE(isInSystemFolder("/opt/tarnwick/bin/", systemProgramFolders()));
+    EXPECT_FALSE(isInSystemFolder("/home/u/tarnwick/", systemProgramFolders()));
+#endif
+}

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that it lays out a desktop program:
 # both programs in bin/, a desktop entry that desktop-file-validate accepts and whose Exec
-# and Icon resolve in the prefix, the icon in the hicolor theme, and a manual page that
-# renders cleanly and names every command and option that `tarnwick-cli --help` names, an
-# AppStream entry that appstreamcli accepts, and the project's version wherever one is shown.
+# and Icon resolve in the prefix, the icon in the hicolor theme, compressed manual pages of
+# both programs that render cleanly, the command line's naming every command and option that
+# `tarnwick-cli --help` names, an AppStream entry that appstreamcli accepts, and the
+# project's version wherever one is shown.
 #
 # Usage: install_smoke.sh CMAKE BUILD_DIR
 set -euo pipefail
@@ -46,7 +47,8 @@ done
 entry=$prefix/share/applications/tarnwick.desktop
 metainfo=$prefix/share/metainfo/org.example.brenmoor.tarnwick.metainfo.xml
 hicolor=$prefix/share/icons/hicolor
-manpage=$prefix/share/man/man1/tarnwick-cli.1
+manpages=$prefix/share/man/man1
+manpage=$prefix/man-tarnwick-cli.1 # the installed page uncompressed, for the checks
 
 # The icon: the scalable drawing and each PNG size, each picture of the size it stands for.
 if ! grep -q '<svg' "$hicolor/scalable/apps/tarnwick.svg" 2>/dev/null; then
@@ -109,16 +111,23 @@ fi
 shown=$("$prefix/bin/tarnwick-cli" --version) || fail "tarnwick-cli --version exits with $?"
 [ "$shown" = "tarnwick-cli $version" ] || fail "tarnwick-cli --version says '$shown', not $version"
 
-# The manual page: renders without a warning and documents what --help offers.
-if [ ! -f "$manpage" ]; then
-    fail "share/man/man1/tarnwick-cli.1 is missing"
-else
-    if command -v groff >/dev/null; then
-        warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$manpage" 2>&1) || true
-        [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
-    else
-        echo "groff is not installed: the manual page's rendering is not checked"
+# The manual pages: compressed, each renders without a warning; the command line's documents
+# what --help offers.
+for name in tarnwick tarnwick-cli; do
+    if [ ! -f "$manpages/$name.1.gz" ]; then
+        fail "share/man/man1/$name.1.gz is missing"
+    elif ! gzip -dc "$manpages/$name.1.gz" >"$prefix/man-$name.1"; then
+        fail "share/man/man1/$name.1.gz is no gzip file"
+    elif command -v groff >/dev/null; then
+        warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$prefix/man-$name.1" 2>&1) || true
+        [ -z "$warnings" ] || fail "the manual page $name.1 renders with warnings: $warnings"
     fi
+done
+if [ ! -f "$manpage" ]; then
+    fail "share/man/man1/tarnwick-cli.1.gz could not be read"
+else
+    command -v groff >/dev/null ||
+        echo "groff is not installed: the manual pages' rendering is not checked"
 
     grep -q "^\.TH .*\"Tarnwick $version\"" "$manpage" ||
         fail "the manual page's title line does not carry the version $version"

@@ -69,6 +69,32 @@ std::unique_ptr<DirListing> sortedListing(DirListing &from, bool reversed)
     return std::make_unique<EntriesListing>(std::move(entries), from.failed());
 }
 
+// A listing that tells a hook of each entry it gives.
+class HookedListing : public DirListing
+{
+public:
+    HookedListing(std::unique_ptr<DirListing> inner, std::string folder,
+                  std::function<void(const std::string &, size_t)> hook)
+        : m_inner(std::move(inner)), m_folder(std::move(folder)), m_hook(std::move(hook))
+    {
+    }
+    bool next(DirEntry &entry) override
+    {
+        if (!m_inner->next(entry))
+            return false;
+        m_hook(m_folder, ++m_given);
+        return true;
+    }
+    bool failed() const override { return m_inner->failed(); }
+    void describeTogether(DirListing &other) override { m_inner->describeTogether(other); }
+
+private:
+    std::unique_ptr<DirListing> m_inner;
+    std::string m_folder;
+    std::function<void(const std::string &, size_t)> m_hook;
+    size_t m_given = 0;
+};
+
 // An open folder of the fake: the real one inside, with the fake's failures, hooks, counts,
 // FAT times and trash laid over.
 class FakeFolder : public Folder
@@ -401,9 +427,11 @@ std::unique_ptr<DirListing> FakePlatform::ordered(const std::string &path,
     if (!listing)
         return listing;
     if (m_reversedUnder && path.starts_with(*m_reversedUnder))
-        return sortedListing(*listing, true);
-    if (m_sortListings)
-        return sortedListing(*listing, false);
+        listing = sortedListing(*listing, true);
+    else if (m_sortListings)
+        listing = sortedListing(*listing, false);
+    if (m_listingHook)
+        listing = std::make_unique<HookedListing>(std::move(listing), path, m_listingHook);
     return listing;
 }
 

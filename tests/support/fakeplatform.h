@@ -123,6 +123,12 @@ public:
     // Open folders at or below folder list their entries in reverse name order, whatever
     // sortListings says (the two sides of a walk then list in different orders).
     void reverseListingsUnder(const std::string &folder) { m_reversedUnder = folder; }
+    // Runs each time an open folder's listing gives an entry, with the folder's path (as
+    // the folder has it) and the number of entries that listing has given so far.
+    void onListingEntry(std::function<void(const std::string &folder, size_t given)> hook)
+    {
+        m_listingHook = std::move(hook);
+    }
     // The listing a folder at path gives, in the order asked for.
     std::unique_ptr<DirListing> ordered(const std::string &path,
                                         std::unique_ptr<DirListing> listing) const;
@@ -214,6 +220,7 @@ private:
     std::function<void(const std::string &)> m_freeSpaceHook;
     std::function<void(const std::string &)> m_transferHook;
     std::function<void(const std::string &)> m_changeHook;
+    std::function<void(const std::string &, size_t)> m_listingHook;
     std::optional<std::string> m_executableFolder;
     std::optional<std::string> m_applicationDataFolder;
     std::string m_decimalSeparator = ".";
