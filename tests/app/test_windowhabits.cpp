@@ -61,7 +61,7 @@ TaskEntry makeTask(const std::string &name, const std::string &lastRun = {})
 }
 
 // Runs steps on the modal window that the next exec() shows, then closes it if still open.
-void onNextModal(std::function<void(QDialog *)> steps)
+void onNextModal(const std::function<void(QDialog *)> &steps)
 {
     QTimer::singleShot(0, qApp, [steps] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());

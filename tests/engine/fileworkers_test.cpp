@@ -208,9 +208,11 @@ TEST(FileWorkers, StopReachesALargeCopyThatSmallerOnesOvertook)
                                   Collision::ExpectFree, false);
         },
         [&] { published.push_back(0); });
+    // Each counted as large enough to wake an idle worker at once: small ones would wait for
+    // a few more before a worker is woken, and the test waits for them outside the workers.
     const auto smallJob = [&](int number) {
         workers.submit(
-            1,
+            FileWorkers::kWakeBytes,
             [&](FileOps &) {
                 if (++small == 7)
                     smallDone.raise();

@@ -21,6 +21,7 @@ int runTool(const std::vector<std::string> &argv)
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (const std::string &arg : argv)
         args.push_back(const_cast<char *>(arg.c_str()));
     args.push_back(nullptr);
@@ -46,7 +47,7 @@ std::string findTool(const std::string &name)
         size_t end = path.find(':', start);
         if (end == std::string::npos)
             end = path.size();
-        const std::string candidate = path.substr(start, end - start) + "/" + name;
+        std::string candidate = path.substr(start, end - start).append("/").append(name);
         if (end > start && access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;

@@ -113,7 +113,7 @@ protected:
             if (findTool(tool).empty())
                 GTEST_SKIP() << tool << " is not installed";
         const std::string image = tree.path("disk.img");
-        ASSERT_EQ(truncate(tree.file("disk.img").c_str(), 8 * 1024 * 1024), 0);
+        ASSERT_EQ(truncate(tree.file("disk.img").c_str(), off_t(8) << 20), 0);
         m_mountPoint = tree.folder("mnt");
         if (disk.fat) {
             ASSERT_EQ(runTool({"mkfs.vfat", "-n", disk.label, image}), 0);

@@ -90,7 +90,7 @@ FileTime fileTimeFromUtcText(const std::string &text)
     const Parsed parsed = parse(text);
     const struct tm &f = parsed.fields;
     const int64_t seconds = daysFromCivil(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday) * 86400 +
-                            f.tm_hour * 3600 + f.tm_min * 60 + f.tm_sec;
+                            int64_t(f.tm_hour) * 3600 + int64_t(f.tm_min) * 60 + f.tm_sec;
     return fileTimeFromUnix(seconds, 0) + static_cast<FileTime>(parsed.units);
 }
 
