@@ -1062,21 +1062,19 @@ private slots:
             for (int i = 0; i < 20; ++i)
                 tree.file("src/" + std::string(run) + std::to_string(i) + ".txt", run);
             list->topLevelItem(0)->setCheckState(0, Qt::Checked);
-            p->clock.advance(1000); // the run lets the event loop in at most every 50 ms
-            // Stop's state at each pass of the event loop while the task runs.
+            // Stop's state as each file is copied while the task runs (the walk copies on the
+            // window's thread here), whenever the event loop happens to come in.
             QStringList seen;
-            QTimer watch;
-            connect(&watch, &QTimer::timeout, this, [&] {
+            p->platform.onTransfer([&](const std::string &) {
                 if (form.row(0).state == TaskState::Running)
                     seen << (ctl<QToolButton>(form, "SpeedButton6")->isEnabled() &&
                                      ctl<QAction>(form, "Pause1")->isEnabled()
                                  ? "enabled"
                                  : "greyed");
             });
-            watch.start(0);
             p->dialogs.answerMessage(Answer::Ok); // the results box
             ctl<QToolButton>(form, "SpeedButton1")->click();
-            watch.stop();
+            p->platform.onTransfer({});
             QVERIFY(tree.exists("dst/" + std::string(run) + "19.txt"));
             QVERIFY2(!seen.isEmpty() && !seen.contains("greyed"),
                      qPrintable(QString(run) + " run: " + seen.join(", ")));
