@@ -674,6 +674,7 @@ TEST_P(PlatformContract, AFolderServesSeveralThreadsAtOnce)
         }
     };
     std::vector<std::thread> threads;
+    threads.reserve(kThreads + 1);
     for (int thread = 0; thread < kThreads; ++thread)
         threads.emplace_back(copyAll, thread);
     threads.emplace_back(walk);

@@ -67,7 +67,10 @@ std::optional<std::string> trashedFrom(const std::string &trash, const std::stri
         if (!name.ends_with(suffix))
             continue;
         const auto text = readAll(trash + "info/" + name);
-        if (text && text->find("\nPath=" + original + "\n") != std::string::npos) {
+        std::string line = "\nPath=";
+        line += original;
+        line += '\n';
+        if (text && text->find(line) != std::string::npos) {
             found = readAll(trash + "files/" + name.substr(0, name.size() - suffix.size()));
             break;
         }
