@@ -80,7 +80,7 @@ void selectOnly(QTreeWidget *list, int row)
 
 // Runs steps on the modal window that the next exec() shows; a window the steps leave open
 // is cancelled, so a failing test never hangs.
-void onNextModal(std::function<void(QWidget *)> steps)
+void onNextModal(const std::function<void(QWidget *)> &steps)
 {
     QTimer::singleShot(0, qApp, [steps] {
         QWidget *window = QApplication::activeModalWidget();
@@ -165,6 +165,7 @@ struct Program
     std::vector<TaskEntry> rows()
     {
         std::vector<TaskEntry> result;
+        result.reserve(static_cast<size_t>(form().rowCount()));
         for (int i = 0; i < form().rowCount(); ++i)
             result.push_back(form().row(i));
         return result;

@@ -107,6 +107,53 @@ TaskEntry task(const std::string &name, const std::string &source, const std::st
     return entry;
 }
 
+// The editor's pages, new and edited, the source options, settings and about boxes.
+void shootDialogs(MainWindow &form)
+{
+    onNextModal([](QDialog *editor) {
+        shoot(editor, "taskeditor-new-copytype");
+        editor->findChild<QPushButton *>("Button1")->click();
+        shoot(editor, "taskeditor-new-paths");
+    });
+    form.addNewTask();
+    onNextModal([](QDialog *editor) {
+        editor->findChild<QRadioButton *>("RadioButton2")->click();
+        shoot(editor, "taskeditor-copytype");
+        editor->findChild<QPushButton *>("Button1")->click();
+        auto *sources = editor->findChild<QTreeWidget *>("ListView2");
+        sources->topLevelItem(0)->setSelected(true);
+        shoot(editor, "taskeditor");
+        onNextModal([](QDialog *options) { shoot(options, "sourceoptions"); });
+        editor->findChild<QPushButton *>("Button9")->click();
+    });
+    form.editTask();
+
+    onNextModal([](QDialog *settings) { shoot(settings, "settings"); });
+    form.showSettings();
+    onNextModal([](QDialog *about) { shoot(about, "about"); });
+    form.showAbout();
+}
+
+// The compare window once its comparison has ended, at its size and as small as it goes.
+void shootCompareWindow(Application &application, MainWindow &form)
+{
+    CompareWindow *compare = application.context().compareWindow;
+    {
+        QEventLoop loop;
+        QObject::connect(compare, &CompareWindow::comparisonFinished, &loop, &QEventLoop::quit);
+        form.showCompareWindow();
+        loop.exec();
+    }
+    // The differences of the target listed, as its View button shows them.
+    compare->findChild<QPushButton *>("Button2")->click();
+    settle();
+    shoot(compare, "comparewindow");
+    // As small as it goes.
+    compare->resize(1, 1);
+    shoot(compare, "comparewindow-smallest");
+    compare->hide();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -161,46 +208,8 @@ int main(int argc, char *argv[])
     list->topLevelItem(0)->setSelected(true);
     shoot(&form, "mainwindow");
 
-    // The editor's pages, new and edited, and the source options dialog.
-    onNextModal([](QDialog *editor) {
-        shoot(editor, "taskeditor-new-copytype");
-        editor->findChild<QPushButton *>("Button1")->click();
-        shoot(editor, "taskeditor-new-paths");
-    });
-    form.addNewTask();
-    onNextModal([](QDialog *editor) {
-        editor->findChild<QRadioButton *>("RadioButton2")->click();
-        shoot(editor, "taskeditor-copytype");
-        editor->findChild<QPushButton *>("Button1")->click();
-        auto *sources = editor->findChild<QTreeWidget *>("ListView2");
-        sources->topLevelItem(0)->setSelected(true);
-        shoot(editor, "taskeditor");
-        onNextModal([](QDialog *options) { shoot(options, "sourceoptions"); });
-        editor->findChild<QPushButton *>("Button9")->click();
-    });
-    form.editTask();
-
-    onNextModal([](QDialog *settings) { shoot(settings, "settings"); });
-    form.showSettings();
-    onNextModal([](QDialog *about) { shoot(about, "about"); });
-    form.showAbout();
-
-    // The compare window once its comparison has ended.
-    CompareWindow *compare = application.context().compareWindow;
-    {
-        QEventLoop loop;
-        QObject::connect(compare, &CompareWindow::comparisonFinished, &loop, &QEventLoop::quit);
-        form.showCompareWindow();
-        loop.exec();
-    }
-    // The differences of the target listed, as its View button shows them.
-    compare->findChild<QPushButton *>("Button2")->click();
-    settle();
-    shoot(compare, "comparewindow");
-    // As small as it goes.
-    compare->resize(1, 1);
-    shoot(compare, "comparewindow-smallest");
-    compare->hide();
+    shootDialogs(form);
+    shootCompareWindow(application, form);
 
     // A run: its question, the window while it copies (at the run's first pass of the event
     // loop: a run may end sooner than any fixed delay, and the results box must not be
