@@ -7,7 +7,6 @@
  * rename with RENAME_NOREPLACE), or none. It goes to the background once mounted. */
 
 #define FUSE_USE_VERSION 31
-#define _GNU_SOURCE
 
 #include <dirent.h>
 #include <errno.h>
