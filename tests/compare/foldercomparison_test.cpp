@@ -446,6 +446,11 @@ TEST_F(Comparison, AStopOnTheSourceSidePublishesPartialCountsAndSkipsTheTarget)
 
 TEST_F(Comparison, AStopIsSeenWhileALongListingIsRead)
 {
+#ifdef _WIN32
+    // Sixteen thousand files take minutes to make under Wine; what is tested is the walk's
+    // own, the same on every platform, and runs on POSIX.
+    GTEST_SKIP() << "too many files to make under Wine in a unit test";
+#endif
     const size_t count = 2 * kEntriesBetweenStopChecks + 10;
     for (size_t i = 0; i < count; ++i) {
         const std::string name = "f" + std::to_string(100000 + i);

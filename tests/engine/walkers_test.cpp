@@ -353,6 +353,11 @@ TEST_F(Walkers, StopInASynchronizeSaysSoAndSkipsLevelsWithNothingLeft)
 
 TEST_F(Walkers, StopIsSeenWhileALongTargetListingIsRead)
 {
+#ifdef _WIN32
+    // Sixteen thousand files take minutes to make under Wine; what is tested is the walk's
+    // own, the same on every platform, and runs on POSIX.
+    GTEST_SKIP() << "too many files to make under Wine in a unit test";
+#endif
     // Two sides alike, so that no mode has anything to do: only the stop shows.
     const size_t count = 2 * kEntriesBetweenStopChecks + 10;
     const FileTime time = fileTimeFromUtcText("2024-01-01 08:00:00");
