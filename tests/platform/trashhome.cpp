@@ -66,12 +66,18 @@ std::optional<std::string> trashedFrom(const std::string &trash, const std::stri
         const std::string name = entry->d_name;
         if (!name.ends_with(suffix))
             continue;
-        const auto text = readAll(trash + "info/" + name);
+        std::string infoFile = trash;
+        infoFile += "info/";
+        infoFile += name;
+        const auto text = readAll(infoFile);
         std::string line = "\nPath=";
         line += original;
         line += '\n';
         if (text && text->find(line) != std::string::npos) {
-            found = readAll(trash + "files/" + name.substr(0, name.size() - suffix.size()));
+            std::string trashed = trash;
+            trashed += "files/";
+            trashed += name.substr(0, name.size() - suffix.size());
+            found = readAll(trashed);
             break;
         }
     }
