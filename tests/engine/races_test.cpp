@@ -119,6 +119,11 @@ TEST_F(Races, AFileTheWalkDidNotSeeStaysAndIsNamed)
         {"written into the old version, copy", "[Cop][FD]", true, true, true, "changed"},
     };
     for (const Case &c : cases) {
+#ifdef _WIN32
+        // Windows renames no file over another, so the user's save cannot be staged there.
+        if (c.targetListed && !c.sameFile)
+            continue;
+#endif
         SCOPED_TRACE(c.name);
         TaskRun run({.deleteToBin = c.toBin, .sortedListings = true});
         TempTree &t = run.tree;
@@ -237,6 +242,11 @@ TEST_F(Races, ATargetAnotherRunHoldsIsLeftToThatRun)
 TEST_F(Races, ATargetRootMovedOrRemovedEndsTheTaskWithOneLine)
 {
     for (const bool removed : {false, true}) {
+#ifdef _WIN32
+        // Windows removes no folder that the run holds open.
+        if (removed)
+            continue;
+#endif
         SCOPED_TRACE(removed ? "removed" : "moved");
         TaskRun run({.deleteToBin = false, .sortedListings = true});
         TempTree &t = run.tree;
@@ -270,6 +280,10 @@ TEST_F(Races, ATargetRootMovedOrRemovedEndsTheTaskWithOneLine)
 // then, it is a failed copy.
 TEST_F(Races, ASourceWrittenWhileItIsCopiedIsNeverKeptTorn)
 {
+#ifdef _WIN32
+    // Windows lets no one write a file while the copy reads it (a sharing violation).
+    GTEST_SKIP() << "a file being read for a copy cannot be written on Windows";
+#endif
     struct Case
     {
         const char *name;
